@@ -1,0 +1,152 @@
+// Helpers shared by the Huffman coder tests.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "format/font_file.hpp"
+#include "huffman/bit_writer.hpp"
+#include "huffman/code_table.hpp"
+#include "huffman/code_tree.hpp"
+
+namespace quilmar::test {
+
+// Collects the bit writer's output in memory.
+class MemorySink : public ByteSink {
+  public:
+    void write_byte(int byte) override { bytes.push_back(static_cast<uint8_t>(byte)); }
+    std::vector<uint8_t> bytes;
+};
+
+// Counters that are 0 except for the listed byte values.
+inline ByteCounts counters_of(std::initializer_list<std::pair<uint8_t, uint32_t>> counts) {
+    ByteCounts counters{};
+    for (const auto& [byte, count] : counts) {
+        counters[byte] = count;
+    }
+    return counters;
+}
+
+// Entries 0 to count - 1 of a table as the file carries them.
+inline std::vector<uint8_t> table_bytes(const CodeTreeTable& table, size_t count) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < count; ++i) {
+        const auto entry = table.entry_bytes(i);
+        bytes.insert(bytes.end(), entry.begin(), entry.end());
+    }
+    return bytes;
+}
+
+// "101" -> {0xA0}: a bit string packed most significant bit first.
+inline std::vector<uint8_t> pack_bits(const std::string& bits) {
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
+    for (size_t k = 0; k < bits.size(); ++k) {
+        if (bits[k] == '1') {
+            bytes[k / 8] = static_cast<uint8_t>(bytes[k / 8] | (0x80 >> (k % 8)));
+        }
+    }
+    return bytes;
+}
+
+// A code table entry as its bit string, first bit first; "" for no code,
+// "<bad block>" when the block is not 1 + ceil(L / 8) bytes long.
+inline std::string code_string(const std::vector<uint8_t>& code) {
+    if (code.empty()) {
+        return "";
+    }
+    const unsigned length = code[0];
+    if (code.size() != 1 + (length + 7) / 8) {
+        return "<bad block>";
+    }
+    std::string bits;
+    for (unsigned k = 0; k < length; ++k) {
+        bits += (code[1 + k / 8] & (0x80 >> (k % 8))) != 0 ? '1' : '0';
+    }
+    return bits;
+}
+
+struct BuiltCode {
+    CodeTreeTable table;
+    CodeTable codes;
+    int entry_count = 0;
+};
+
+// The whole coder set-up the driver runs: tree, then codes from the root.
+inline BuiltCode build_code(const ByteCounts& counters, uint32_t checksum = 0) {
+    BuiltCode built;
+    built.entry_count = build_code_tree(built.table, counters, checksum);
+    make_codes(built.table, built.codes, 1, 0);
+    return built;
+}
+
+// Reads one symbol by walking the tree from entry 1: a 0 bit goes left, a 1
+// bit right, a side with child 0 yields its symbol; bits are taken from the
+// most significant bit of each byte down. Returns -1 (with the read state
+// unchanged) when the bytes end before a leaf. Same parameters and contract
+// as the glyph decoder's read_symbol, which is written on another branch;
+// once both are merged these tests should decode with read_symbol itself.
+inline int walk_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t coded_len,
+                       uint16_t& read_pos, uint8_t& read_mask) {
+    const uint16_t start_pos = read_pos;
+    const uint8_t start_mask = read_mask;
+    uint8_t node = 1;
+    while (read_pos < coded_len) {
+        const bool right = (coded[read_pos] & read_mask) != 0;
+        read_mask = static_cast<uint8_t>(read_mask >> 1);
+        if (read_mask == 0) {
+            ++read_pos;
+            read_mask = 0x80;
+        }
+        const CodeNode& entry = tree.entries[node];
+        const uint8_t child = right ? entry.right_child : entry.left_child;
+        if (child == 0) {
+            return right ? entry.right_symbol : entry.left_symbol;
+        }
+        node = child;
+    }
+    read_pos = start_pos;
+    read_mask = start_mask;
+    return -1;
+}
+
+// Packs the codes of `message` as one glyph stream: reset, one write per
+// byte, flush.
+inline std::vector<uint8_t> encode(const CodeTable& codes, const std::vector<uint8_t>& message) {
+    MemorySink sink;
+    BitWriter writer(sink);
+    writer.put_bits(nullptr, 0, BITS_RESET);
+    for (const uint8_t byte : message) {
+        const std::vector<uint8_t>& code = codes[byte];
+        if (code.empty()) {
+            ADD_FAILURE() << "no code for byte value " << int{byte};
+            return {};
+        }
+        writer.put_bits(code.data() + 1, code[0], BITS_WRITE);
+    }
+    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    return sink.bytes;
+}
+
+// Decodes `count` symbols from a glyph stream; stops early at -1.
+inline std::vector<int> decode(const CodeTreeTable& tree, const std::vector<uint8_t>& coded,
+                               size_t count) {
+    std::vector<int> symbols;
+    uint16_t read_pos = 0;
+    uint8_t read_mask = 0x80;
+    while (symbols.size() < count) {
+        const int symbol = walk_symbol(tree, coded.data(), static_cast<uint16_t>(coded.size()),
+                                       read_pos, read_mask);
+        symbols.push_back(symbol);
+        if (symbol < 0) {
+            break;
+        }
+    }
+    return symbols;
+}
+
+} // namespace quilmar::test
