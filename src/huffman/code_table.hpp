@@ -16,6 +16,7 @@ using CodeTable = std::array<std::vector<uint8_t>, 256>;
 
 // Walks the tree depth first, left before right, from `node` at `depth`
 // (the driver starts at node 1, depth 0, which also clears the table).
+// A table whose node_count is 0 has no node to walk: no code is recorded.
 void make_codes(const CodeTreeTable& table, CodeTable& code_table, uint8_t node, unsigned depth);
 
 } // namespace quilmar
