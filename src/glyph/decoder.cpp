@@ -10,6 +10,7 @@
 
 #include "format/glyph_forms.hpp"
 #include "glyph/grid_delta.hpp"
+#include "glyph/record_layout.hpp"
 #include "glyph/scrambler.hpp"
 
 namespace quilmar {
@@ -61,9 +62,6 @@ class RecordWriter {
     int32_t capacity_;
     int32_t length_ = 0;
 };
-
-constexpr int32_t LINEAR_POINT_BYTES = 2;
-constexpr int32_t BEZIER_POINT_BYTES = 4;
 
 // Contours of a point count and absolute points until a count of 0. Each
 // contour is measured whole against the capacity before it is written.

@@ -32,6 +32,9 @@ CodeTreeTable tree_for(const Codebook& codes) {
             uint8_t& child =
                 bits[i] == '1' ? tree.entries[node].right_child : tree.entries[node].left_child;
             if (child == 0) {
+                if (next_free == 0) {
+                    throw std::invalid_argument("code needs more than 255 nodes");
+                }
                 child = next_free++;
             }
             node = child;
