@@ -1,0 +1,225 @@
+// The quarter turn of one decoded glyph record, in place.
+//
+// The glyph turns inside its own bounding box: the box's corner (min_x,
+// min_y) goes to (H - 1 - max_y, max_x), so a glyph inside the W x H input
+// grid lands inside the H x W output grid, and a glyph whose box fills the
+// grid is turned by (x, y) -> (y, W - 1 - x). Each record type is walked
+// twice: once to measure the box, once to move the points. The walks follow
+// the record's own structure up to its terminator, which decode_glyph
+// always writes.
+#include "glyph/rotation.hpp"
+
+#include "format/little_endian.hpp"
+#include "glyph/grid_delta.hpp"
+#include "glyph/record_layout.hpp"
+#include "glyph/scrambler.hpp"
+
+namespace quilmar {
+
+namespace {
+
+// Smallest and largest coordinates of the glyph's points, both included.
+// Starts empty for the grid: the minimum at the far edge, the maximum at 0.
+struct BoundingBox {
+    int16_t min_x;
+    int16_t max_x = 0;
+    int16_t min_y;
+    int16_t max_y = 0;
+
+    explicit BoundingBox(const GlyphFormat& format)
+        : min_x(static_cast<int16_t>(format.grid_width - 1)),
+          min_y(static_cast<int16_t>(format.grid_height - 1)) {}
+
+    void include(int16_t x, int16_t y) {
+        if (x > max_x) {
+            max_x = x;
+        }
+        if (x < min_x) {
+            min_x = x;
+        }
+        if (y > max_y) {
+            max_y = y;
+        }
+        if (y < min_y) {
+            min_y = y;
+        }
+    }
+};
+
+// x' = (H - 1) - (min_y + max_y) + y and y' = (min_x + max_x) - x, in 16 bits.
+class QuarterTurn {
+  public:
+    QuarterTurn(const GlyphFormat& format, const BoundingBox& box)
+        : x_base_(static_cast<int16_t>(format.grid_height - 1 - (box.min_y + box.max_y))),
+          y_base_(static_cast<int16_t>(box.min_x + box.max_x)) {}
+
+    int16_t turned_x(int16_t y) const { return static_cast<int16_t>(x_base_ + y); }
+    int16_t turned_y(int16_t x) const { return static_cast<int16_t>(y_base_ - x); }
+
+  private:
+    int16_t x_base_;
+    int16_t y_base_;
+};
+
+// Calls visit(point) for every point of a linear record: contours of a
+// 16-bit count and that many (x, y) byte pairs, until a count of 0.
+template <typename Visit> void for_each_linear_point(uint8_t* record, Visit visit) {
+    for (uint8_t* cursor = record;;) {
+        const uint16_t point_count = load_le16(cursor);
+        cursor += 2;
+        if (point_count == 0) {
+            return;
+        }
+        for (uint16_t point = 0; point < point_count; ++point, cursor += LINEAR_POINT_BYTES) {
+            visit(cursor);
+        }
+    }
+}
+
+// Calls visit(point) for every point of a Bezier record: x and y as 16-bit
+// words. The record holds only the commands that decode_glyph accepts.
+template <typename Visit> void for_each_bezier_point(uint8_t* record, Visit visit) {
+    for (uint8_t* cursor = record;;) {
+        const uint8_t command = *cursor++;
+        if (command == OP_END) {
+            return;
+        }
+        const int point_count = command == OP_MARK ? 0 : command == OP_MOVE ? 1 : command;
+        for (int point = 0; point < point_count; ++point, cursor += BEZIER_POINT_BYTES) {
+            visit(cursor);
+        }
+    }
+}
+
+void rotate_linear(const GlyphFormat& format, uint8_t* record) {
+    BoundingBox box(format);
+    for_each_linear_point(record, [&](const uint8_t* point) { box.include(point[0], point[1]); });
+    const QuarterTurn turn(format, box);
+    for_each_linear_point(record, [&](uint8_t* point) {
+        const uint8_t x = point[0];
+        const uint8_t y = point[1];
+        point[0] = static_cast<uint8_t>(turn.turned_x(y));
+        point[1] = static_cast<uint8_t>(turn.turned_y(x));
+    });
+}
+
+void rotate_bezier(const GlyphFormat& format, uint8_t* record) {
+    BoundingBox box(format);
+    for_each_bezier_point(record, [&](const uint8_t* point) {
+        box.include(load_coordinate(point), load_coordinate(point + 2));
+    });
+    const QuarterTurn turn(format, box);
+    for_each_bezier_point(record, [&](uint8_t* point) {
+        const int16_t x = load_coordinate(point);
+        const int16_t y = load_coordinate(point + 2);
+        store_coordinate(point, turn.turned_x(y));
+        store_coordinate(point + 2, turn.turned_y(x));
+    });
+}
+
+// Walks the commands of a scrambled-type record in plain form. reveal(byte)
+// runs on each byte just before it is read; restart() runs at every
+// OP_MOVE, before its pair; visit(pair) runs for every pair that is a point
+// (not for the 0, 0 that closes an OP_POLY). Returns the record's length.
+template <typename Reveal, typename Restart, typename Visit>
+int32_t walk_scrambled_pairs(uint8_t* record, Reveal reveal, Restart restart, Visit visit) {
+    uint8_t* cursor = record;
+    const auto next_pair = [&]() {
+        uint8_t* pair = cursor;
+        reveal(pair[0]);
+        reveal(pair[1]);
+        cursor += 2;
+        return pair;
+    };
+    for (;;) {
+        reveal(*cursor);
+        const uint8_t command = *cursor++;
+        if (command == OP_END) {
+            return static_cast<int32_t>(cursor - record);
+        }
+        if (command == OP_MARK) {
+            continue;
+        }
+        if (command == OP_POLY) {
+            for (uint8_t* pair = next_pair(); pair[0] != 0 || pair[1] != 0; pair = next_pair()) {
+                visit(pair);
+            }
+            continue;
+        }
+        if (command == OP_MOVE) {
+            restart();
+        }
+        const int pair_count = command == OP_MOVE ? 1 : command;
+        for (int pair = 0; pair < pair_count; ++pair) {
+            visit(next_pair());
+        }
+    }
+}
+
+struct Point {
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// Moves an input-grid point by one pair, wrapping once on each axis.
+void advance(Point& point, const GlyphFormat& format, const uint8_t* pair) {
+    point.x = step_on_grid(point.x, pair[0], format.grid_width);
+    point.y = step_on_grid(point.y, pair[1], format.grid_height);
+}
+
+// Three phases: unscramble in place while measuring the box, rewrite each
+// delta as the step between turned points on the output grid, and scramble
+// the record again from the same start state.
+void rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+    ScrambleState state;
+    scramble_start(state, glyph_index);
+    BoundingBox box(format);
+    Point measured;
+    const int32_t record_len = walk_scrambled_pairs(
+        record, [&](uint8_t& byte) { byte = unscramble_byte(state, byte); },
+        [&]() { measured = Point{}; },
+        [&](const uint8_t* pair) {
+            advance(measured, format, pair);
+            box.include(measured.x, measured.y);
+        });
+
+    const QuarterTurn turn(format, box);
+    Point original;
+    Point turned;
+    walk_scrambled_pairs(
+        record, [](uint8_t&) {},
+        [&]() {
+            original = Point{};
+            turned = Point{};
+        },
+        [&](uint8_t* pair) {
+            advance(original, format, pair);
+            const Point next{turn.turned_x(original.y), turn.turned_y(original.x)};
+            pair[0] = delta_on_grid(turned.x, next.x, format.out_grid_width());
+            pair[1] = delta_on_grid(turned.y, next.y, format.out_grid_height());
+            turned = next;
+        });
+
+    scramble_start(state, glyph_index);
+    for (int32_t offset = 0; offset < record_len; ++offset) {
+        record[offset] = scramble_byte(state, record[offset]);
+    }
+}
+
+} // namespace
+
+void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+    switch (format.font_type) {
+    case FONT_LINEAR:
+        rotate_linear(format, record);
+        return;
+    case FONT_BEZIER:
+        rotate_bezier(format, record);
+        return;
+    case FONT_BEZIER_SCRAMBLED:
+        rotate_scrambled(format, record, glyph_index);
+        return;
+    }
+}
+
+} // namespace quilmar

@@ -1,0 +1,176 @@
+#include "glyph/encoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
+#include "glyph_test_support.hpp"
+
+namespace quilmar {
+namespace {
+
+using test::append_point;
+using test::Bytes;
+using test::held_form;
+
+// Input grid 8 x 6: the turned records belong to the output grid, 6 wide
+// and 8 high.
+constexpr GlyphFormat LINEAR{FONT_LINEAR, 8, 6};
+constexpr GlyphFormat BEZIER{FONT_BEZIER, 8, 6};
+constexpr GlyphFormat SCRAMBLED{FONT_BEZIER_SCRAMBLED, 8, 6};
+constexpr GlyphFormat LINEAR_100{FONT_LINEAR, 100, 100};
+constexpr GlyphFormat BEZIER_100{FONT_BEZIER, 100, 100};
+
+struct EncodeCase {
+    std::string name;
+    GlyphFormat format;
+    Bytes record;
+    Bytes stream;
+    int32_t glyph_index = 0;
+};
+
+// The stream buffer is sized to the record, the most a stream can need.
+Bytes encode(const GlyphFormat& format, const Bytes& record, int32_t glyph_index = 0) {
+    Bytes stream(record.size());
+    const int32_t length = encode_glyph(format, static_cast<int32_t>(record.size()), record.data(),
+                                        stream.data(), glyph_index);
+    EXPECT_LE(length, static_cast<int32_t>(record.size()));
+    stream.resize(static_cast<size_t>(std::max(length, 0)));
+    return stream;
+}
+
+Bytes bezier(std::initializer_list<int> command_and_coordinates) {
+    Bytes record;
+    const std::vector<int> values(command_and_coordinates);
+    for (size_t i = 0; i < values.size();) {
+        const auto command = static_cast<uint8_t>(values[i++]);
+        record.push_back(command);
+        const int points = command == OP_MOVE                          ? 1
+                           : command == OP_LINE || command == OP_CURVE ? command
+                                                                       : 0;
+        for (int p = 0; p < points; ++p, i += 2) {
+            append_point(record, static_cast<int16_t>(values[i]),
+                         static_cast<int16_t>(values[i + 1]));
+        }
+    }
+    return record;
+}
+
+std::vector<EncodeCase> encode_cases() {
+    const Bytes turned_plain = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
+    return {
+        // The turned points (3, 4), (3, 1), (4, 1).
+        {"linear_example", LINEAR, {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}, {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
+        {"bezier_example", BEZIER, bezier({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}),
+         turned_plain},
+        {"scrambled_example", SCRAMBLED, held_form(turned_plain, 40), turned_plain, 40},
+        // The glyph forms on a 100 x 100 grid.
+        {"linear_100",
+         LINEAR_100,
+         {3, 0, 90, 5, 10, 5, 10, 95, 0, 0},
+         {3, 0, 90, 5, 20, 0, 0, 90, 0, 0}},
+        {"bezier_100",
+         BEZIER_100,
+         bezier({OP_MOVE, 10, 20, OP_LINE, 95, 20, OP_CURVE, 95, 50, 50, 90, 10, 50, OP_END}),
+         {0, 10, 20, 1, 85, 0, 3, 0, 30, 55, 40, 60, 60, 255}},
+
+        {"linear_empty", LINEAR, {0, 0}, {0, 0}},
+        {"linear_single_point", LINEAR, {1, 0, 5, 7, 0, 0}, {1, 0, 5, 7, 0, 0}},
+        {"linear_second_contour_starts_absolute",
+         LINEAR,
+         {1, 0, 5, 7, 2, 0, 1, 2, 0, 0, 0, 0},
+         {1, 0, 5, 7, 2, 0, 1, 2, 5, 6, 0, 0}},
+        {"bezier_end_only", BEZIER, {OP_END}, {255}},
+        {"bezier_mark_and_zero_delta",
+         BEZIER,
+         bezier({OP_MOVE, 2, 2, OP_MARK, OP_LINE, 2, 2, OP_END}),
+         {0, 2, 2, 254, 1, 0, 0, 255}},
+        // Before any move the current point is the origin, as in the decoder.
+        {"bezier_line_before_move", BEZIER, bezier({OP_LINE, 3, 4, OP_END}), {1, 3, 4, 255}},
+        {"bezier_grid_corner",
+         BEZIER,
+         bezier({OP_MOVE, 5, 7, OP_LINE, 0, 0, OP_END}),
+         {0, 5, 7, 1, 1, 1, 255}},
+        {"scrambled_poly_with_mark",
+         SCRAMBLED,
+         held_form({254, 2, 1, 2, 0, 0, 255}, 322),
+         {254, 2, 1, 2, 0, 0, 255},
+         322},
+    };
+}
+
+TEST(EncodeGlyph, WritesTheStreamOfEachRecordType) {
+    for (const EncodeCase& c : encode_cases()) {
+        EXPECT_EQ(encode(c.format, c.record, c.glyph_index), c.stream) << c.name;
+    }
+}
+
+TEST(EncodeGlyph, LeavesTheRecordUnchanged) {
+    for (const EncodeCase& c : encode_cases()) {
+        Bytes record = c.record;
+        encode(c.format, record, c.glyph_index);
+        EXPECT_EQ(record, c.record) << c.name;
+    }
+}
+
+FatalError fatal_error_of(const GlyphFormat& format, const Bytes& record) {
+    try {
+        encode(format, record);
+    } catch (const FatalError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no fatal error";
+    return FatalError("", "", 0);
+}
+
+// Output grid 6 x 8: x from 0 to 5, y from 0 to 7.
+TEST(EncodeGlyph, BezierPointsOutsideTheOutputGridEndTheRun) {
+    const std::vector<std::pair<int, int>> outside = {{6, 0}, {0, 8}, {-1, 0}, {0, -1}, {300, 300}};
+    std::vector<int> move_lines;
+    std::vector<int> line_lines;
+    for (const auto& [x, y] : outside) {
+        const FatalError at_move = fatal_error_of(BEZIER, bezier({OP_MOVE, x, y, OP_END}));
+        const FatalError at_line =
+            fatal_error_of(BEZIER, bezier({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
+        const FatalError at_curve =
+            fatal_error_of(BEZIER, bezier({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
+        for (const FatalError* error : {&at_move, &at_line, &at_curve}) {
+            EXPECT_STREQ(error->message, "Coordinates out of bounds") << x << ", " << y;
+            EXPECT_STREQ(error->module, "QUILMAR");
+        }
+        move_lines.push_back(at_move.line);
+        line_lines.push_back(at_line.line);
+        EXPECT_EQ(at_curve.line, at_line.line);
+    }
+    // One report site for moves and another for the points of lines and curves.
+    for (size_t i = 1; i < outside.size(); ++i) {
+        EXPECT_EQ(move_lines[i], move_lines[0]);
+        EXPECT_EQ(line_lines[i], line_lines[0]);
+    }
+    EXPECT_GT(move_lines[0], 0);
+    EXPECT_GT(line_lines[0], 0);
+    EXPECT_NE(move_lines[0], line_lines[0]);
+}
+
+TEST(EncodeGlyph, BezierCommandsOutsideTheTypeEndTheRun) {
+    for (const uint8_t command : {OP_POLY, uint8_t{4}, uint8_t{253}}) {
+        const Bytes record = {OP_MOVE, 1, 0, 1, 0, command, 0, 0, 0, 0, OP_END};
+        const FatalError error = fatal_error_of(BEZIER, record);
+        EXPECT_STREQ(error.message, "Error in the input data") << int{command};
+        EXPECT_STREQ(error.module, "QUILMAR");
+        EXPECT_GT(error.line, 0);
+    }
+}
+
+TEST(EncodeGlyph, LinearAndScrambledRecordsAreNeverRefused) {
+    // Far outside the output grid, and a command the Bezier type refuses.
+    EXPECT_NO_THROW(encode(LINEAR, {2, 0, 200, 200, 255, 255, 0, 0}));
+    EXPECT_NO_THROW(encode(SCRAMBLED, held_form({0, 200, 200, 2, 0, 0, 255}, 5), 5));
+}
+
+} // namespace
+} // namespace quilmar

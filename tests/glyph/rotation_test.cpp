@@ -1,0 +1,160 @@
+#include "glyph/rotation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "glyph_test_support.hpp"
+
+namespace quilmar {
+namespace {
+
+using test::append_point;
+using test::Bytes;
+using test::held_form;
+
+// The input grid of every case: W = 8, H = 6; the output grid is 6 x 8.
+constexpr GlyphFormat LINEAR{FONT_LINEAR, 8, 6};
+constexpr GlyphFormat BEZIER{FONT_BEZIER, 8, 6};
+constexpr GlyphFormat SCRAMBLED{FONT_BEZIER_SCRAMBLED, 8, 6};
+
+struct Point {
+    int16_t x;
+    int16_t y;
+};
+
+struct BezierCommand {
+    uint8_t command;
+    std::vector<Point> points;
+};
+
+Bytes bezier_record(const std::vector<BezierCommand>& commands) {
+    Bytes record;
+    for (const BezierCommand& c : commands) {
+        record.push_back(c.command);
+        for (const Point& p : c.points) {
+            append_point(record, p.x, p.y);
+        }
+    }
+    record.push_back(OP_END);
+    return record;
+}
+
+struct RotateCase {
+    std::string name;
+    GlyphFormat format;
+    Bytes before;
+    Bytes after;
+    int32_t glyph_index = 0;
+};
+
+// A scrambled case from its plain bytes before and after the turn.
+RotateCase scrambled(std::string name, const Bytes& plain_before, const Bytes& plain_after,
+                     int32_t glyph_index) {
+    return {std::move(name), SCRAMBLED, held_form(plain_before, glyph_index),
+            held_form(plain_after, glyph_index), glyph_index};
+}
+
+std::vector<RotateCase> rotate_cases() {
+    return {
+        // The outline through (1, 1), (4, 1), (4, 2) turns to (3, 4), (3, 1), (4, 1).
+        {"linear_example", LINEAR, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}},
+        {"bezier_example", BEZIER,
+         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
+         bezier_record({{OP_MOVE, {{3, 4}}}, {OP_LINE, {{3, 1}}}, {OP_LINE, {{4, 1}}}})},
+        scrambled("scrambled_example", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255},
+                  {0, 3, 4, 1, 0, 5, 1, 1, 0, 255}, 40),
+
+        // A single point (x0, y0) goes to (H - 1 - y0, x0).
+        {"linear_single_point", LINEAR, {1, 0, 5, 2, 0, 0}, {1, 0, 3, 5, 0, 0}},
+        {"bezier_single_point", BEZIER, bezier_record({{OP_MOVE, {{5, 2}}}}),
+         bezier_record({{OP_MOVE, {{3, 5}}}})},
+        scrambled("scrambled_single_point", {0, 5, 2, 255}, {0, 3, 5, 255}, 1),
+        scrambled("scrambled_move_to_origin_is_a_point", {0, 0, 0, 255}, {0, 5, 0, 255}, 2),
+
+        // A box that fills the grid: (x, y) -> (y, W - 1 - x).
+        {"linear_full_grid",
+         LINEAR,
+         {4, 0, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0},
+         {4, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0, 0}},
+        {"bezier_full_grid", BEZIER,
+         bezier_record(
+             {{OP_MOVE, {{0, 0}}}, {OP_LINE, {{7, 0}}}, {OP_LINE, {{0, 5}}}, {OP_LINE, {{7, 5}}}}),
+         bezier_record(
+             {{OP_MOVE, {{0, 7}}}, {OP_LINE, {{0, 0}}}, {OP_LINE, {{5, 7}}}, {OP_LINE, {{5, 0}}}})},
+        // The polyline's closing 0, 0 stays; the line after it runs on from
+        // (7, 5) and wraps to (0, 5).
+        scrambled("scrambled_full_grid_poly_then_line",
+                  {0, 0, 0, 2, 7, 0, 1, 5, 7, 0, 0, 0, 1, 1, 0, 255},
+                  {0, 0, 7, 2, 0, 1, 5, 7, 0, 1, 0, 0, 1, 0, 7, 255}, 3),
+
+        // Every point of a curve counts for the box; its control points are
+        // deltas from the point before each.
+        {"bezier_curve_and_mark", BEZIER,
+         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_MARK, {}}, {OP_CURVE, {{4, 1}, {4, 2}, {2, 3}}}}),
+         bezier_record({{OP_MOVE, {{2, 4}}}, {OP_MARK, {}}, {OP_CURVE, {{2, 1}, {3, 1}, {4, 3}}}})},
+        scrambled("scrambled_curve", {0, 1, 1, 3, 3, 0, 0, 1, 6, 1, 255},
+                  {0, 2, 4, 3, 0, 5, 1, 0, 1, 2, 255}, 4),
+
+        scrambled("scrambled_mark_keeps_the_current_point", {0, 1, 1, 1, 3, 0, 254, 1, 0, 1, 255},
+                  {0, 3, 4, 1, 0, 5, 254, 1, 1, 0, 255}, 5),
+        // 6 + 5 reaches W = 8 and wraps once, to 3.
+        scrambled("scrambled_delta_wraps_once", {0, 6, 0, 1, 5, 0, 255}, {0, 5, 3, 1, 0, 3, 255},
+                  6),
+        // Each move starts again from (0, 0) in both grids.
+        scrambled("scrambled_second_move_is_absolute", {0, 1, 1, 0, 4, 2, 255},
+                  {0, 3, 4, 0, 4, 1, 255}, 7),
+
+        // Records without points come back as they were.
+        {"linear_empty", LINEAR, {0, 0}, {0, 0}},
+        {"bezier_marks_only", BEZIER, {OP_MARK, OP_MARK, OP_END}, {OP_MARK, OP_MARK, OP_END}},
+        scrambled("scrambled_marks_only", {254, 255}, {254, 255}, 8),
+        scrambled("scrambled_empty_poly", {2, 0, 0, 255}, {2, 0, 0, 255}, 9),
+    };
+}
+
+TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
+    for (const RotateCase& c : rotate_cases()) {
+        Bytes record = c.before;
+        rotate_glyph(c.format, record.data(), c.glyph_index);
+        EXPECT_EQ(record, c.after) << c.name;
+    }
+}
+
+// Two quarter turns are a half turn inside the grid: (x, y) goes to
+// (W - 1 - x, H - 1 - y), here (1, 1), (4, 1), (4, 2) to (6, 4), (3, 4), (3, 3).
+TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
+    const std::vector<RotateCase> cases = {
+        {"linear", LINEAR, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
+        {"bezier", BEZIER,
+         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
+         bezier_record({{OP_MOVE, {{6, 4}}}, {OP_LINE, {{3, 4}}}, {OP_LINE, {{3, 3}}}})},
+        scrambled("scrambled", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, {0, 6, 4, 1, 5, 0, 1, 0, 5, 255},
+                  11),
+    };
+    for (const RotateCase& c : cases) {
+        const GlyphFormat turned{c.format.font_type, c.format.out_grid_width(),
+                                 c.format.out_grid_height()};
+        Bytes record = c.before;
+        rotate_glyph(c.format, record.data(), c.glyph_index);
+        rotate_glyph(turned, record.data(), c.glyph_index);
+        EXPECT_EQ(record, c.after) << c.name;
+    }
+}
+
+// Holds for every glyph whose points lie inside its grid.
+TEST(RotateGlyph, FourTurnsReturnAGlyphInsideItsGrid) {
+    for (const RotateCase& c : rotate_cases()) {
+        const GlyphFormat turned{c.format.font_type, c.format.out_grid_width(),
+                                 c.format.out_grid_height()};
+        Bytes record = c.before;
+        for (int turn = 0; turn < 4; ++turn) {
+            rotate_glyph(turn % 2 == 0 ? c.format : turned, record.data(), c.glyph_index);
+        }
+        EXPECT_EQ(record, c.before) << c.name;
+    }
+}
+
+} // namespace
+} // namespace quilmar

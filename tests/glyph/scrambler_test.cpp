@@ -1,0 +1,103 @@
+#include "glyph/scrambler.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <bitset>
+
+#include "glyph_test_support.hpp"
+
+namespace quilmar {
+namespace {
+
+struct StatePosition {
+    int32_t glyph_index;
+    int32_t byte_offset;
+    int index_a;
+    int index_b;
+};
+
+ScrambleState state_after(int32_t glyph_index, int32_t bytes) {
+    ScrambleState state;
+    scramble_start(state, glyph_index);
+    for (int32_t k = 0; k < bytes; ++k) {
+        scramble_byte(state, 0);
+    }
+    return state;
+}
+
+TEST(Scrambler, StateRunsDownThroughTableAAndUpThroughTableB) {
+    const std::array<StatePosition, 11> positions = {{
+        {0, 0, 0, 0},
+        {0, 1, 16, 1},
+        {0, 2, 15, 2},
+        {0, 17, 0, 17},
+        {0, 18, 16, 18},
+        {0, 19, 15, 0},
+        {40, 0, 6, 2},
+        {17, 0, 0, 17},
+        {19, 0, 2, 0},
+        {323, 0, 0, 0},
+        {5, 323, 5, 5},
+    }};
+    for (const StatePosition& p : positions) {
+        const ScrambleState state = state_after(p.glyph_index, p.byte_offset);
+        EXPECT_EQ(state.index_a, p.index_a)
+            << "glyph " << p.glyph_index << " byte " << p.byte_offset;
+        EXPECT_EQ(state.index_b, p.index_b)
+            << "glyph " << p.glyph_index << " byte " << p.byte_offset;
+    }
+}
+
+TEST(Scrambler, UnscrambleStepsTheStateLikeScramble) {
+    ScrambleState scrambling;
+    ScrambleState unscrambling;
+    scramble_start(scrambling, 100);
+    scramble_start(unscrambling, 100);
+    for (int k = 0; k < 400; ++k) {
+        scramble_byte(scrambling, 0);
+        unscramble_byte(unscrambling, 0);
+        ASSERT_EQ(scrambling.index_a, unscrambling.index_a);
+        ASSERT_EQ(scrambling.index_b, unscrambling.index_b);
+    }
+}
+
+// The key tables are fixed for good, so the held bytes of every state are
+// pinned against the transform rule applied to the expected tables.
+TEST(Scrambler, HeldBytesFollowTheKeyTablesInEveryState) {
+    for (int32_t glyph_index = 0; glyph_index < 17 * 19; ++glyph_index) {
+        for (int plain = 0; plain < 256; ++plain) {
+            ScrambleState state;
+            scramble_start(state, glyph_index);
+            const test::Bytes expected =
+                test::held_form({static_cast<uint8_t>(plain)}, glyph_index);
+            ASSERT_EQ(scramble_byte(state, static_cast<uint8_t>(plain)), expected[0])
+                << "glyph " << glyph_index << " plain " << plain;
+        }
+    }
+}
+
+TEST(Scrambler, EachDirectionUndoesTheOtherForAllBytesInEveryState) {
+    for (int32_t glyph_index = 0; glyph_index < 17 * 19; ++glyph_index) {
+        std::bitset<256> held_seen;
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<uint8_t>(value);
+            ScrambleState forward;
+            ScrambleState back;
+            scramble_start(forward, glyph_index);
+            scramble_start(back, glyph_index);
+            const uint8_t held = scramble_byte(forward, byte);
+            held_seen.set(held);
+            ASSERT_EQ(unscramble_byte(back, held), byte) << "glyph " << glyph_index;
+
+            scramble_start(forward, glyph_index);
+            scramble_start(back, glyph_index);
+            ASSERT_EQ(scramble_byte(forward, unscramble_byte(back, byte)), byte)
+                << "glyph " << glyph_index;
+        }
+        EXPECT_TRUE(held_seen.all()) << "glyph " << glyph_index << " maps two bytes to one";
+    }
+}
+
+} // namespace
+} // namespace quilmar
