@@ -1,0 +1,33 @@
+#include "driver/completion.hpp"
+
+#include "driver/console.hpp"
+#include "format/little_endian.hpp"
+
+namespace quilmar {
+namespace {
+
+void patch_offset_table(RunState& state) {
+    state.output.reopen_for_update();
+    state.output.seek(OFFSET_TABLE_START);
+    for (uint32_t offset : state.offsets) {
+        uint8_t bytes[4];
+        store_le32(bytes, offset);
+        state.output.write(bytes, sizeof bytes);
+    }
+}
+
+} // namespace
+
+void complete_output(RunState& state) {
+    print("\r");
+    state.output.close();
+    state.input.close();
+    patch_offset_table(state);
+    state.output.commit();
+    print_success(state.output_name);
+    if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
+        print(CHECKSUM_WARNING);
+    }
+}
+
+} // namespace quilmar

@@ -1,0 +1,57 @@
+#include "driver/console.hpp"
+
+#include <cstdio>
+
+#include "driver/replace_key.hpp"
+
+namespace quilmar {
+namespace {
+
+const char* font_type_description(FontType font_type) {
+    return font_type == FONT_LINEAR ? "outline description using linear function"
+                                    : "outline description using cubic Bezier polynomial";
+}
+
+} // namespace
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void flush_console() {
+    std::fflush(stdout);
+}
+
+std::string prompt_for_name(const char* prompt) {
+    print(prompt);
+    flush_console();
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+        line.push_back(static_cast<char>(c));
+    }
+    return line;
+}
+
+bool ask_to_replace(const std::string& output_name) {
+    const std::string question = "File \"" + output_name + "\" exists. Replace it (Y/N) ? ";
+    const char answer = read_replace_key(question);
+    print(answer == 'Y' ? "Y\n" : "N\n");
+    return answer == 'Y';
+}
+
+void print_summary(const std::string& input_name, const std::string& output_name,
+                   FontType font_type) {
+    print("\nInput  font name:\t" + input_name + "\n");
+    print("Output font name:\t" + output_name + "\n");
+    print(std::string("Font type:\t\t") + font_type_description(font_type) + "s\n\n");
+}
+
+void print_progress(int32_t char_code) {
+    std::printf("%4d\b\b\b\b", static_cast<int>(char_code));
+}
+
+void print_success(const std::string& output_name) {
+    print("File \"" + output_name + "\" successfully generated.           \n");
+}
+
+} // namespace quilmar

@@ -1,0 +1,37 @@
+// The console dialogue: every text the tool shows, the two name prompts
+// and the replace question. All output goes to standard output.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "format/font_file.hpp"
+
+namespace quilmar {
+
+inline constexpr const char* INPUT_NAME_PROMPT = "Input  font name ? ";
+inline constexpr const char* OUTPUT_NAME_PROMPT = "Output font name ? ";
+inline constexpr const char* SCANNING_TITLE = "Scanning character no: ";
+inline constexpr const char* PROCESSING_TITLE = "\rProcessing character no: ";
+inline constexpr const char* CHECKSUM_WARNING = "\nWarning : check-sums do not agree !\n";
+
+void print(const std::string& text);
+void flush_console();
+
+// Prints the prompt and returns one line of standard input without its line
+// end; end of input gives an empty name.
+std::string prompt_for_name(const char* prompt);
+
+// Asks whether the existing output may be replaced and echoes the answer;
+// true for "Y".
+bool ask_to_replace(const std::string& output_name);
+
+void print_summary(const std::string& input_name, const std::string& output_name,
+                   FontType font_type);
+
+// The character code in four columns, then the cursor back over them.
+void print_progress(int32_t char_code);
+
+void print_success(const std::string& output_name);
+
+} // namespace quilmar

@@ -1,0 +1,33 @@
+// The input font, read front to back with checked reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace quilmar {
+
+class InputFile {
+  public:
+    InputFile() = default;
+    ~InputFile() { close(); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Opens for binary reading; false when the name cannot be opened or is
+    // a directory.
+    bool open(const std::string& name);
+    // Up to n bytes; returns how many were read.
+    size_t read_some(uint8_t* bytes, size_t n);
+    // Exactly n bytes, or the run ends with "Unexpected end of input file".
+    void read_exact(uint8_t* bytes, size_t n);
+    // To an absolute offset; a later read finds out whether anything is there.
+    void seek(uint32_t offset);
+    void close();
+
+  private:
+    std::FILE* file_ = nullptr;
+};
+
+} // namespace quilmar

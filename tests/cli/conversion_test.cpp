@@ -1,0 +1,240 @@
+// Whole conversions of fonts built in the test, checked byte for byte where
+// the result can be worked out by hand and by its properties elsewhere.
+#include <gtest/gtest.h>
+
+#include "glyph/rotation.hpp"
+#include "support/console_text.hpp"
+#include "support/font_view.hpp"
+#include "support/run_tool.hpp"
+#include "support/temp_dir.hpp"
+#include "toolkit/font_assembly.hpp"
+
+namespace quilmar::test {
+namespace {
+
+using toolkit::Assembly;
+
+ToolResult convert(const TempDir& dir, const std::string& in, const std::string& out) {
+    ToolRun run;
+    run.args = {in, out};
+    run.cwd = dir.path().string();
+    return run_tool(run);
+}
+
+Assembly assembly_of(FontType type, int16_t first, int16_t width, int16_t height,
+                     std::vector<Bytes> streams) {
+    Assembly assembly;
+    const auto last = static_cast<int16_t>(first + static_cast<int>(streams.size()) - 1);
+    assembly.header = FontHeader{type, first, last, width, height};
+    assembly.streams = std::move(streams);
+    return assembly;
+}
+
+// One linear glyph on a grid 8 wide and 6 high: the single point (0, 4)
+// turns to (1, 0) in the grid 6 wide and 8 high. The turned stream
+// 1 0 1 0 0 0 has four 0 bytes and two 1 bytes, so the new tree is one node
+// with 0x01 on the left (code 0) and 0x00 on the right (code 1), and the
+// glyph's bits 010111 are the byte 5C.
+TEST(Conversion, OneGlyphFontByteForByte) {
+    TempDir dir;
+    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    write_file(dir.file("in.font"), toolkit::assemble_font(input, 5));
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FONT_LINEAR, 65, 65));
+    const Bytes expected = {0xFF, 0xFF, 0xFF, 0xFE, 65, 0, 65, 0, 6, 0, 8, 0, // header
+                            28,   0,    0,    0,    29, 0, 0,  0,             // offsets
+                            1,    2,    0,    0,    1,  0, 0,  0,             // code tree
+                            0x5C};
+    EXPECT_EQ(read_file(dir.file("out.font")), expected);
+}
+
+TEST(Conversion, WrongStoredChecksumWarnsAfterTheSuccessLine) {
+    TempDir dir;
+    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    write_file(dir.file("in.font"), toolkit::assemble_font(input, 6));
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FONT_LINEAR, 65, 65, true));
+}
+
+TEST(Conversion, ChecksumComparesOnlyTheLowTwentyFourBits) {
+    TempDir dir;
+    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    write_file(dir.file("in.font"), toolkit::assemble_font(input, 0x7F000005));
+    EXPECT_EQ(convert(dir, "in.font", "out.font").out,
+              successful_run("in.font", "out.font", FONT_LINEAR, 65, 65));
+}
+
+// 95 one-point glyphs whose turned streams use the byte values 0 to 60:
+// 61 leaves, 60 nodes, so the first glyph begins at 12 + 384 + 244 = 640.
+TEST(Conversion, FirstGlyphBeginsBehindTheNewTree) {
+    std::vector<Bytes> streams;
+    for (int k = 0; k < 95; ++k) {
+        const int v = 2 + k % 59; // turned point (v, v) comes from (v, 99 - v)
+        streams.push_back({1, 0, static_cast<uint8_t>(v), static_cast<uint8_t>(99 - v), 0, 0});
+    }
+    TempDir dir;
+    const Assembly input = assembly_of(FONT_LINEAR, 32, 100, 100, streams);
+    write_file(dir.file("in.font"), toolkit::assemble_font(input, 0));
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.exit_status, 0);
+    const FontView out(read_file(dir.file("out.font")));
+    EXPECT_EQ(out.offsets.size(), 96u);
+    EXPECT_EQ(out.tree.node_count(), 60);
+    EXPECT_EQ(out.offsets[0], 640u);
+    for (int k = 0; k < 95; ++k) {
+        const auto v = static_cast<uint8_t>(2 + k % 59);
+        EXPECT_EQ(out.record(k), (Bytes{1, 0, v, v, 0, 0}));
+    }
+}
+
+// What every converted font must satisfy, checked against the input.
+void expect_turned_twin(const FontView& in, const FontView& out) {
+    EXPECT_EQ(out.header.font_type, in.header.font_type);
+    EXPECT_EQ(out.header.first_char, in.header.first_char);
+    EXPECT_EQ(out.header.last_char, in.header.last_char);
+    EXPECT_EQ(out.header.grid_width, in.header.grid_height);
+    EXPECT_EQ(out.header.grid_height, in.header.grid_width);
+    EXPECT_EQ(out.offsets.front(), out.tree_end());
+    EXPECT_EQ(out.offsets.back(), out.file.size());
+    uint32_t turned_sum = 0;
+    for (int32_t k = 0; k < in.header.glyph_count(); ++k) {
+        EXPECT_LE(out.offsets[static_cast<size_t>(k)], out.offsets[static_cast<size_t>(k) + 1]);
+        Bytes turned = in.record(k);
+        ASSERT_FALSE(turned.empty());
+        rotate_glyph(in.format(), turned.data(), k);
+        EXPECT_EQ(out.record(k), turned) << "glyph " << k;
+        for (uint8_t byte : turned) {
+            turned_sum += byte;
+        }
+    }
+    EXPECT_EQ(out.tree.checksum(), turned_sum & CHECKSUM_MASK);
+}
+
+TEST(Conversion, SamplesTurnIntoTheirTwinsAndBackAfterFourTurns) {
+    for (const char* name : {"digits-linear", "digits-bezier", "digits-scrambled"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const std::string sample = std::string(QUILMAR_SOURCE_DIR) + "/samples/" + name + ".qfont";
+        std::string current = sample;
+        for (int turn = 1; turn <= 4; ++turn) {
+            const std::string next = dir.file("turn" + std::to_string(turn));
+            const ToolResult result = convert(dir, current, next);
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(result.out.find("Warning"), std::string::npos) << result.out;
+            expect_turned_twin(FontView(read_file(current)), FontView(read_file(next)));
+            current = next;
+        }
+        EXPECT_EQ(read_file(current), read_file(sample));
+    }
+}
+
+// The tool reads trees it would never build itself (an eight-bit code for
+// every byte value, nodes numbered upwards), skips the bytes between the
+// tree and the first glyph, and follows glyph offsets across 65536.
+TEST(Conversion, ReadsForeignTreesGapsAndLargeOffsets) {
+    std::vector<Bytes> streams;
+    for (int k = 0; k < 8; ++k) {
+        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k), 3};
+        for (int i = 0; i < 2000; ++i) {
+            stream.insert(stream.end(), {OP_LINE, 1, static_cast<uint8_t>(i % 2 ? 9 : 1)});
+        }
+        stream.push_back(OP_END);
+        streams.push_back(stream);
+    }
+    Assembly input = assembly_of(FONT_BEZIER, 0, 10, 10, streams);
+    input.first_offset = 60000;
+    TempDir dir;
+    const Bytes font = toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree());
+    ASSERT_GT(font.size(), 65536u + 6004);
+    write_file(dir.file("in.font"), font);
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+}
+
+Bytes with_glyph_bytes(Bytes font, size_t glyph_length) {
+    FontView view(font);
+    const uint32_t start = view.offsets[0];
+    font.resize(start + glyph_length, 0);
+    const uint32_t end = start + static_cast<uint32_t>(glyph_length);
+    font[OFFSET_TABLE_START + 4] = static_cast<uint8_t>(end);
+    font[OFFSET_TABLE_START + 5] = static_cast<uint8_t>(end >> 8);
+    font[OFFSET_TABLE_START + 6] = static_cast<uint8_t>(end >> 16);
+    return font;
+}
+
+TEST(Conversion, GlyphLengthLimits) {
+    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    const Bytes font = toolkit::assemble_font(input, 5);
+    struct Case {
+        size_t length;
+        int status;
+        const char* report;
+    };
+    const Case cases[] = {
+        {16384, 0, nullptr},
+        {16385, 1, "Data too long"},
+        {0, 1, "Error in the input data!"},
+        {65535, 1, "Error in the input data!"}, // a negative coded length
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_file(dir.file("in.font"), with_glyph_bytes(font, c.length));
+        const ToolResult result = convert(dir, "in.font", "out.font");
+        EXPECT_EQ(result.exit_status, c.status) << c.length;
+        if (c.report != nullptr) {
+            EXPECT_TRUE(ends_with_report(result.out, c.report)) << c.length << result.out;
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
+        }
+    }
+}
+
+TEST(Conversion, BadGlyphsLeaveAnExistingOutputUntouched) {
+    const Bytes good = {1, 0, 0, 4, 0, 0};
+    struct Case {
+        std::vector<Bytes> streams;
+        FontType type;
+        const char* report;
+    };
+    const Case cases[] = {
+        {{good, good, {1, 0, 2}}, FONT_LINEAR, "Error in the input data!"},
+        {{{OP_MOVE, 1, 1, OP_POLY, 0, 0, OP_END}}, FONT_BEZIER, "Error in the input data!"},
+        // A point far outside the grid turns to one outside the new grid.
+        {{{OP_MOVE, 0, 0, OP_LINE, 200, 0, OP_END}}, FONT_BEZIER, "Coordinates out of bounds"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        // Eight-bit codes: no fill bits that could decode as further symbols.
+        write_file(dir.file("in.font"),
+                   toolkit::assemble_font_with_tree(assembly_of(c.type, 65, 8, 6, c.streams),
+                                                    toolkit::identity_code_tree()));
+        write_file(dir.file("out.font"), {'o', 'l', 'd'});
+        ToolRun run;
+        run.args = {"in.font", "out.font"};
+        run.cwd = dir.path().string();
+        run.stdin_text = "y";
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(ends_with_report(result.out, c.report)) << result.out;
+        EXPECT_EQ(read_file(dir.file("out.font")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
+    }
+}
+
+TEST(Conversion, GlyphDataCutShort) {
+    const Assembly input =
+        assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}, {1, 0, 0, 4, 0, 0}});
+    Bytes font = toolkit::assemble_font(input, 10);
+    font.pop_back();
+    TempDir dir;
+    write_file(dir.file("in.font"), font);
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(ends_with_report(result.out, "Unexpected end of input file")) << result.out;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
+}
+
+} // namespace
+} // namespace quilmar::test

@@ -1,0 +1,35 @@
+// Runs a built program the way a user would: real arguments, real pipes,
+// optionally a real pseudo-terminal as its controlling terminal.
+#pragma once
+
+#include <string>
+#include <termios.h>
+#include <vector>
+
+namespace quilmar::test {
+
+struct ToolRun {
+    std::vector<std::string> args;
+    std::string stdin_text;     // written to standard input, which is then closed
+    std::string cwd;            // working directory; empty keeps the current one
+    bool with_terminal = false; // a pseudo-terminal as controlling terminal
+    std::string wait_for;       // once standard output holds this text ...
+    std::string keys;           // ... these are typed at the terminal,
+    int signal = 0;             // ... and then this signal is sent, if any
+    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
+    std::string program;        // empty for the quilmar executable
+};
+
+struct ToolResult {
+    std::string out;
+    std::string err;
+    int exit_status = -1; // -1 when ended by a signal
+    int term_signal = 0;
+    bool timed_out = false;
+    termios terminal_after{};  // the terminal's mode after the run
+    std::string terminal_echo; // what the terminal showed (echoed keys)
+};
+
+ToolResult run_tool(const ToolRun& run);
+
+} // namespace quilmar::test

@@ -1,0 +1,34 @@
+// Glyphs drawn as outlines of grid points, turned into the symbol streams
+// of each font type.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "format/font_file.hpp"
+
+namespace quilmar::toolkit {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// A chain of points joined by straight lines, or, when `curved`, a start
+// point followed by cubic segments of three points each (two control
+// points and the segment's end).
+struct Contour {
+    std::vector<Point> points;
+    bool curved = false;
+};
+
+using Outline = std::vector<Contour>;
+
+// The glyph's stream for a font of the given type and grid. Linear fonts
+// get curves as the chain through their points; in the scrambled Bezier
+// form a chain of three or more points becomes one polygon command, so
+// neighbouring points must differ.
+std::vector<uint8_t> stream_of(FontType font_type, int grid_width, int grid_height,
+                               const Outline& outline);
+
+} // namespace quilmar::toolkit
