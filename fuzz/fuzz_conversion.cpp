@@ -31,14 +31,28 @@ void check(bool condition) {
     }
 }
 
-const std::filesystem::path& work_dir() {
-    static const std::filesystem::path dir = [] {
+// A directory of its own for the whole fuzzing process, removed at exit.
+class WorkDir {
+  public:
+    WorkDir() {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quilmar-fuzz-XXXXXX").string();
         check(mkdtemp(pattern.data()) != nullptr);
-        return std::filesystem::path(pattern);
-    }();
-    return dir;
+        path_ = pattern;
+    }
+    ~WorkDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+const std::filesystem::path& work_dir() {
+    static const WorkDir dir;
+    return dir.path();
 }
 
 Bytes read_all(const std::filesystem::path& path) {

@@ -58,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t length = decode(record);
     check(length >= 0 && length <= capacity);
     check(decode(again) == length);
-    check(std::memcmp(record.data(), again.data(), static_cast<size_t>(length)) == 0);
     if (length == 0) {
         return 0;
     }
+    check(std::memcmp(record.data(), again.data(), static_cast<size_t>(length)) == 0);
     record.resize(static_cast<size_t>(length));
     quilmar::rotate_glyph(format, record.data(), glyph_index);
     std::vector<uint8_t> stream(static_cast<size_t>(length));

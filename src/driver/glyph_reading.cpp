@@ -3,6 +3,7 @@
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "glyph/decoder.hpp"
+#include "glyph/grid_check.hpp"
 
 namespace quilmar {
 
@@ -24,7 +25,8 @@ int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index) {
         decode_glyph(state.format.grid_width, state.format.grid_height, state.input_tree,
                      state.stream_buf.data(), state.record_buf.data(), coded_len,
                      static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, state.format.font_type);
-    if (record_len == 0) {
+    if (record_len == 0 ||
+        !record_fits_grid(state.format, state.record_buf.data(), record_len, glyph_index)) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
     return record_len;

@@ -13,7 +13,8 @@ void seek_first_glyph(RunState& state);
 // Reads glyph k's coded bytes from where the previous glyph ended into
 // stream_buf and decodes them into record_buf; returns the record length.
 // A length over the glyph buffer ends the run with "Data too long", a
-// negative length or an undecodable glyph with "Error in the input data!".
+// negative length, an undecodable glyph or one whose points leave the grid
+// with "Error in the input data!".
 int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index);
 
 } // namespace quilmar

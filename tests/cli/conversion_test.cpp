@@ -201,8 +201,13 @@ TEST(Conversion, BadGlyphsLeaveAnExistingOutputUntouched) {
     const Case cases[] = {
         {{good, good, {1, 0, 2}}, FONT_LINEAR, "Error in the input data!"},
         {{{OP_MOVE, 1, 1, OP_POLY, 0, 0, OP_END}}, FONT_BEZIER, "Error in the input data!"},
-        // A point far outside the grid turns to one outside the new grid.
-        {{{OP_MOVE, 0, 0, OP_LINE, 200, 0, OP_END}}, FONT_BEZIER, "Coordinates out of bounds"},
+        // Points outside the 8 x 6 grid, which no turned font could carry.
+        {{{OP_MOVE, 0, 0, OP_LINE, 200, 0, OP_END}}, FONT_BEZIER, "Error in the input data!"},
+        {{{1, 0, 8, 0, 0, 0}}, FONT_LINEAR, "Error in the input data!"},
+        // A delta of the whole grid width stays on the spot; turned, it
+        // would become the pair that closes the polygon.
+        {{{OP_MOVE, 1, 1, OP_POLY, 8, 0, 0, 1, 0, 0, OP_END}}, FONT_BEZIER_SCRAMBLED,
+         "Error in the input data!"},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -13,15 +13,9 @@
 #include "huffman/bit_writer.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
+#include "huffman/memory_sink.hpp"
 
 namespace quilmar::test {
-
-// Collects the bit writer's output in memory.
-class MemorySink : public ByteSink {
-  public:
-    void write_byte(int byte) override { bytes.push_back(static_cast<uint8_t>(byte)); }
-    std::vector<uint8_t> bytes;
-};
 
 // Counters that are 0 except for the listed byte values.
 inline ByteCounts counters_of(std::initializer_list<std::pair<uint8_t, uint32_t>> counts) {

@@ -8,18 +8,10 @@
 #include "huffman/bit_writer.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
+#include "huffman/memory_sink.hpp"
 
 namespace quilmar::toolkit {
 namespace {
-
-class MemorySink : public ByteSink {
-  public:
-    explicit MemorySink(Bytes& bytes) : bytes_(bytes) {}
-    void write_byte(int byte) override { bytes_.push_back(static_cast<uint8_t>(byte)); }
-
-  private:
-    Bytes& bytes_;
-};
 
 void append_le32(Bytes& bytes, uint32_t value) {
     uint8_t le[4];
@@ -87,12 +79,11 @@ Bytes assemble_font_with_tree(const Assembly& assembly, const CodeTreeTable& tre
         throw std::invalid_argument("one stream per glyph");
     }
 
-    Bytes glyph_data;
+    MemorySink glyph_data;
     std::vector<uint32_t> relative_offsets;
-    MemorySink sink(glyph_data);
-    BitWriter writer(sink);
+    BitWriter writer(glyph_data);
     for (const Bytes& stream : assembly.streams) {
-        relative_offsets.push_back(static_cast<uint32_t>(glyph_data.size()));
+        relative_offsets.push_back(static_cast<uint32_t>(glyph_data.bytes.size()));
         writer.put_bits(nullptr, 0, BITS_RESET);
         for (uint8_t byte : stream) {
             const Bytes& code = codes[byte];
@@ -103,7 +94,7 @@ Bytes assemble_font_with_tree(const Assembly& assembly, const CodeTreeTable& tre
         }
         writer.put_bits(nullptr, 0, BITS_FLUSH);
     }
-    relative_offsets.push_back(static_cast<uint32_t>(glyph_data.size()));
+    relative_offsets.push_back(static_cast<uint32_t>(glyph_data.bytes.size()));
 
     const auto header_bytes = serialize_header(header);
     Bytes font(header_bytes.begin(), header_bytes.end());
@@ -119,7 +110,7 @@ Bytes assemble_font_with_tree(const Assembly& assembly, const CodeTreeTable& tre
         font.insert(font.end(), entry.begin(), entry.end());
     }
     font.resize(std::max<size_t>(font.size(), first), 0);
-    font.insert(font.end(), glyph_data.begin(), glyph_data.end());
+    font.insert(font.end(), glyph_data.bytes.begin(), glyph_data.bytes.end());
     return font;
 }
 
