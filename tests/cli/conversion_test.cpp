@@ -49,21 +49,40 @@ TEST(Conversion, OneGlyphFontByteForByte) {
     EXPECT_EQ(read_file(dir.file("out.font")), expected);
 }
 
-TEST(Conversion, WrongStoredChecksumWarnsAfterTheSuccessLine) {
-    TempDir dir;
-    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
-    write_file(dir.file("in.font"), toolkit::assemble_font(input, 6));
-    const ToolResult result = convert(dir, "in.font", "out.font");
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FONT_LINEAR, 65, 65, true));
+TEST(Conversion, StoredChecksumDecidesTheWarning) {
+    // The glyph's record 1 0 0 4 0 0 sums to 5; only the low 24 bits count.
+    const struct {
+        uint32_t stored;
+        bool warning;
+    } cases[] = {{5, false}, {6, true}, {0x7F000005, false}, {0x01000006, true}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+        write_file(dir.file("in.font"), toolkit::assemble_font(input, c.stored));
+        const ToolResult result = convert(dir, "in.font", "out.font");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.out,
+                  successful_run("in.font", "out.font", FONT_LINEAR, 65, 65, c.warning));
+    }
 }
 
-TEST(Conversion, ChecksumComparesOnlyTheLowTwentyFourBits) {
+// Five records of 16384 bytes, nearly all 255: their sum passes 2^24, and
+// the stored low 24 bits agree with it.
+TEST(Conversion, ChecksumsPastTwentyFourBitsAgree) {
+    Bytes stream = {0xFE, 0x1F, 255, 255}; // 8190 points, all at (255, 255)
+    stream.resize(2 + 2 * 8190, 0);
+    stream.insert(stream.end(), {0, 0});
+    const std::vector<Bytes> streams(5, stream);
+    uint32_t sum = 0;
+    const Assembly input = assembly_of(FONT_LINEAR, 0, 256, 256, streams);
+    ASSERT_TRUE(toolkit::record_checksum(GlyphFormat{FONT_LINEAR, 256, 256}, streams, sum));
+    ASSERT_GT(sum, 1u << 24);
     TempDir dir;
-    const Assembly input = assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
-    write_file(dir.file("in.font"), toolkit::assemble_font(input, 0x7F000005));
-    EXPECT_EQ(convert(dir, "in.font", "out.font").out,
-              successful_run("in.font", "out.font", FONT_LINEAR, 65, 65));
+    write_file(dir.file("in.font"), toolkit::assemble_font(input, sum));
+    const ToolResult result = convert(dir, "in.font", "out.font");
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FONT_LINEAR, 0, 4));
+    const FontView out(read_file(dir.file("out.font")));
+    EXPECT_EQ(out.tree.checksum(), out.record_checksum() & CHECKSUM_MASK);
 }
 
 // 95 one-point glyphs whose turned streams use the byte values 0 to 60:
@@ -206,7 +225,8 @@ TEST(Conversion, BadGlyphsLeaveAnExistingOutputUntouched) {
         {{{1, 0, 8, 0, 0, 0}}, FONT_LINEAR, "Error in the input data!"},
         // A delta of the whole grid width stays on the spot; turned, it
         // would become the pair that closes the polygon.
-        {{{OP_MOVE, 1, 1, OP_POLY, 8, 0, 0, 1, 0, 0, OP_END}}, FONT_BEZIER_SCRAMBLED,
+        {{{OP_MOVE, 1, 1, OP_POLY, 8, 0, 0, 1, 0, 0, OP_END}},
+         FONT_BEZIER_SCRAMBLED,
          "Error in the input data!"},
     };
     for (const Case& c : cases) {

@@ -11,17 +11,16 @@
 namespace quilmar {
 namespace {
 
+using test::BEZIER_100;
+using test::BEZIER_8X6;
 using test::Bytes;
 using test::decode;
 using test::decode_stream;
 using test::held_form;
-
-constexpr GlyphFormat LINEAR_100{FONT_LINEAR, 100, 100};
-constexpr GlyphFormat BEZIER_100{FONT_BEZIER, 100, 100};
-constexpr GlyphFormat SCRAMBLED_100{FONT_BEZIER_SCRAMBLED, 100, 100};
-constexpr GlyphFormat LINEAR_8X6{FONT_LINEAR, 8, 6};
-constexpr GlyphFormat BEZIER_8X6{FONT_BEZIER, 8, 6};
-constexpr GlyphFormat SCRAMBLED_8X6{FONT_BEZIER_SCRAMBLED, 8, 6};
+using test::LINEAR_100;
+using test::LINEAR_8X6;
+using test::SCRAMBLED_100;
+using test::SCRAMBLED_8X6;
 
 struct DecodeCase {
     std::string name;

@@ -14,16 +14,13 @@ namespace quilmar {
 namespace {
 
 using test::append_point;
+using test::BEZIER_100;
+using test::BEZIER_8X6;
 using test::Bytes;
 using test::held_form;
-
-// Input grid 8 x 6: the turned records belong to the output grid, 6 wide
-// and 8 high.
-constexpr GlyphFormat LINEAR{FONT_LINEAR, 8, 6};
-constexpr GlyphFormat BEZIER{FONT_BEZIER, 8, 6};
-constexpr GlyphFormat SCRAMBLED{FONT_BEZIER_SCRAMBLED, 8, 6};
-constexpr GlyphFormat LINEAR_100{FONT_LINEAR, 100, 100};
-constexpr GlyphFormat BEZIER_100{FONT_BEZIER, 100, 100};
+using test::LINEAR_100;
+using test::LINEAR_8X6;
+using test::SCRAMBLED_8X6;
 
 struct EncodeCase {
     std::string name;
@@ -64,10 +61,13 @@ std::vector<EncodeCase> encode_cases() {
     const Bytes turned_plain = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
     return {
         // The turned points (3, 4), (3, 1), (4, 1).
-        {"linear_example", LINEAR, {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}, {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
-        {"bezier_example", BEZIER, bezier({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}),
-         turned_plain},
-        {"scrambled_example", SCRAMBLED, held_form(turned_plain, 40), turned_plain, 40},
+        {"linear_example",
+         LINEAR_8X6,
+         {3, 0, 3, 4, 3, 1, 4, 1, 0, 0},
+         {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
+        {"bezier_example", BEZIER_8X6,
+         bezier({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}), turned_plain},
+        {"scrambled_example", SCRAMBLED_8X6, held_form(turned_plain, 40), turned_plain, 40},
         // The glyph forms on a 100 x 100 grid.
         {"linear_100",
          LINEAR_100,
@@ -78,25 +78,25 @@ std::vector<EncodeCase> encode_cases() {
          bezier({OP_MOVE, 10, 20, OP_LINE, 95, 20, OP_CURVE, 95, 50, 50, 90, 10, 50, OP_END}),
          {0, 10, 20, 1, 85, 0, 3, 0, 30, 55, 40, 60, 60, 255}},
 
-        {"linear_empty", LINEAR, {0, 0}, {0, 0}},
-        {"linear_single_point", LINEAR, {1, 0, 5, 7, 0, 0}, {1, 0, 5, 7, 0, 0}},
+        {"linear_empty", LINEAR_8X6, {0, 0}, {0, 0}},
+        {"linear_single_point", LINEAR_8X6, {1, 0, 5, 7, 0, 0}, {1, 0, 5, 7, 0, 0}},
         {"linear_second_contour_starts_absolute",
-         LINEAR,
+         LINEAR_8X6,
          {1, 0, 5, 7, 2, 0, 1, 2, 0, 0, 0, 0},
          {1, 0, 5, 7, 2, 0, 1, 2, 5, 6, 0, 0}},
-        {"bezier_end_only", BEZIER, {OP_END}, {255}},
+        {"bezier_end_only", BEZIER_8X6, {OP_END}, {255}},
         {"bezier_mark_and_zero_delta",
-         BEZIER,
+         BEZIER_8X6,
          bezier({OP_MOVE, 2, 2, OP_MARK, OP_LINE, 2, 2, OP_END}),
          {0, 2, 2, 254, 1, 0, 0, 255}},
         // Before any move the current point is the origin, as in the decoder.
-        {"bezier_line_before_move", BEZIER, bezier({OP_LINE, 3, 4, OP_END}), {1, 3, 4, 255}},
+        {"bezier_line_before_move", BEZIER_8X6, bezier({OP_LINE, 3, 4, OP_END}), {1, 3, 4, 255}},
         {"bezier_grid_corner",
-         BEZIER,
+         BEZIER_8X6,
          bezier({OP_MOVE, 5, 7, OP_LINE, 0, 0, OP_END}),
          {0, 5, 7, 1, 1, 1, 255}},
         {"scrambled_poly_with_mark",
-         SCRAMBLED,
+         SCRAMBLED_8X6,
          held_form({254, 2, 1, 2, 0, 0, 255}, 322),
          {254, 2, 1, 2, 0, 0, 255},
          322},
@@ -133,11 +133,11 @@ TEST(EncodeGlyph, BezierPointsOutsideTheOutputGridEndTheRun) {
     std::vector<int> move_lines;
     std::vector<int> line_lines;
     for (const auto& [x, y] : outside) {
-        const FatalError at_move = fatal_error_of(BEZIER, bezier({OP_MOVE, x, y, OP_END}));
+        const FatalError at_move = fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, x, y, OP_END}));
         const FatalError at_line =
-            fatal_error_of(BEZIER, bezier({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
+            fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
         const FatalError at_curve =
-            fatal_error_of(BEZIER, bezier({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
+            fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
         for (const FatalError* error : {&at_move, &at_line, &at_curve}) {
             EXPECT_STREQ(error->message, "Coordinates out of bounds") << x << ", " << y;
             EXPECT_STREQ(error->module, "QUILMAR");
@@ -159,7 +159,7 @@ TEST(EncodeGlyph, BezierPointsOutsideTheOutputGridEndTheRun) {
 TEST(EncodeGlyph, BezierCommandsOutsideTheTypeEndTheRun) {
     for (const uint8_t command : {OP_POLY, uint8_t{4}, uint8_t{253}}) {
         const Bytes record = {OP_MOVE, 1, 0, 1, 0, command, 0, 0, 0, 0, OP_END};
-        const FatalError error = fatal_error_of(BEZIER, record);
+        const FatalError error = fatal_error_of(BEZIER_8X6, record);
         EXPECT_STREQ(error.message, "Error in the input data") << int{command};
         EXPECT_STREQ(error.module, "QUILMAR");
         EXPECT_GT(error.line, 0);
@@ -168,8 +168,8 @@ TEST(EncodeGlyph, BezierCommandsOutsideTheTypeEndTheRun) {
 
 TEST(EncodeGlyph, LinearAndScrambledRecordsAreNeverRefused) {
     // Far outside the output grid, and a command the Bezier type refuses.
-    EXPECT_NO_THROW(encode(LINEAR, {2, 0, 200, 200, 255, 255, 0, 0}));
-    EXPECT_NO_THROW(encode(SCRAMBLED, held_form({0, 200, 200, 2, 0, 0, 255}, 5), 5));
+    EXPECT_NO_THROW(encode(LINEAR_8X6, {2, 0, 200, 200, 255, 255, 0, 0}));
+    EXPECT_NO_THROW(encode(SCRAMBLED_8X6, held_form({0, 200, 200, 2, 0, 0, 255}, 5), 5));
 }
 
 } // namespace

@@ -11,13 +11,11 @@ namespace quilmar {
 namespace {
 
 using test::append_point;
+using test::BEZIER_8X6;
 using test::Bytes;
 using test::held_form;
-
-// The input grid of every case: W = 8, H = 6; the output grid is 6 x 8.
-constexpr GlyphFormat LINEAR{FONT_LINEAR, 8, 6};
-constexpr GlyphFormat BEZIER{FONT_BEZIER, 8, 6};
-constexpr GlyphFormat SCRAMBLED{FONT_BEZIER_SCRAMBLED, 8, 6};
+using test::LINEAR_8X6;
+using test::SCRAMBLED_8X6;
 
 struct Point {
     int16_t x;
@@ -52,33 +50,36 @@ struct RotateCase {
 // A scrambled case from its plain bytes before and after the turn.
 RotateCase scrambled(std::string name, const Bytes& plain_before, const Bytes& plain_after,
                      int32_t glyph_index) {
-    return {std::move(name), SCRAMBLED, held_form(plain_before, glyph_index),
+    return {std::move(name), SCRAMBLED_8X6, held_form(plain_before, glyph_index),
             held_form(plain_after, glyph_index), glyph_index};
 }
 
 std::vector<RotateCase> rotate_cases() {
     return {
         // The outline through (1, 1), (4, 1), (4, 2) turns to (3, 4), (3, 1), (4, 1).
-        {"linear_example", LINEAR, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}},
-        {"bezier_example", BEZIER,
+        {"linear_example",
+         LINEAR_8X6,
+         {3, 0, 1, 1, 4, 1, 4, 2, 0, 0},
+         {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}},
+        {"bezier_example", BEZIER_8X6,
          bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
          bezier_record({{OP_MOVE, {{3, 4}}}, {OP_LINE, {{3, 1}}}, {OP_LINE, {{4, 1}}}})},
         scrambled("scrambled_example", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255},
                   {0, 3, 4, 1, 0, 5, 1, 1, 0, 255}, 40),
 
         // A single point (x0, y0) goes to (H - 1 - y0, x0).
-        {"linear_single_point", LINEAR, {1, 0, 5, 2, 0, 0}, {1, 0, 3, 5, 0, 0}},
-        {"bezier_single_point", BEZIER, bezier_record({{OP_MOVE, {{5, 2}}}}),
+        {"linear_single_point", LINEAR_8X6, {1, 0, 5, 2, 0, 0}, {1, 0, 3, 5, 0, 0}},
+        {"bezier_single_point", BEZIER_8X6, bezier_record({{OP_MOVE, {{5, 2}}}}),
          bezier_record({{OP_MOVE, {{3, 5}}}})},
         scrambled("scrambled_single_point", {0, 5, 2, 255}, {0, 3, 5, 255}, 1),
         scrambled("scrambled_move_to_origin_is_a_point", {0, 0, 0, 255}, {0, 5, 0, 255}, 2),
 
         // A box that fills the grid: (x, y) -> (y, W - 1 - x).
         {"linear_full_grid",
-         LINEAR,
+         LINEAR_8X6,
          {4, 0, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0},
          {4, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0, 0}},
-        {"bezier_full_grid", BEZIER,
+        {"bezier_full_grid", BEZIER_8X6,
          bezier_record(
              {{OP_MOVE, {{0, 0}}}, {OP_LINE, {{7, 0}}}, {OP_LINE, {{0, 5}}}, {OP_LINE, {{7, 5}}}}),
          bezier_record(
@@ -91,7 +92,7 @@ std::vector<RotateCase> rotate_cases() {
 
         // Every point of a curve counts for the box; its control points are
         // deltas from the point before each.
-        {"bezier_curve_and_mark", BEZIER,
+        {"bezier_curve_and_mark", BEZIER_8X6,
          bezier_record({{OP_MOVE, {{1, 1}}}, {OP_MARK, {}}, {OP_CURVE, {{4, 1}, {4, 2}, {2, 3}}}}),
          bezier_record({{OP_MOVE, {{2, 4}}}, {OP_MARK, {}}, {OP_CURVE, {{2, 1}, {3, 1}, {4, 3}}}})},
         scrambled("scrambled_curve", {0, 1, 1, 3, 3, 0, 0, 1, 6, 1, 255},
@@ -107,8 +108,8 @@ std::vector<RotateCase> rotate_cases() {
                   {0, 3, 4, 0, 4, 1, 255}, 7),
 
         // Records without points come back as they were.
-        {"linear_empty", LINEAR, {0, 0}, {0, 0}},
-        {"bezier_marks_only", BEZIER, {OP_MARK, OP_MARK, OP_END}, {OP_MARK, OP_MARK, OP_END}},
+        {"linear_empty", LINEAR_8X6, {0, 0}, {0, 0}},
+        {"bezier_marks_only", BEZIER_8X6, {OP_MARK, OP_MARK, OP_END}, {OP_MARK, OP_MARK, OP_END}},
         scrambled("scrambled_marks_only", {254, 255}, {254, 255}, 8),
         scrambled("scrambled_empty_poly", {2, 0, 0, 255}, {2, 0, 0, 255}, 9),
     };
@@ -126,8 +127,8 @@ TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
 // (W - 1 - x, H - 1 - y), here (1, 1), (4, 1), (4, 2) to (6, 4), (3, 4), (3, 3).
 TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
     const std::vector<RotateCase> cases = {
-        {"linear", LINEAR, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
-        {"bezier", BEZIER,
+        {"linear", LINEAR_8X6, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
+        {"bezier", BEZIER_8X6,
          bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
          bezier_record({{OP_MOVE, {{6, 4}}}, {OP_LINE, {{3, 4}}}, {OP_LINE, {{3, 3}}}})},
         scrambled("scrambled", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, {0, 6, 4, 1, 5, 0, 1, 0, 5, 255},

@@ -16,20 +16,6 @@ ByteCounts all_equal_counters() {
     return counters;
 }
 
-ByteCounts fibonacci_counters() {
-    return counters_of({{0x30, 1},
-                        {0x31, 1},
-                        {0x32, 2},
-                        {0x33, 3},
-                        {0x34, 5},
-                        {0x35, 8},
-                        {0x36, 13},
-                        {0x37, 21},
-                        {0x38, 34},
-                        {0x39, 55},
-                        {0x3A, 89}});
-}
-
 struct CodeCase {
     const char* name;
     ByteCounts counters;

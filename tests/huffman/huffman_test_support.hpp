@@ -26,6 +26,21 @@ inline ByteCounts counters_of(std::initializer_list<std::pair<uint8_t, uint32_t>
     return counters;
 }
 
+// Counters of the ten-bit-code example: 0x30 to 0x3A weighted 1, 1, 2, 3, 5, ...
+inline ByteCounts fibonacci_counters() {
+    return counters_of({{0x30, 1},
+                        {0x31, 1},
+                        {0x32, 2},
+                        {0x33, 3},
+                        {0x34, 5},
+                        {0x35, 8},
+                        {0x36, 13},
+                        {0x37, 21},
+                        {0x38, 34},
+                        {0x39, 55},
+                        {0x3A, 89}});
+}
+
 // Entries 0 to count - 1 of a table as the file carries them.
 inline std::vector<uint8_t> table_bytes(const CodeTreeTable& table, size_t count) {
     std::vector<uint8_t> bytes;
