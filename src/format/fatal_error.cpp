@@ -7,8 +7,14 @@ void fatal_error(const char* message, const char* module, int line) {
 }
 
 std::string fatal_report(const FatalError& error) {
-    return "\n" + std::string(error.message) + "\nFile=\"" + error.module +
-           "\", Line=" + std::to_string(error.line) + "\n";
+    std::string report = "\n";
+    report += error.message;
+    report += "\nFile=\"";
+    report += error.module;
+    report += "\", Line=";
+    report += std::to_string(error.line);
+    report += "\n";
+    return report;
 }
 
 } // namespace quilmar
