@@ -97,7 +97,7 @@ void OutputFile::write(const uint8_t* bytes, size_t n) {
 }
 
 void OutputFile::write_byte(int byte) {
-    if (putc(byte & 0xFF, file_) == EOF) {
+    if (putc_unlocked(byte & 0xFF, file_) == EOF) {
         cannot_write(__LINE__);
     }
 }

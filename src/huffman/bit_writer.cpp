@@ -1,19 +1,24 @@
 #include "huffman/bit_writer.hpp"
 
+#include <bit>
+
 namespace quilmar {
 namespace {
 
 constexpr uint8_t FIRST_BIT = 0x80;
 
-// Bit k of a code, counted from the most significant bit of its first byte.
-bool code_bit(const uint8_t* code, unsigned k) {
-    return (code[k / 8] & (FIRST_BIT >> (k % 8))) != 0;
+// How many bits of the byte being filled are still free: 8 for the mask
+// 0x80, 1 for 0x01.
+unsigned free_bits(uint8_t mask) {
+    return static_cast<unsigned>(std::countr_zero(mask)) + 1;
 }
 
 } // namespace
 
 // Each byte goes to the sink the moment its last bit is in, so the writer
-// never holds more than the one byte being filled.
+// never holds more than the one byte being filled. Codes are taken a code
+// byte at a time: its leading bits fill what is free of the pending byte,
+// and the rest start the next one.
 void BitWriter::put_bits(const uint8_t* code, unsigned n, int mode) {
     auto restart_byte = [this] {
         bit_buffer_ = 0;
@@ -34,13 +39,21 @@ void BitWriter::put_bits(const uint8_t* code, unsigned n, int mode) {
         }
         return;
     }
-    for (unsigned k = 0; k < n; ++k) {
-        if (code_bit(code, k)) {
-            bit_buffer_ = static_cast<uint8_t>(bit_buffer_ | bit_mask_);
+    for (unsigned done = 0; done < n; done += 8) {
+        const unsigned take = n - done < 8 ? n - done : 8;
+        const unsigned chunk = code[done / 8] >> (8 - take); // the next `take` code bits
+        const unsigned room = free_bits(bit_mask_);
+        if (take < room) {
+            bit_buffer_ = static_cast<uint8_t>(bit_buffer_ | (chunk << (room - take)));
+            bit_mask_ = static_cast<uint8_t>(bit_mask_ >> take);
+            continue;
         }
-        bit_mask_ = static_cast<uint8_t>(bit_mask_ >> 1);
-        if (bit_mask_ == 0) {
-            hand_on_byte();
+        const unsigned rest = take - room;
+        bit_buffer_ = static_cast<uint8_t>(bit_buffer_ | (chunk >> rest));
+        hand_on_byte();
+        if (rest > 0) {
+            bit_buffer_ = static_cast<uint8_t>(chunk << (8 - rest));
+            bit_mask_ = static_cast<uint8_t>(FIRST_BIT >> rest);
         }
     }
 }
