@@ -122,7 +122,7 @@ TEST_P(RandomCounters, EveryOccurringValueHasACodeThatWalksBackToIt) {
         ASSERT_EQ(code.size(), 1u + (code[0] + 7u) / 8u) << "byte value " << byte;
         uint16_t read_pos = 0;
         uint8_t read_mask = 0x80;
-        EXPECT_EQ(walk_symbol(built.table, code.data() + 1, static_cast<uint16_t>(code.size() - 1),
+        EXPECT_EQ(read_symbol(built.table, code.data() + 1, static_cast<uint16_t>(code.size() - 1),
                               read_pos, read_mask),
                   byte);
         const int bits_read = read_pos * 8 + std::countl_zero(read_mask);

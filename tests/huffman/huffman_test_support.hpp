@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "format/font_file.hpp"
+#include "glyph/decoder.hpp"
 #include "huffman/bit_writer.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
@@ -93,36 +94,6 @@ inline BuiltCode build_code(const ByteCounts& counters, uint32_t checksum = 0) {
     return built;
 }
 
-// Reads one symbol by walking the tree from entry 1: a 0 bit goes left, a 1
-// bit right, a side with child 0 yields its symbol; bits are taken from the
-// most significant bit of each byte down. Returns -1 (with the read state
-// unchanged) when the bytes end before a leaf. Same parameters and contract
-// as the glyph decoder's read_symbol, which is written on another branch;
-// once both are merged these tests should decode with read_symbol itself.
-inline int walk_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t coded_len,
-                       uint16_t& read_pos, uint8_t& read_mask) {
-    const uint16_t start_pos = read_pos;
-    const uint8_t start_mask = read_mask;
-    uint8_t node = 1;
-    while (read_pos < coded_len) {
-        const bool right = (coded[read_pos] & read_mask) != 0;
-        read_mask = static_cast<uint8_t>(read_mask >> 1);
-        if (read_mask == 0) {
-            ++read_pos;
-            read_mask = 0x80;
-        }
-        const CodeNode& entry = tree.entries[node];
-        const uint8_t child = right ? entry.right_child : entry.left_child;
-        if (child == 0) {
-            return right ? entry.right_symbol : entry.left_symbol;
-        }
-        node = child;
-    }
-    read_pos = start_pos;
-    read_mask = start_mask;
-    return -1;
-}
-
 // Packs the codes of `message` as one glyph stream: reset, one write per
 // byte, flush.
 inline std::vector<uint8_t> encode(const CodeTable& codes, const std::vector<uint8_t>& message) {
@@ -148,7 +119,7 @@ inline std::vector<int> decode(const CodeTreeTable& tree, const std::vector<uint
     uint16_t read_pos = 0;
     uint8_t read_mask = 0x80;
     while (symbols.size() < count) {
-        const int symbol = walk_symbol(tree, coded.data(), static_cast<uint16_t>(coded.size()),
+        const int symbol = read_symbol(tree, coded.data(), static_cast<uint16_t>(coded.size()),
                                        read_pos, read_mask);
         symbols.push_back(symbol);
         if (symbol < 0) {
