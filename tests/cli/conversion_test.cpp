@@ -2,11 +2,12 @@
 // the result can be worked out by hand and by its properties elsewhere.
 #include <gtest/gtest.h>
 
-#include "glyph/rotation.hpp"
+#include "support/assembly.hpp"
 #include "support/console_text.hpp"
 #include "support/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
@@ -19,15 +20,6 @@ ToolResult convert(const TempDir& dir, const std::string& in, const std::string&
     run.args = {in, out};
     run.cwd = dir.path().string();
     return run_tool(run);
-}
-
-Assembly assembly_of(FontType type, int16_t first, int16_t width, int16_t height,
-                     std::vector<Bytes> streams) {
-    Assembly assembly;
-    const auto last = static_cast<int16_t>(first + static_cast<int>(streams.size()) - 1);
-    assembly.header = FontHeader{type, first, last, width, height};
-    assembly.streams = std::move(streams);
-    return assembly;
 }
 
 // One linear glyph on a grid 8 wide and 6 high: the single point (0, 4)
@@ -106,29 +98,6 @@ TEST(Conversion, FirstGlyphBeginsBehindTheNewTree) {
         const auto v = static_cast<uint8_t>(2 + k % 59);
         EXPECT_EQ(out.record(k), (Bytes{1, 0, v, v, 0, 0}));
     }
-}
-
-// What every converted font must satisfy, checked against the input.
-void expect_turned_twin(const FontView& in, const FontView& out) {
-    EXPECT_EQ(out.header.font_type, in.header.font_type);
-    EXPECT_EQ(out.header.first_char, in.header.first_char);
-    EXPECT_EQ(out.header.last_char, in.header.last_char);
-    EXPECT_EQ(out.header.grid_width, in.header.grid_height);
-    EXPECT_EQ(out.header.grid_height, in.header.grid_width);
-    EXPECT_EQ(out.offsets.front(), out.tree_end());
-    EXPECT_EQ(out.offsets.back(), out.file.size());
-    uint32_t turned_sum = 0;
-    for (int32_t k = 0; k < in.header.glyph_count(); ++k) {
-        EXPECT_LE(out.offsets[static_cast<size_t>(k)], out.offsets[static_cast<size_t>(k) + 1]);
-        Bytes turned = in.record(k);
-        ASSERT_FALSE(turned.empty());
-        rotate_glyph(in.format(), turned.data(), k);
-        EXPECT_EQ(out.record(k), turned) << "glyph " << k;
-        for (uint8_t byte : turned) {
-            turned_sum += byte;
-        }
-    }
-    EXPECT_EQ(out.tree.checksum(), turned_sum & CHECKSUM_MASK);
 }
 
 TEST(Conversion, SamplesTurnIntoTheirTwinsAndBackAfterFourTurns) {

@@ -1,0 +1,122 @@
+// Runs that end in the middle of a large font, by a signal or by a write
+// that fails: the temporary output goes away with them and an existing
+// output stays byte for byte as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+
+#include "support/console_text.hpp"
+#include "support/font_view.hpp"
+#include "support/run_tool.hpp"
+#include "support/temp_dir.hpp"
+#include "toolkit/font_assembly.hpp"
+
+namespace quilmar::test {
+namespace {
+
+const Bytes OLD_OUTPUT = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};
+
+// Bezier glyphs of a zigzag of 450 lines, 1.4 KB of stream each, coded
+// with eight bits per byte.
+Bytes large_font(int glyph_count) {
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_BEZIER, 0, static_cast<int16_t>(glyph_count - 1), 200, 120};
+    for (int k = 0; k < glyph_count; ++k) {
+        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
+        for (int i = 0; i < 450; ++i) {
+            // Alternating steps of +7 and -7 in x and +3 and -3 in y, as
+            // deltas in a grid 200 wide and 120 high.
+            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
+                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
+        }
+        stream.push_back(OP_END);
+        assembly.streams.push_back(stream);
+    }
+    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
+}
+
+struct Workspace {
+    TempDir dir;
+    explicit Workspace(const Bytes& font) {
+        write_file(dir.file("in.font"), font);
+        write_file(dir.file("out.font"), OLD_OUTPUT);
+    }
+    // Replaces out.font: the answer to the replace question comes from
+    // standard input, as the run has no controlling terminal.
+    ToolRun run() const {
+        ToolRun run;
+        run.args = {"in.font", "out.font"};
+        run.cwd = dir.path().string();
+        run.stdin_text = "y";
+        return run;
+    }
+    void expect_old_output_alone() const {
+        EXPECT_EQ(read_file(dir.file("out.font")), OLD_OUTPUT);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
+    }
+};
+
+// The console reaches the pipe in blocks of a few hundred progress items, so
+// the signal comes while the tool is still busy with most of the pass whose
+// title it waits for; in the writing pass, glyph data is already on disk.
+TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
+    const Bytes font = large_font(1500);
+    struct Case {
+        int signal;
+        const char* during;
+    };
+    const Case cases[] = {
+        {SIGINT, "Processing character no: "},
+        {SIGTERM, "Processing character no: "},
+        {SIGHUP, "Processing character no: "},
+        {SIGHUP, "Scanning character no: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " after \"" + c.during + "\"");
+        Workspace ws(font);
+        ToolRun run = ws.run();
+        run.wait_for = c.during;
+        run.signal = c.signal;
+        const ToolResult result = run_tool(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.term_signal, c.signal) << "exit status " << result.exit_status;
+        EXPECT_EQ(result.out.find("successfully generated"), std::string::npos);
+        ws.expect_old_output_alone();
+    }
+}
+
+// The limit lies behind the frame of the new font, so the header, offset
+// table and tree are written and a later write of glyph data fails: in the
+// middle of the writing pass, or with the last block that only the close
+// writes out.
+TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
+    const Bytes font = large_font(200);
+    size_t frame_size = 0;
+    size_t full_size = 0;
+    {
+        TempDir dir;
+        write_file(dir.file("in.font"), font);
+        ToolRun run;
+        run.args = {"in.font", "out.font"};
+        run.cwd = dir.path().string();
+        ASSERT_EQ(run_tool(run).exit_status, 0);
+        const FontView out(read_file(dir.file("out.font")));
+        frame_size = out.offsets.front();
+        full_size = out.file.size();
+    }
+    ASSERT_GT(full_size - frame_size, 3u * 20480) << "glyph data must span several blocks";
+    for (const size_t limit : {frame_size + 1, (frame_size + full_size) / 2, full_size - 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(full_size));
+        Workspace ws(font);
+        ToolRun run = ws.run();
+        run.file_size_limit = static_cast<long>(limit);
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!")) << result.out;
+        ws.expect_old_output_alone();
+    }
+}
+
+} // namespace
+} // namespace quilmar::test
