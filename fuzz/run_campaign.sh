@@ -24,7 +24,7 @@ run() {
   shift
   echo "--- $target, ${seconds}s"
   "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$findings/$target-" "$@" 2>&1 | grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss|SUMMARY|==[0-9]+==ERROR)' || true
+    -artifact_prefix="$findings/$target-" "$@" 2>&1 | grep -E '^(Done [0-9]+ runs|stat::number_of_executed_units|SUMMARY|==[0-9]+==ERROR)' || true
   if ls "$findings/$target-"* >/dev/null 2>&1; then
     echo "$target found a fault: $(ls "$findings/$target-"*)"
     return 1

@@ -144,6 +144,32 @@ TEST(Extremes, LongestGlyphUsingEveryByteValue) {
     expect_turned_twin(in, out);
 }
 
+// A written glyph can come out longer than any reader takes: 8190 scattered
+// points beside two glyphs that repeat one point 8190 times. The zeros of
+// the repeats take a one-bit code, so every other byte value costs nine
+// bits or more, and the scattered glyph would need over 16384 coded bytes.
+// The run ends before anything of it is written.
+TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
+    std::vector<Point> scattered;
+    uint32_t state = 12345;
+    for (int i = 0; i < 8190; ++i) {
+        state = state * 1103515245 + 12345;
+        scattered.push_back(
+            {static_cast<int>(state >> 24), static_cast<int>((state >> 16) & 0xFF)});
+    }
+    const std::vector<Point> repeated(8190, Point{0, 0});
+    const Bytes scattered_stream = toolkit::stream_of(FONT_LINEAR, 256, 256, {Contour{scattered}});
+    const Bytes repeated_stream = toolkit::stream_of(FONT_LINEAR, 256, 256, {Contour{repeated}});
+    const Assembly input =
+        assembly_of(FONT_LINEAR, 0, 256, 256, {scattered_stream, repeated_stream, repeated_stream});
+    Bytes output;
+    const ToolResult result =
+        convert(toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree()), output);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(ends_with_report(result.out, "Data too long")) << result.out;
+    EXPECT_NE(result.out.find("Processing character no: "), std::string::npos);
+}
+
 // A chain of 255 nodes: node i has a leaf on the left and node i + 1 on the
 // right, node 255 a leaf on each side. The leaf of node i has an i-bit code
 // (i - 1 ones and a zero); node 255's right leaf is 255 ones. The glyph's
