@@ -12,7 +12,9 @@ std::atomic<bool> terminal_saved{false};
 int terminal_fd = -1;
 termios terminal_mode{};
 
-constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE too: a console that goes away (a pipe closed early) ends the run
+// as surely as an interrupt.
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void clean_up_and_reraise(int signal_number) {
     if (terminal_saved.load()) {

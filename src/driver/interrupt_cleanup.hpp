@@ -1,6 +1,7 @@
-// What must be undone when the user interrupts a run (SIGINT, SIGTERM,
-// SIGHUP): a terminal left in raw mode is restored and an unfinished
-// temporary output is removed, then the signal takes its usual course.
+// What must be undone when a signal ends a run (SIGINT, SIGTERM, SIGHUP,
+// and SIGPIPE when the console's pipe closes): a terminal left in raw mode
+// is restored and an unfinished temporary output is removed, then the
+// signal takes its usual course.
 //
 // A signal handler can only reach such things through process-wide state,
 // so this is the one place that keeps any; everything else lives in the

@@ -1,7 +1,6 @@
 #include "driver/output_file.hpp"
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <sys/stat.h>
@@ -19,17 +18,19 @@ namespace {
 }
 
 // The file that a write to `name` would change: the end of a chain of
-// symbolic links, or the name itself.
+// symbolic links (which need not exist yet), or the name itself.
 std::string replaced_file(const std::string& name) {
-    struct stat info {};
-    if (lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = realpath(name.c_str(), nullptr)) {
-            std::string target(resolved);
-            std::free(resolved);
-            return target;
+    constexpr int MAX_LINK_HOPS = 40;
+    std::filesystem::path path = name;
+    std::error_code error;
+    for (int hop = 0; hop < MAX_LINK_HOPS && std::filesystem::is_symlink(path, error); ++hop) {
+        const std::filesystem::path link = std::filesystem::read_symlink(path, error);
+        if (error) {
+            break;
         }
+        path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    return name;
+    return path.string();
 }
 
 mode_t default_file_mode() {

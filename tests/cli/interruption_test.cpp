@@ -86,6 +86,18 @@ TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
     }
 }
 
+// A console pipe whose reader quits ends the run like an interrupt.
+TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
+    Workspace ws(large_font(1500));
+    ToolRun run = ws.run();
+    run.wait_for = "Processing character no: ";
+    run.close_output = true;
+    const ToolResult result = run_tool(run);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.term_signal, SIGPIPE) << "exit status " << result.exit_status;
+    ws.expect_old_output_alone();
+}
+
 // The limit lies behind the frame of the new font, so the header, offset
 // table and tree are written and a later write of glyph data fails: in the
 // middle of the writing pass, or with the last block that only the close

@@ -148,6 +148,24 @@ TEST(OutputSafety, SymbolicLinkReplacesTheFileItPointsTo) {
     EXPECT_EQ(read_file(ws.dir.file("out.font")).size(), 20u);
 }
 
+TEST(OutputSafety, ChainsOfLinksAndDanglingLinksReachTheirTarget) {
+    Workspace ws;
+    const auto& dir = ws.dir.path();
+    std::filesystem::create_symlink("link.font", dir / "chain.font");
+    std::filesystem::create_symlink("out.font", dir / "link.font");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink("../new.font", dir / "sub" / "dangling.font");
+    for (const std::string output : {"chain.font", "sub/dangling.font"}) {
+        ToolRun run = ws.run();
+        run.args = {"in.font", output};
+        run.stdin_text = "y";
+        EXPECT_EQ(run_tool(run).exit_status, 0) << output;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / output));
+    }
+    EXPECT_EQ(read_file(ws.dir.file("out.font")).size(), 20u);
+    EXPECT_EQ(read_file(ws.dir.file("new.font")).size(), 20u);
+}
+
 TEST(OutputSafety, InputAndOutputMayBeTheSameFile) {
     Workspace ws;
     ToolRun run = ws.run();

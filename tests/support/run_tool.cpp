@@ -124,7 +124,8 @@ ToolResult run_tool(const ToolRun& run) {
     close(in.write_end);
 
     ToolResult result;
-    bool triggered = run.wait_for.empty() && run.keys.empty() && run.signal == 0;
+    bool triggered =
+        run.wait_for.empty() && run.keys.empty() && run.signal == 0 && !run.close_output;
     const auto deadline = std::chrono::steady_clock::now() + TIME_LIMIT;
     pollfd fds[2] = {{out.read_end, POLLIN, 0}, {err.read_end, POLLIN, 0}};
     int open_streams = 2;
@@ -153,6 +154,11 @@ ToolResult run_tool(const ToolRun& run) {
             }
             if (run.signal != 0) {
                 kill(pid, run.signal);
+            }
+            if (run.close_output) {
+                close(fds[0].fd);
+                fds[0].fd = -1;
+                --open_streams;
             }
         }
     }

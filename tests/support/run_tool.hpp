@@ -15,7 +15,8 @@ struct ToolRun {
     bool with_terminal = false; // a pseudo-terminal as controlling terminal
     std::string wait_for;       // once standard output holds this text ...
     std::string keys;           // ... these are typed at the terminal,
-    int signal = 0;             // ... and then this signal is sent, if any
+    int signal = 0;             // ... and then this signal is sent, if any,
+    bool close_output = false;  // ... or standard output closed, as by a reader that quits
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
     std::string program;        // empty for the quilmar executable
 };
