@@ -4,13 +4,16 @@
 
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
-#include "support/font_view.hpp"
+#include "toolkit/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
+
+using toolkit::Bytes;
+using toolkit::FontView;
 namespace {
 
 using toolkit::Assembly;

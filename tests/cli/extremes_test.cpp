@@ -7,7 +7,7 @@
 
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
-#include "support/font_view.hpp"
+#include "toolkit/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/turned_twin.hpp"
@@ -15,6 +15,9 @@
 #include "toolkit/glyph_drawing.hpp"
 
 namespace quilmar::test {
+
+using toolkit::Bytes;
+using toolkit::FontView;
 namespace {
 
 using toolkit::Assembly;

@@ -7,12 +7,15 @@
 #include <cstring>
 
 #include "support/console_text.hpp"
-#include "support/font_view.hpp"
+#include "toolkit/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
+
+using toolkit::Bytes;
+using toolkit::FontView;
 namespace {
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};

@@ -2,9 +2,12 @@
 // converted from.
 #pragma once
 
-#include "support/font_view.hpp"
+#include "toolkit/font_view.hpp"
 
 namespace quilmar::test {
+
+using toolkit::Bytes;
+using toolkit::FontView;
 
 // Same type and character range, exchanged grid, glyphs back to back from
 // directly behind the new tree to the end of the file, every glyph decoding

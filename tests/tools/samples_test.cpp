@@ -2,11 +2,14 @@
 // byte for byte, and each is a font whose checksum agrees.
 #include <gtest/gtest.h>
 
-#include "support/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "toolkit/font_view.hpp"
 
 namespace quilmar::test {
+
+using toolkit::Bytes;
+using toolkit::FontView;
 namespace {
 
 const char* const SAMPLES[] = {"digits-linear", "digits-bezier", "digits-scrambled"};

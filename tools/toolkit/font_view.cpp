@@ -1,11 +1,11 @@
-#include "support/font_view.hpp"
+#include "toolkit/font_view.hpp"
 
 #include <stdexcept>
 
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
 
-namespace quilmar::test {
+namespace quilmar::toolkit {
 
 FontView::FontView(Bytes bytes) : file(std::move(bytes)) {
     if (file.size() < FONT_HEADER_SIZE) {
@@ -61,4 +61,4 @@ uint32_t FontView::record_checksum() const {
     return sum;
 }
 
-} // namespace quilmar::test
+} // namespace quilmar::toolkit

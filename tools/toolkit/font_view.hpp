@@ -1,5 +1,5 @@
-// Reads a font file the way a test wants to look at it: frame, code tree
-// and every glyph decoded with the font's own tree.
+// A font file read whole: its frame, its code tree and every glyph decoded
+// with the font's own tree.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
 
-namespace quilmar::test {
+namespace quilmar::toolkit {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -29,4 +29,4 @@ struct FontView {
     uint32_t record_checksum() const;
 };
 
-} // namespace quilmar::test
+} // namespace quilmar::toolkit
