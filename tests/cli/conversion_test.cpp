@@ -4,11 +4,11 @@
 
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
-#include "toolkit/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
+#include "toolkit/font_view.hpp"
 
 namespace quilmar::test {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "support/console_text.hpp"
-#include "toolkit/font_view.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_assembly.hpp"
+#include "toolkit/font_view.hpp"
 
 namespace quilmar::test {
 
