@@ -1,4 +1,4 @@
-// quilmar-inspect on the samples, on what quilmar makes of them, and on
+// quilmar-dump on the samples, on what quilmar makes of them, and on
 // fonts it has to refuse.
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@ std::string sample(const std::string& name) {
     return std::string(QUILMAR_SOURCE_DIR) + "/samples/" + name + ".qfont";
 }
 
-ToolResult inspect(std::vector<std::string> args) {
+ToolResult dump(std::vector<std::string> args) {
     ToolRun run;
-    run.program = INSPECT_EXE;
+    run.program = DUMP_EXE;
     run.args = std::move(args);
     return run_tool(run);
 }
@@ -22,7 +22,7 @@ ToolResult inspect(std::vector<std::string> args) {
 // The digit 1 is drawn as (12, 2) (12, 33) (8, 29) and (8, 2) (16, 2) on a
 // grid 24 wide and 36 high. Its box runs from x 8 to 16 and y 2 to 33, so
 // the turn maps (x, y) to (y, 24 - x).
-TEST(Inspect, ShowsTheDigitOneBeforeAndAfterTheTurn) {
+TEST(DumpFont, ShowsTheDigitOneBeforeAndAfterTheTurn) {
     const struct {
         const char* name;
         std::string drawn;
@@ -39,7 +39,7 @@ TEST(Inspect, ShowsTheDigitOneBeforeAndAfterTheTurn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolResult drawn = inspect({sample(c.name), "49"});
+        const ToolResult drawn = dump({sample(c.name), "49"});
         EXPECT_EQ(drawn.exit_status, 0);
         EXPECT_NE(drawn.out.find("Grid:        24 wide, 36 high\n"), std::string::npos)
             << drawn.out;
@@ -52,26 +52,26 @@ TEST(Inspect, ShowsTheDigitOneBeforeAndAfterTheTurn) {
         ToolRun turn;
         turn.args = {sample(c.name), dir.file("turned.qfont")};
         ASSERT_EQ(run_tool(turn).exit_status, 0);
-        const ToolResult turned = inspect({dir.file("turned.qfont"), "0x31"});
+        const ToolResult turned = dump({dir.file("turned.qfont"), "0x31"});
         EXPECT_EQ(turned.exit_status, 0);
         EXPECT_NE(turned.out.find("Grid:        36 wide, 24 high\n"), std::string::npos);
         EXPECT_NE(turned.out.find(c.turned), std::string::npos) << turned.out;
     }
 }
 
-TEST(Inspect, RefusesWhatIsNoSoundFont) {
+TEST(DumpFont, RefusesWhatIsNoSoundFont) {
     TempDir dir;
     write_file(dir.file("short.qfont"), {0xFF, 0xFF, 0xFF, 0xFE, 1});
-    const ToolResult outside = inspect(
-        {std::string(QUILMAR_SOURCE_DIR) + "/tests/fixtures/linear-point-outside-grid.qfont"});
+    const ToolResult outside =
+        dump({std::string(QUILMAR_SOURCE_DIR) + "/tests/fixtures/linear-point-outside-grid.qfont"});
     EXPECT_EQ(outside.exit_status, 1);
     EXPECT_NE(outside.out.find("  contour (8, 0)\n  (points outside the grid)\n"),
               std::string::npos)
         << outside.out;
-    EXPECT_EQ(inspect({dir.file("short.qfont")}).exit_status, 1);
-    EXPECT_EQ(inspect({dir.file("missing.qfont")}).exit_status, 1);
-    EXPECT_EQ(inspect({}).exit_status, 2);
-    EXPECT_EQ(inspect({sample("digits-linear"), "one"}).exit_status, 2);
+    EXPECT_EQ(dump({dir.file("short.qfont")}).exit_status, 1);
+    EXPECT_EQ(dump({dir.file("missing.qfont")}).exit_status, 1);
+    EXPECT_EQ(dump({}).exit_status, 2);
+    EXPECT_EQ(dump({sample("digits-linear"), "one"}).exit_status, 2);
 }
 
 } // namespace

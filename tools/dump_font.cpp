@@ -1,4 +1,4 @@
-// quilmar-inspect FONT [CODE]: shows what a font holds: its type, character
+// quilmar-dump FONT [CODE]: shows what a font holds: its type, character
 // range, grid, code tree and checksum, and every glyph (or only the glyph of
 // character CODE) with its place in the file and its outline.
 //
@@ -86,12 +86,12 @@ std::optional<int> code_argument(const char* text) {
 int main(int argc, char** argv) {
     const std::optional<int> only = argc == 3 ? code_argument(argv[2]) : std::nullopt;
     if (argc < 2 || argc > 3 || (argc == 3 && !only)) {
-        std::fprintf(stderr, "usage: quilmar-inspect FONT [CODE]\n");
+        std::fprintf(stderr, "usage: quilmar-dump FONT [CODE]\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "quilmar-inspect: cannot open %s\n", argv[1]);
+        std::fprintf(stderr, "quilmar-dump: cannot open %s\n", argv[1]);
         return 1;
     }
     try {
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
         }
         return sound ? 0 : 1;
     } catch (const std::runtime_error& error) {
-        std::fprintf(stderr, "quilmar-inspect: %s is no font: %s\n", argv[1], error.what());
+        std::fprintf(stderr, "quilmar-dump: %s is no font: %s\n", argv[1], error.what());
         return 1;
     }
 }
