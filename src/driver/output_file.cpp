@@ -1,6 +1,6 @@
 #include "driver/output_file.hpp"
 
-#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <sys/stat.h>
