@@ -13,9 +13,9 @@
 namespace quilmar {
 namespace {
 
-using test::append_point;
 using test::BEZIER_100;
 using test::BEZIER_8X6;
+using test::bezier_record;
 using test::Bytes;
 using test::held_form;
 using test::LINEAR_100;
@@ -40,23 +40,6 @@ Bytes encode(const GlyphFormat& format, const Bytes& record, int32_t glyph_index
     return stream;
 }
 
-Bytes bezier(std::initializer_list<int> command_and_coordinates) {
-    Bytes record;
-    const std::vector<int> values(command_and_coordinates);
-    for (size_t i = 0; i < values.size();) {
-        const auto command = static_cast<uint8_t>(values[i++]);
-        record.push_back(command);
-        const int points = command == OP_MOVE                          ? 1
-                           : command == OP_LINE || command == OP_CURVE ? command
-                                                                       : 0;
-        for (int p = 0; p < points; ++p, i += 2) {
-            append_point(record, static_cast<int16_t>(values[i]),
-                         static_cast<int16_t>(values[i + 1]));
-        }
-    }
-    return record;
-}
-
 std::vector<EncodeCase> encode_cases() {
     const Bytes turned_plain = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
     return {
@@ -66,7 +49,7 @@ std::vector<EncodeCase> encode_cases() {
          {3, 0, 3, 4, 3, 1, 4, 1, 0, 0},
          {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
         {"bezier_example", BEZIER_8X6,
-         bezier({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}), turned_plain},
+         bezier_record({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}), turned_plain},
         {"scrambled_example", SCRAMBLED_8X6, held_form(turned_plain, 40), turned_plain, 40},
         // The glyph forms on a 100 x 100 grid.
         {"linear_100",
@@ -75,7 +58,8 @@ std::vector<EncodeCase> encode_cases() {
          {3, 0, 90, 5, 20, 0, 0, 90, 0, 0}},
         {"bezier_100",
          BEZIER_100,
-         bezier({OP_MOVE, 10, 20, OP_LINE, 95, 20, OP_CURVE, 95, 50, 50, 90, 10, 50, OP_END}),
+         bezier_record(
+             {OP_MOVE, 10, 20, OP_LINE, 95, 20, OP_CURVE, 95, 50, 50, 90, 10, 50, OP_END}),
          {0, 10, 20, 1, 85, 0, 3, 0, 30, 55, 40, 60, 60, 255}},
 
         {"linear_empty", LINEAR_8X6, {0, 0}, {0, 0}},
@@ -87,13 +71,16 @@ std::vector<EncodeCase> encode_cases() {
         {"bezier_end_only", BEZIER_8X6, {OP_END}, {255}},
         {"bezier_mark_and_zero_delta",
          BEZIER_8X6,
-         bezier({OP_MOVE, 2, 2, OP_MARK, OP_LINE, 2, 2, OP_END}),
+         bezier_record({OP_MOVE, 2, 2, OP_MARK, OP_LINE, 2, 2, OP_END}),
          {0, 2, 2, 254, 1, 0, 0, 255}},
         // Before any move the current point is the origin, as in the decoder.
-        {"bezier_line_before_move", BEZIER_8X6, bezier({OP_LINE, 3, 4, OP_END}), {1, 3, 4, 255}},
+        {"bezier_line_before_move",
+         BEZIER_8X6,
+         bezier_record({OP_LINE, 3, 4, OP_END}),
+         {1, 3, 4, 255}},
         {"bezier_grid_corner",
          BEZIER_8X6,
-         bezier({OP_MOVE, 5, 7, OP_LINE, 0, 0, OP_END}),
+         bezier_record({OP_MOVE, 5, 7, OP_LINE, 0, 0, OP_END}),
          {0, 5, 7, 1, 1, 1, 255}},
         {"scrambled_poly_with_mark",
          SCRAMBLED_8X6,
@@ -133,11 +120,12 @@ TEST(EncodeGlyph, BezierPointsOutsideTheOutputGridEndTheRun) {
     std::vector<int> move_lines;
     std::vector<int> line_lines;
     for (const auto& [x, y] : outside) {
-        const FatalError at_move = fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, x, y, OP_END}));
+        const FatalError at_move =
+            fatal_error_of(BEZIER_8X6, bezier_record({OP_MOVE, x, y, OP_END}));
         const FatalError at_line =
-            fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
-        const FatalError at_curve =
-            fatal_error_of(BEZIER_8X6, bezier({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
+            fatal_error_of(BEZIER_8X6, bezier_record({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
+        const FatalError at_curve = fatal_error_of(
+            BEZIER_8X6, bezier_record({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
         for (const FatalError* error : {&at_move, &at_line, &at_curve}) {
             EXPECT_STREQ(error->message, "Coordinates out of bounds") << x << ", " << y;
             EXPECT_STREQ(error->module, "QUILMAR");

@@ -116,11 +116,29 @@ Decoded decode_stream(const GlyphFormat& format, const Bytes& stream, int32_t gl
     return decode(format, byte_tree, stream, glyph_index, capacity);
 }
 
-void append_point(Bytes& record, int16_t x, int16_t y) {
+// A Bezier record point: x, then y, as little-endian 16-bit words.
+static void append_point(Bytes& record, int16_t x, int16_t y) {
     for (int16_t value : {x, y}) {
         record.push_back(static_cast<uint8_t>(value));
         record.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
     }
+}
+
+Bytes bezier_record(std::initializer_list<int> commands_and_coordinates) {
+    Bytes record;
+    const std::vector<int> values(commands_and_coordinates);
+    for (size_t i = 0; i < values.size();) {
+        const auto command = static_cast<uint8_t>(values[i++]);
+        record.push_back(command);
+        const int points = command == OP_MOVE                          ? 1
+                           : command == OP_LINE || command == OP_CURVE ? command
+                                                                       : 0;
+        for (int p = 0; p < points; ++p, i += 2) {
+            append_point(record, static_cast<int16_t>(values[i]),
+                         static_cast<int16_t>(values[i + 1]));
+        }
+    }
+    return record;
 }
 
 } // namespace quilmar::test

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,7 +75,8 @@ Decoded decode(const GlyphFormat& format, const CodeTreeTable& tree, const Bytes
 Decoded decode_stream(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index = 0,
                       uint16_t capacity = GLYPH_BUFFER_SIZE);
 
-// A Bezier record point: x, then y, as little-endian 16-bit words.
-void append_point(Bytes& record, int16_t x, int16_t y);
+// A Bezier record from its command bytes, each followed by the x, y of its
+// points: {OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_END}.
+Bytes bezier_record(std::initializer_list<int> commands_and_coordinates);
 
 } // namespace quilmar::test

@@ -10,34 +10,12 @@
 namespace quilmar {
 namespace {
 
-using test::append_point;
 using test::BEZIER_8X6;
+using test::bezier_record;
 using test::Bytes;
 using test::held_form;
 using test::LINEAR_8X6;
 using test::SCRAMBLED_8X6;
-
-struct Point {
-    int16_t x;
-    int16_t y;
-};
-
-struct BezierCommand {
-    uint8_t command;
-    std::vector<Point> points;
-};
-
-Bytes bezier_record(const std::vector<BezierCommand>& commands) {
-    Bytes record;
-    for (const BezierCommand& c : commands) {
-        record.push_back(c.command);
-        for (const Point& p : c.points) {
-            append_point(record, p.x, p.y);
-        }
-    }
-    record.push_back(OP_END);
-    return record;
-}
 
 struct RotateCase {
     std::string name;
@@ -62,15 +40,15 @@ std::vector<RotateCase> rotate_cases() {
          {3, 0, 1, 1, 4, 1, 4, 2, 0, 0},
          {3, 0, 3, 4, 3, 1, 4, 1, 0, 0}},
         {"bezier_example", BEZIER_8X6,
-         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
-         bezier_record({{OP_MOVE, {{3, 4}}}, {OP_LINE, {{3, 1}}}, {OP_LINE, {{4, 1}}}})},
+         bezier_record({OP_MOVE, 1, 1, OP_LINE, 4, 1, OP_LINE, 4, 2, OP_END}),
+         bezier_record({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END})},
         scrambled("scrambled_example", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255},
                   {0, 3, 4, 1, 0, 5, 1, 1, 0, 255}, 40),
 
         // A single point (x0, y0) goes to (H - 1 - y0, x0).
         {"linear_single_point", LINEAR_8X6, {1, 0, 5, 2, 0, 0}, {1, 0, 3, 5, 0, 0}},
-        {"bezier_single_point", BEZIER_8X6, bezier_record({{OP_MOVE, {{5, 2}}}}),
-         bezier_record({{OP_MOVE, {{3, 5}}}})},
+        {"bezier_single_point", BEZIER_8X6, bezier_record({OP_MOVE, 5, 2, OP_END}),
+         bezier_record({OP_MOVE, 3, 5, OP_END})},
         scrambled("scrambled_single_point", {0, 5, 2, 255}, {0, 3, 5, 255}, 1),
         scrambled("scrambled_move_to_origin_is_a_point", {0, 0, 0, 255}, {0, 5, 0, 255}, 2),
 
@@ -80,10 +58,8 @@ std::vector<RotateCase> rotate_cases() {
          {4, 0, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0},
          {4, 0, 0, 7, 0, 0, 5, 7, 5, 0, 0, 0}},
         {"bezier_full_grid", BEZIER_8X6,
-         bezier_record(
-             {{OP_MOVE, {{0, 0}}}, {OP_LINE, {{7, 0}}}, {OP_LINE, {{0, 5}}}, {OP_LINE, {{7, 5}}}}),
-         bezier_record(
-             {{OP_MOVE, {{0, 7}}}, {OP_LINE, {{0, 0}}}, {OP_LINE, {{5, 7}}}, {OP_LINE, {{5, 0}}}})},
+         bezier_record({OP_MOVE, 0, 0, OP_LINE, 7, 0, OP_LINE, 0, 5, OP_LINE, 7, 5, OP_END}),
+         bezier_record({OP_MOVE, 0, 7, OP_LINE, 0, 0, OP_LINE, 5, 7, OP_LINE, 5, 0, OP_END})},
         // The polyline's closing 0, 0 stays; the line after it runs on from
         // (7, 5) and wraps to (0, 5).
         scrambled("scrambled_full_grid_poly_then_line",
@@ -93,8 +69,8 @@ std::vector<RotateCase> rotate_cases() {
         // Every point of a curve counts for the box; its control points are
         // deltas from the point before each.
         {"bezier_curve_and_mark", BEZIER_8X6,
-         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_MARK, {}}, {OP_CURVE, {{4, 1}, {4, 2}, {2, 3}}}}),
-         bezier_record({{OP_MOVE, {{2, 4}}}, {OP_MARK, {}}, {OP_CURVE, {{2, 1}, {3, 1}, {4, 3}}}})},
+         bezier_record({OP_MOVE, 1, 1, OP_MARK, OP_CURVE, 4, 1, 4, 2, 2, 3, OP_END}),
+         bezier_record({OP_MOVE, 2, 4, OP_MARK, OP_CURVE, 2, 1, 3, 1, 4, 3, OP_END})},
         scrambled("scrambled_curve", {0, 1, 1, 3, 3, 0, 0, 1, 6, 1, 255},
                   {0, 2, 4, 3, 0, 5, 1, 0, 1, 2, 255}, 4),
 
@@ -128,9 +104,8 @@ TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
 TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
     const std::vector<RotateCase> cases = {
         {"linear", LINEAR_8X6, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
-        {"bezier", BEZIER_8X6,
-         bezier_record({{OP_MOVE, {{1, 1}}}, {OP_LINE, {{4, 1}}}, {OP_LINE, {{4, 2}}}}),
-         bezier_record({{OP_MOVE, {{6, 4}}}, {OP_LINE, {{3, 4}}}, {OP_LINE, {{3, 3}}}})},
+        {"bezier", BEZIER_8X6, bezier_record({OP_MOVE, 1, 1, OP_LINE, 4, 1, OP_LINE, 4, 2, OP_END}),
+         bezier_record({OP_MOVE, 6, 4, OP_LINE, 3, 4, OP_LINE, 3, 3, OP_END})},
         scrambled("scrambled", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, {0, 6, 4, 1, 5, 0, 1, 0, 5, 255},
                   11),
     };
