@@ -48,11 +48,9 @@ struct Workspace {
     // Replaces out.font: the answer to the replace question comes from
     // standard input, as the run has no controlling terminal.
     ToolRun run() const {
-        ToolRun run;
-        run.args = {"in.font", "out.font"};
-        run.cwd = dir.path().string();
-        run.stdin_text = "y";
-        return run;
+        return ToolRun{.args = {"in.font", "out.font"},
+                       .stdin_text = std::string(1, 'y'),
+                       .cwd = dir.path().string()};
     }
     void expect_old_output_alone() const {
         EXPECT_EQ(read_file(dir.file("out.font")), OLD_OUTPUT);

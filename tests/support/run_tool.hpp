@@ -9,16 +9,16 @@
 namespace quilmar::test {
 
 struct ToolRun {
-    std::vector<std::string> args;
-    std::string stdin_text;     // written to standard input, which is then closed
-    std::string cwd;            // working directory; empty keeps the current one
+    std::vector<std::string> args{};
+    std::string stdin_text{};   // written to standard input, which is then closed
+    std::string cwd{};          // working directory; empty keeps the current one
     bool with_terminal = false; // a pseudo-terminal as controlling terminal
-    std::string wait_for;       // once standard output holds this text ...
-    std::string keys;           // ... these are typed at the terminal,
+    std::string wait_for{};     // once standard output holds this text ...
+    std::string keys{};         // ... these are typed at the terminal,
     int signal = 0;             // ... and then this signal is sent, if any,
     bool close_output = false;  // ... or standard output closed, as by a reader that quits
     long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
-    std::string program;        // empty for the quilmar executable
+    std::string program{};      // empty for the quilmar executable
 };
 
 struct ToolResult {
