@@ -9,10 +9,51 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "format/fatal_error.hpp"
 
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: quilmar [INPUT [OUTPUT]]\n"
+    "\n"
+    "Turns every glyph of the font INPUT a quarter turn inside its grid and\n"
+    "writes the turned font, of the same type, to OUTPUT. A name that is not\n"
+    "given is asked for; an existing OUTPUT is replaced only after a Y key.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the new font is in place (with or without the checksum warning)\n"
+    "  1  a fatal report was printed, Abort! included; OUTPUT is unchanged\n"
+    "\n"
+    "quilmar -h, quilmar --help   this text\n"
+    "quilmar --version            the version\n"
+    "Any other argument is a file name (a font named --help is ./--help).\n"
+    "The README beside the sources describes the tool and the font format.\n";
+
+// Only a lone -h, --help or --version is an option; everything else keeps
+// its meaning as a file name.
+bool answer_option(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        return false;
+    }
+    if (args[0] == "-h" || args[0] == "--help") {
+        std::fputs(USAGE, stdout);
+        return true;
+    }
+    if (args[0] == "--version") {
+        std::fputs("quilmar " QUILMAR_VERSION "\n", stdout);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (answer_option(args)) {
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     quilmar::install_interrupt_cleanup();
     try {
-        quilmar::run_conversion(std::vector<std::string>(argv + 1, argv + argc));
+        quilmar::run_conversion(args);
     } catch (const quilmar::FatalError& error) {
         std::fputs(quilmar::fatal_report(error).c_str(), stdout);
         std::fflush(stdout);

@@ -180,5 +180,31 @@ TEST(StartUp, InputThatIsADirectoryCannotBeOpened) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"fonts"});
 }
 
+TEST(StartUp, ALoneHelpOrVersionOptionAnswersAndTouchesNothing) {
+    for (const char* option : {"-h", "--help", "--version"}) {
+        SCOPED_TRACE(option);
+        TempDir dir;
+        const ToolResult result = run_in(dir, {option});
+        EXPECT_EQ(result.exit_status, 0);
+        const std::string first_line = result.out.substr(0, result.out.find('\n'));
+        EXPECT_EQ(first_line, std::string(option) == "--version"
+                                  ? "quilmar " QUILMAR_VERSION
+                                  : "Usage: quilmar [INPUT [OUTPUT]]");
+        EXPECT_TRUE(dir.entries().empty());
+    }
+}
+
+TEST(StartUp, OptionsAmongOtherArgumentsAndPathsToThemAreFileNames) {
+    TempDir dir;
+    write_file(dir.file("--help"), empty_font(FONT_LINEAR, 10, 20));
+    const ToolResult named = run_in(dir, {"./--help", "out.font"});
+    EXPECT_EQ(named.exit_status, 0) << named.out;
+    EXPECT_EQ(named.out, successful_run("./--help", "out.font", FONT_LINEAR, 1, 0));
+
+    const ToolResult pair = run_in(dir, {"--version", "other.font"});
+    EXPECT_EQ(pair.exit_status, 1);
+    EXPECT_TRUE(ends_with_report(pair.out, "Cannot open input file")) << pair.out;
+}
+
 } // namespace
 } // namespace quilmar::test
