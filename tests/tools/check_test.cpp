@@ -70,45 +70,60 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
          font_of(FONT_LINEAR, {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1}, {0, 0}}, 0),
          {"glyph 66 'B': it does not decode: the coded data ends inside the glyph, after 5 "
           "symbols"}},
-        {"no coded bytes", font_of(FONT_BEZIER, {{255}, {}}, 0),
+        {"no coded bytes",
+         font_of(FONT_BEZIER, {{255}, {}}, 0),
          {"glyph 66 'B': it does not decode: it has no coded bytes"}},
-        {"unknown command", font_of(FONT_BEZIER, {{0, 1, 2, 7, 255}}, 0),
+        {"unknown command",
+         font_of(FONT_BEZIER, {{0, 1, 2, 7, 255}}, 0),
          {"glyph 65 'A': it does not decode: unknown command 7 at symbol 4"}},
-        {"record too long", record_too_long(),
+        {"record too long",
+         record_too_long(),
          {"glyph 65 'A': it does not decode: its record passes 16384 bytes"}},
-        {"point outside the grid", font_of(FONT_LINEAR, {{1, 0, 8, 0, 0, 0}}, 9),
+        {"point outside the grid",
+         font_of(FONT_LINEAR, {{1, 0, 8, 0, 0, 0}}, 9),
          {"glyph 65 'A': 1 point outside the 8 x 6 grid, the first (8, 0)"}},
         // Two moves, the record 0, 2 0 6 0, 0, 9 0 1 0, 255.
-        {"Bezier points outside the grid", font_of(FONT_BEZIER, {{0, 2, 6, 0, 9, 1, 255}}, 273),
+        {"Bezier points outside the grid",
+         font_of(FONT_BEZIER, {{0, 2, 6, 0, 9, 1, 255}}, 273),
          {"glyph 65 'A': 2 points outside the 8 x 6 grid, the first (2, 6)"}},
         {"scrambled step of the whole grid",
          font_of(FONT_BEZIER_SCRAMBLED, {{0, 8, 0, 255}}, held_sum({0, 8, 0, 255})),
          {"glyph 65 'A': 1 step not smaller than the 8 x 6 grid, the first (8, 0)"}},
-        {"checksum", linear_abc(5),
+        {"checksum",
+         linear_abc(5),
          {"the checksum does not agree: stored 000005, glyph records 000008"}},
-        {"offsets run backwards", with_offset(linear_abc(), 2, 1050),
+        {"offsets run backwards",
+         with_offset(linear_abc(), 2, 1050),
          {"glyph 66 'B': its offsets are not back to back: the next entry, 1050, lies before "
           "its own, 1058"}},
-        {"coded length over the limit", with_offset(linear_abc(), 3, 1066 + 16385),
+        {"coded length over the limit",
+         with_offset(linear_abc(), 3, 1066 + 16385),
          {"glyph 67 'C': its coded length, 16385 bytes, is over 16384"}},
-        {"file ends inside a glyph", cut(linear_abc(), 1067),
+        {"file ends inside a glyph",
+         cut(linear_abc(), 1067),
          {"glyph 67 'C': the file ends early: its coded bytes run from offset 1066 to 1068, the "
           "file has 1067 bytes"}},
-        {"glyph data inside the tree", with_offset(font_of(FONT_LINEAR, {{0, 0}}, 0), 0, 1020),
+        {"glyph data inside the tree",
+         with_offset(font_of(FONT_LINEAR, {{0, 0}}, 0), 0, 1020),
          {"the glyph data begins at offset 1020, inside the code tree, which ends at 1044",
           // From 1020 on lie the tree's entries 249 to 254, read as a
           // contour of 242 + 256 x 243 points.
           "glyph 65 'A': it does not decode: its record passes 16384 bytes"}},
-        {"file ends inside the header", {0xFF, 0xFF, 0xFF, 0xFE, 65, 0},
+        {"file ends inside the header",
+         {0xFF, 0xFF, 0xFF, 0xFE, 65, 0},
          {"the file ends inside its header"}},
-        {"no signature", {0xFF, 0xFF, 0xFF, 0xFD, 65, 0, 65, 0, 8, 0, 6, 0},
+        {"no signature",
+         {0xFF, 0xFF, 0xFF, 0xFD, 65, 0, 65, 0, 8, 0, 6, 0},
          {"it does not begin with the signature of a font type"}},
-        {"invalid header", {0xFF, 0xFF, 0xFF, 0xFE, 65, 0, 65, 0, 1, 1, 6, 0},
+        {"invalid header",
+         {0xFF, 0xFF, 0xFF, 0xFE, 65, 0, 65, 0, 1, 1, 6, 0},
          {"its header is invalid: characters 65 to 65, grid 257 x 6 (the range may not run "
           "backwards, grid sizes are 1 to 256)"}},
-        {"file ends inside the offset table", cut(linear_abc(), 20),
+        {"file ends inside the offset table",
+         cut(linear_abc(), 20),
          {"the file ends inside its offset table"}},
-        {"file ends inside the code tree", cut(linear_abc(), 1000),
+        {"file ends inside the code tree",
+         cut(linear_abc(), 1000),
          {"the file ends inside its code tree"}},
         // 'A' holds an unknown command, 'B' a point outside the grid, 'C'
         // is sound and 'D' (1066 to 1070) is cut short by the file's end.
@@ -134,9 +149,9 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
             expected += problem + "\n";
         }
         const size_t n = c.problems.size();
-        expected += n == 0 ? "font.qfont: no problems in 3 glyphs\n"
-                           : "font.qfont: " + std::to_string(n) +
-                                 (n == 1 ? " problem\n" : " problems\n");
+        expected +=
+            n == 0 ? "font.qfont: no problems in 3 glyphs\n"
+                   : "font.qfont: " + std::to_string(n) + (n == 1 ? " problem\n" : " problems\n");
         EXPECT_EQ(result.out, expected);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, n == 0 ? 0 : 1);

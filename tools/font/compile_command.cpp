@@ -39,13 +39,17 @@ int run_compile(const CompileOptions& options) {
 void add_compile_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* compile = app.add_subcommand("compile", "Make the font that a text form describes");
     auto options = std::make_shared<CompileOptions>();
-    compile->add_option("TEXT", options->text_name, "The font in text form")->required();
-    compile->add_option("-o,--output", options->font_name, "The font file to write")->required();
+    compile->add_option("TEXT", options->text_name, "The font in text form")
+        ->type_name("")
+        ->required();
+    compile->add_option("-o,--output", options->font_name, "The font file to write")
+        ->type_name("FONT")
+        ->required();
     compile->footer(
         "The font gets a code tree built from its own glyphs and the checksum of its\n"
         "records. An error in the text is reported as TEXT:LINE:COLUMN: what was\n"
         "expected, and no font is written (an existing one stays as it was).\n"
-        "Exit status 0 on success, 1 on an error in the text or a failure, 2 for bad usage.");
+        "Exit status 0 on success, 1 on an error in the text or a failure, 2 for bad usage.\n");
     compile->callback([options, &chosen] { chosen = [options] { return run_compile(*options); }; });
 }
 

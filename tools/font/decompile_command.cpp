@@ -43,9 +43,11 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* decompile =
         app.add_subcommand("decompile", "Write a font in its text form, for reading and editing");
     auto options = std::make_shared<DecompileOptions>();
-    decompile->add_option("FONT", options->font_name, "The font file")->required();
-    decompile->add_option("-o,--output", options->text_name,
-                          "Write the text here instead of to standard output");
+    decompile->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    decompile
+        ->add_option("-o,--output", options->text_name,
+                     "Write the text here instead of to standard output")
+        ->type_name("TEXT");
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"
                       "docs/text-form.md; compile turns it back into the font.\n"
                       "Exit status 0 on success, 1 on a failure, 2 for bad usage.");

@@ -114,10 +114,10 @@ void add_info_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* info = app.add_subcommand(
         "info", "Show what a font is: type, characters, grid, code tree, size and checksum");
     auto options = std::make_shared<InfoOptions>();
-    info->add_option("FONT", options->font_name, "The font file")->required();
+    info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of lines");
     info->footer("Exit status 0 when the font's frame reads and every glyph decodes (the\n"
-                 "checksums may still disagree), 1 otherwise, 2 for bad usage.");
+                 "checksums may still disagree), 1 otherwise, 2 for bad usage.\n");
     info->callback([options, &chosen] { chosen = [options] { return run_info(*options); }; });
 }
 

@@ -109,7 +109,7 @@ const CLI::Validator CHARACTER_CODE(
                    ? std::string()
                    : "\"" + text + "\" is no character code (decimal, 0x hex or 'A')";
     },
-    "CODE");
+    "");
 
 } // namespace
 
@@ -117,13 +117,14 @@ void add_show_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* show = app.add_subcommand(
         "show", "Show a font's frame and its glyphs' outlines in words, points absolute");
     auto options = std::make_shared<ShowOptions>();
-    show->add_option("FONT", options->font_name, "The font file")->required();
+    show->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     show->add_option("CODE", options->codes,
                      "Only the glyphs of these character codes: decimal, 0x hex, or a character "
                      "in single quotes such as 'A'")
-        ->check(CHARACTER_CODE);
+        ->check(CHARACTER_CODE)
+        ->type_name("");
     show->footer("Exit status 0 when every glyph shown decodes inside its grid, 1 when the file\n"
-                 "is no font, a glyph is damaged or a code is not in the font, 2 for bad usage.");
+                 "is no font, a glyph is damaged or a code is not in the font, 2 for bad usage.\n");
     show->callback([options, &chosen] { chosen = [options] { return run_show(*options); }; });
 }
 
