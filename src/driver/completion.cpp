@@ -4,10 +4,7 @@
 #include "format/little_endian.hpp"
 
 namespace quilmar {
-namespace {
-
-void patch_offset_table(RunState& state) {
-    state.output.reopen_for_update();
+void write_offset_table(RunState& state) {
     state.output.seek(OFFSET_TABLE_START);
     for (uint32_t offset : state.offsets) {
         uint8_t bytes[4];
@@ -16,17 +13,20 @@ void patch_offset_table(RunState& state) {
     }
 }
 
-} // namespace
-
 void complete_output(RunState& state) {
-    print("\r");
+    if (state.show_progress) {
+        print("\r");
+    }
     state.output.close();
     state.input.close();
-    patch_offset_table(state);
+    state.output.reopen_for_update();
+    write_offset_table(state);
     state.output.commit();
-    print_success(state.output_name);
-    if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
-        print(CHECKSUM_WARNING);
+    if (state.show_progress) {
+        print_success(state.output_name);
+        if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
+            print(CHECKSUM_WARNING);
+        }
     }
 }
 

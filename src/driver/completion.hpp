@@ -8,4 +8,7 @@ namespace quilmar {
 
 void complete_output(RunState& state);
 
+// The final offsets over the zeros at offset 12 of the open output.
+void write_offset_table(RunState& state);
+
 } // namespace quilmar

@@ -20,6 +20,12 @@ bool InputFile::open(const std::string& name) {
     return true;
 }
 
+void InputFile::adopt(std::FILE* file) {
+    close();
+    file_ = file;
+    std::rewind(file_);
+}
+
 size_t InputFile::read_some(uint8_t* bytes, size_t n) {
     return std::fread(bytes, 1, n, file_);
 }

@@ -79,6 +79,32 @@ void OutputFile::create(const std::string& output_name) {
     open_buffered(fd);
 }
 
+void OutputFile::create_unnamed() {
+    std::FILE* unnamed = std::tmpfile();
+    const int fd = unnamed == nullptr ? -1 : dup(fileno(unnamed));
+    if (unnamed != nullptr) {
+        std::fclose(unnamed);
+    }
+    if (fd < 0) {
+        fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, __LINE__);
+    }
+    open_buffered(fd);
+}
+
+std::FILE* OutputFile::release() {
+    // A stream of its own: this one's buffer goes with the OutputFile.
+    const int fd = dup(fileno(file_));
+    close();
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (file == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        cannot_write(__LINE__);
+    }
+    return file;
+}
+
 void OutputFile::open_buffered(int fd) {
     file_ = fdopen(fd, "w+b");
     if (file_ == nullptr) {

@@ -27,6 +27,11 @@ class OutputFile : public ByteSink {
     // Creates the temporary file. A symbolic link as output_name stands for
     // the file it points to; an existing file passes on its permission bits.
     void create(const std::string& output_name);
+    // An output without a name, for a font that is only passed on: it goes
+    // away once closed.
+    void create_unnamed();
+    // Closes the unnamed output and hands it over, open for reading.
+    std::FILE* release();
     void write(const uint8_t* bytes, size_t n);
     void write_byte(int byte) override;
     uint32_t position();

@@ -8,7 +8,7 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile"};
+const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile", "rotate"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -48,6 +48,13 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"decompile", font, "-o"},
         {"compile", "text.qtext"},
         {"compile", "-o", "font.qfont"},
+        {"rotate"},
+        {"rotate", font},
+        {"rotate", font, "out.qfont", "third.qfont"},
+        {"rotate", "--turns", "4", font, "out.qfont"},
+        {"rotate", "--turns", "two", font, "out.qfont"},
+        {"rotate", "--out-dir"},
+        {"rotate", "--out-dir", "dir"},
     };
     for (const auto& args : cases) {
         std::string line;

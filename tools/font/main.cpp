@@ -10,6 +10,7 @@
 #include "font/compile_command.hpp"
 #include "font/decompile_command.hpp"
 #include "font/info_command.hpp"
+#include "font/rotate_command.hpp"
 #include "font/show_command.hpp"
 
 namespace {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     quilmar::font::add_check_command(app, chosen);
     quilmar::font::add_decompile_command(app, chosen);
     quilmar::font::add_compile_command(app, chosen);
+    quilmar::font::add_rotate_command(app, chosen);
     if (names_unknown_command(app, argc, argv)) {
         return quilmar::font::EXIT_USAGE;
     }
