@@ -12,8 +12,15 @@
 namespace quilmar::toolkit {
 namespace {
 
+// Built up piece by piece: g++ 12 at -O3 takes the chain of + for an
+// overlapping copy.
 std::string pair_text(int x, int y) {
-    return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ")";
+    return text;
 }
 
 std::string grid_text(const GlyphFormat& format) {

@@ -53,6 +53,12 @@ class LineTokens {
 
   private:
     void split() {
+        // Each byte's column, counted once for the whole line.
+        std::vector<int> columns(line_.size() + 1, 1);
+        for (size_t i = 0; i < line_.size(); ++i) {
+            columns[i + 1] = columns[i] + (is_utf8_continuation(line_[i]) ? 0 : 1);
+        }
+        const auto column_at = [&](size_t at) { return columns[at]; };
         size_t at = 0;
         while (at < line_.size()) {
             const char c = line_[at];
@@ -69,7 +75,7 @@ class LineTokens {
                 // A quote itself is written '''.
                 const size_t close = line_.find('\'', at + 2);
                 if (close == std::string::npos) {
-                    throw TextError(number_, column_of(line_, at),
+                    throw TextError(number_, column_at(at),
                                     "expected a character between single quotes, such as 'A'");
                 }
                 token.kind = Token::CHARACTER;
@@ -92,9 +98,9 @@ class LineTokens {
                 }
             }
             token.text = line_.substr(start, at - start);
-            token.column = column_of(line_, start);
+            token.column = column_at(start);
             tokens_.push_back(token);
-            end_column_ = column_of(line_, at);
+            end_column_ = column_at(at);
         }
     }
 
