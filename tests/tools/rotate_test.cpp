@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "support/assembly.hpp"
@@ -187,6 +188,43 @@ TEST(Rotate, TurnsEveryFontOfABatchPastOneThatFails) {
     EXPECT_EQ(entries_of(dir.path() / "out"),
               (std::vector<std::string>{"digits-bezier.qfont", "digits-linear.qfont",
                                         "digits-scrambled.qfont"}));
+}
+
+// 1500 Bezier glyphs of a zigzag of 450 lines each, coded with eight bits
+// per byte: some two megabytes, long enough to be interrupted.
+Bytes large_font() {
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_BEZIER, 0, 1499, 200, 120};
+    for (int k = 0; k < 1500; ++k) {
+        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
+        for (int i = 0; i < 450; ++i) {
+            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
+                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
+        }
+        stream.push_back(OP_END);
+        assembly.streams.push_back(stream);
+    }
+    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
+}
+
+TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
+    const Bytes font = large_font();
+    for (const char* turns : {"1", "3"}) {
+        SCOPED_TRACE(turns);
+        TempDir dir;
+        write_file(dir.file("in.qfont"), font);
+        write_file(dir.file("out.qfont"), {'o', 'l', 'd'});
+        ToolRun run;
+        run.program = FONT_TOOL_EXE;
+        run.args = {"rotate", "--force", "--progress", "--turns", turns, "in.qfont", "out.qfont"};
+        run.cwd = dir.path().string();
+        run.wait_for = "Processing character no: ";
+        run.signal = SIGINT;
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.term_signal, SIGINT);
+        EXPECT_EQ(read_file(dir.file("out.qfont")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.qfont", "out.qfont"}));
+    }
 }
 
 } // namespace
