@@ -137,7 +137,8 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
             const ToolResult quilmar = quilmar_run(dir, "in.qfont", "quilmar.qfont");
             ASSERT_EQ(quilmar.exit_status, 1);
             const ToolResult result = rotate(dir, {"--turns", turns, "in.qfont", "out.qfont"});
-            EXPECT_EQ(result.err, "quilmar-font: in.qfont: " + report_message(quilmar.out) + "\n");
+            EXPECT_EQ(result.err,
+                      "quilmar-font: in.qfont -> out.qfont: " + report_message(quilmar.out) + "\n");
             EXPECT_EQ(result.out, "");
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.qfont"});
@@ -145,7 +146,7 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
     }
     TempDir dir;
     const ToolResult missing = rotate(dir, {"missing.qfont", "out.qfont"});
-    EXPECT_EQ(missing.err, "quilmar-font: missing.qfont: Cannot open input file\n");
+    EXPECT_EQ(missing.err, "quilmar-font: missing.qfont -> out.qfont: Cannot open input file\n");
     EXPECT_EQ(missing.exit_status, 1);
 }
 
@@ -175,7 +176,8 @@ TEST(Rotate, TurnsEveryFontOfABatchPastOneThatFails) {
     }
     const ToolResult result = rotate(dir, args);
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "quilmar-font: in/bad.qfont: Unexpected end of input file\n");
+    EXPECT_EQ(result.err,
+              "quilmar-font: in/bad.qfont -> out/bad.qfont: Unexpected end of input file\n");
     for (const char* name : SAMPLE_NAMES) {
         SCOPED_TRACE(name);
         const std::string once = std::string(name) + "-1";

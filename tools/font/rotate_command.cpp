@@ -36,7 +36,7 @@ bool rotate_one(const RotateOptions& options, const std::string& in, const std::
         report_problem(out + " exists; --force replaces it");
     } catch (const FatalError& error) {
         std::fflush(stdout);
-        report_problem(in + ": " + error.message);
+        report_problem(in + " -> " + out + ": " + error.message);
     }
     return false;
 }

@@ -8,6 +8,7 @@
 namespace quilmar::toolkit {
 namespace {
 
+// Records from decode_glyph hold no other command bytes than these.
 CommandKind kind_of_command_byte(uint8_t command) {
     switch (command) {
     case OP_MOVE:

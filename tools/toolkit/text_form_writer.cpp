@@ -13,10 +13,12 @@ std::string write_font_text(const FontHeader& header, const std::vector<GlyphCom
             "\n";
     for (size_t k = 0; k < glyphs.size(); ++k) {
         const int32_t code = header.first_char + static_cast<int32_t>(k);
-        text += "\nglyph " + std::to_string(code);
+        // The character itself, where it prints, as a comment.
+        const std::string code_text = std::to_string(code);
         const std::string label = character_label(code);
-        if (label.size() > std::to_string(code).size()) {
-            text += "  #" + label.substr(std::to_string(code).size());
+        text += "\nglyph " + code_text;
+        if (label != code_text) {
+            text += "  #" + label.substr(code_text.size());
         }
         text += "\n";
         for (const GlyphCommand& command : glyphs[k]) {
