@@ -142,6 +142,8 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
         {"type linear\ncharacters 65 66\n", "2:15: expected \"to\", found \"66\""},
         {"type linear\ncharacters 65 to 63\n",
          "2:18: expected a last character code from 64 to 32767, found \"63\""},
+        {"type linear\ncharacters -32768 to -32769\n",
+         "2:22: expected a last character code from -32768 to 32767, found \"-32769\""},
         {"type linear\ncharacters 40000 to 1\n",
          "2:12: expected a first character code from -32768 to 32767, found \"40000\""},
         {"type linear\ncharacters 1 to 2\ngrid 257 6\n",

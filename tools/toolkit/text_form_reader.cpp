@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -254,8 +255,10 @@ class FontTextReader {
             expected(range, "\"to\"");
         }
         range.take();
+        // One below the first code for a font without glyphs.
+        const long lowest_last = std::max<long>(INT16_MIN, header.first_char - 1L);
         header.last_char = static_cast<int16_t>(
-            expect_number(range, "a last character code", header.first_char - 1L, INT16_MAX, true));
+            expect_number(range, "a last character code", lowest_last, INT16_MAX, true));
         expect_line_end(range);
 
         LineTokens& grid = header_line("grid", "the grid's width and height");
