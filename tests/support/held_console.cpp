@@ -103,7 +103,18 @@ void HeldConsole::close_console() {
 }
 
 void HeldConsole::send(int signal_number) {
-    kill(pid_, signal_number);
+    if (pid_ > 0) {
+        kill(pid_, signal_number);
+    }
+}
+
+bool HeldConsole::wait_for_exit() {
+    return wait_until([this] {
+        if (pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == pid_) {
+            pid_ = -1;
+        }
+        return pid_ < 0;
+    });
 }
 
 ToolResult HeldConsole::finish() {
@@ -111,7 +122,6 @@ ToolResult HeldConsole::finish() {
     const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
     while (read_end_ >= 0) {
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
             result.timed_out = true;
             break;
         }
@@ -126,19 +136,16 @@ ToolResult HeldConsole::finish() {
         }
         result.out.append(chunk, static_cast<size_t>(got));
     }
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid_, SIGKILL);
-            result.timed_out = true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if ((result.timed_out || !wait_for_exit()) && pid_ > 0) {
+        result.timed_out = true;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        pid_ = -1;
     }
-    pid_ = -1;
-    if (WIFEXITED(status)) {
-        result.exit_status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.term_signal = WTERMSIG(status);
+    if (WIFEXITED(status_)) {
+        result.exit_status = WEXITSTATUS(status_);
+    } else if (WIFSIGNALED(status_)) {
+        result.term_signal = WTERMSIG(status_);
     }
     return result;
 }

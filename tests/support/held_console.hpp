@@ -37,6 +37,9 @@ class HeldConsole {
     // The reader goes away, as when a pager quits.
     void close_console();
     void send(int signal_number);
+    // Waits up to ten seconds for the tool to end without reading anything,
+    // so that it cannot go on writing to a console that makes room.
+    bool wait_for_exit();
     // Reads the console to its end (unless closed) and waits for the tool.
     ToolResult finish();
 
@@ -46,6 +49,7 @@ class HeldConsole {
     int read_end_ = -1;
     pid_t pid_ = -1;
     size_t capacity_ = 0;
+    int status_ = 0; // valid once pid_ is -1
 };
 
 } // namespace quilmar::test

@@ -92,6 +92,20 @@ bool TerminalSession::wait_for(const std::string& text) {
     return true;
 }
 
+// The master side reports the mode of the terminal it drives.
+bool TerminalSession::wait_for_mode(const std::function<bool(const termios&)>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
+    for (;;) {
+        termios mode{};
+        if (tcgetattr(master_, &mode) == 0 && condition(mode)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline || !read_some(5)) {
+            return false;
+        }
+    }
+}
+
 int TerminalSession::finish() {
     const auto deadline = std::chrono::steady_clock::now() + WAIT_LIMIT;
     while (read_some(50)) {

@@ -3,8 +3,10 @@
 // error. The test types keys and waits for what the terminal shows.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
+#include <termios.h>
 #include <vector>
 
 namespace quilmar::test {
@@ -22,6 +24,9 @@ class TerminalSession {
     // True once the screen holds `text`; false when the program ends or ten
     // seconds pass first.
     bool wait_for(const std::string& text);
+    // True once the terminal's mode satisfies `condition`; false after ten
+    // seconds.
+    bool wait_for_mode(const std::function<bool(const termios&)>& condition);
     // Waits for the program's end; its exit status, or -1 after a signal.
     int finish();
     const std::string& screen() const { return screen_; }
