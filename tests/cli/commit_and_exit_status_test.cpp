@@ -11,6 +11,7 @@
 #include "support/console_text.hpp"
 #include "support/held_console.hpp"
 #include "support/run_tool.hpp"
+#include "support/shell_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
@@ -37,11 +38,9 @@ TEST(CommitAndExitStatus, ConsoleThatFailsBeforeTheCommitLeavesTheOutput) {
     TempDir dir;
     write_file(dir.file("in.font"), point_font(3));
     write_file(dir.file("out.font"), OLD_OUTPUT);
-    ToolRun run;
-    run.program = "/bin/sh";
-    run.args = {"-c", "exec \"$0\" in.font out.font >/dev/full", QUILMAR_EXE};
-    run.cwd = dir.path().string();
-    run.stdin_text = "y";
+    ToolRun run = shell_run(dir.path().string(), "exec \"$0\" in.font out.font >/dev/full");
+    run.stdin_text =
+        std::string(1, 'y'); // one literal character trips a false -Wrestrict in g++ 12 -O3
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(read_file(dir.file("out.font")), OLD_OUTPUT);

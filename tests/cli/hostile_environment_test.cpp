@@ -21,6 +21,7 @@
 #include "support/console_text.hpp"
 #include "support/held_console.hpp"
 #include "support/run_tool.hpp"
+#include "support/shell_run.hpp"
 #include "support/temp_dir.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
@@ -49,15 +50,6 @@ bool running_as_root() {
 
 void expect_converted(const Bytes& input, const Bytes& output) {
     expect_turned_twin(FontView(input), FontView(output));
-}
-
-// `command` runs in a shell whose $0 is the quilmar executable.
-ToolRun shell_run(const TempDir& dir, const std::string& command) {
-    ToolRun run;
-    run.program = "/bin/sh";
-    run.args = {"-c", command, QUILMAR_EXE};
-    run.cwd = dir.path().string();
-    return run;
 }
 
 mode_t file_type(const std::string& path) {
@@ -223,7 +215,8 @@ TEST(HostileEnvironment, ClosedStandardInputDoesNotAnswerFromTheFont) {
     font.insert(font.end(), 65536, 'y');
     write_file(dir.file("in.font"), font);
     write_file(dir.file("out.font"), OLD_OUTPUT);
-    const ToolResult result = run_tool(shell_run(dir, "exec \"$0\" in.font out.font <&-"));
+    const ToolResult result =
+        run_tool(shell_run(dir.path().string(), "exec \"$0\" in.font out.font <&-"));
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out.rfind(QUESTION + "N\n", 0), 0u) << result.out;
     EXPECT_TRUE(ends_with_report(result.out, "Abort!")) << result.out;
@@ -239,7 +232,7 @@ TEST(HostileEnvironment, ClosedStandardDescriptorsGetNoFile) {
         TempDir dir;
         write_file(dir.file("in.font"), font);
         const ToolResult result =
-            run_tool(shell_run(dir, "exec \"$0\" in.font out.font " + closing));
+            run_tool(shell_run(dir.path().string(), "exec \"$0\" in.font out.font " + closing));
         EXPECT_EQ(result.exit_status, 0) << result.out;
         const bool console_closed = closing.find(">&-") != std::string::npos;
         EXPECT_EQ(result.out,

@@ -42,7 +42,8 @@ TEST(TerminalSignals, CtrlBackslashAtTheQuestionRestoresTheTerminal) {
     run.cwd = ws.dir.path().string();
     run.with_terminal = true;
     run.wait_for = QUESTION;
-    run.keys = "\x1c";
+    run.keys = std::string(
+        1, '\x1c'); // Ctrl-\ (one literal character trips a false -Wrestrict in g++ 12 -O3)
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.term_signal, SIGQUIT);
     const tcflag_t cooked = ICANON | ECHO | ISIG;
