@@ -231,17 +231,15 @@ void OutputFile::commit() {
 }
 
 void OutputFile::rename_into_place() {
-    {
-        // A signal now either comes before the rename (the output stays as
-        // it was) or after it (the run has succeeded).
-        InterruptsHeld held;
-        if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-            cannot_write(__LINE__);
-        }
-        committed_ = true;
-        unregister_temporary_file();
-        mark_output_committed();
+    // A signal now takes effect either before the rename (the output stays
+    // as it was) or after the directory sync (the run has succeeded).
+    InterruptsHeld held;
+    if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
+        cannot_write(__LINE__);
     }
+    committed_ = true;
+    unregister_temporary_file();
+    mark_output_committed();
     sync_directory(directory_);
 }
 
