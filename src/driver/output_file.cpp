@@ -53,14 +53,11 @@ mode_t default_file_mode() {
 }
 
 // Root may hand the new file to any owner; another user may still be able
-// to set the group. Where neither is allowed, the file keeps this process's.
-void keep_owner(int fd, const struct stat& replaced) {
-    if (fchown(fd, replaced.st_uid, replaced.st_gid) == 0) {
-        return;
-    }
-    if (fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0) {
-        return;
-    }
+// to set the group. False where neither is allowed: the replacement is
+// still written, owned by this process's user and group.
+bool keep_owner(int fd, const struct stat& replaced) {
+    return fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
+           fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
