@@ -67,6 +67,16 @@ extern "C" void stop_with_terminal_restored(int) {
     errno = saved_errno;
 }
 
+// A signal that was ignored when the run began (under nohup, or in a
+// background job of a shell without job control) stays ignored.
+void handle_unless_ignored(int signal_number, const struct sigaction& action) {
+    struct sigaction inherited {};
+    if (sigaction(signal_number, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+        return;
+    }
+    sigaction(signal_number, &action, nullptr);
+}
+
 } // namespace
 
 void install_interrupt_cleanup() {
@@ -74,12 +84,12 @@ void install_interrupt_cleanup() {
     cleanup.sa_handler = clean_up_and_reraise;
     cleanup.sa_mask = cleanup_signal_set();
     for (int signal_number : CLEANUP_SIGNALS) {
-        sigaction(signal_number, &cleanup, nullptr);
+        handle_unless_ignored(signal_number, cleanup);
     }
     struct sigaction stop {};
     stop.sa_handler = stop_with_terminal_restored;
     sigemptyset(&stop.sa_mask);
-    sigaction(SIGTSTP, &stop, nullptr);
+    handle_unless_ignored(SIGTSTP, stop);
     std::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -1,14 +1,18 @@
-// The replace question holds the terminal in raw mode; every signal that
-// ends or stops the run at that moment must give the terminal its mode back.
+// Signals from the terminal: the replace question holds the terminal in raw
+// mode, and every signal that ends or stops the run at that moment must give
+// the terminal its mode back; a signal ignored from the start (as under
+// nohup) stays ignored.
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <sys/resource.h>
 
 #include "support/console_text.hpp"
+#include "support/held_console.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_session.hpp"
+#include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
@@ -76,6 +80,32 @@ TEST(TerminalSignals, CtrlZAtTheQuestionRestoresTheTerminalUntilContinued) {
     EXPECT_EQ(session.finish(), 0);
     EXPECT_EQ(session.screen().find("yY"), std::string::npos) << "the key was echoed";
     EXPECT_NE(read_file(ws.dir.file("out.font")), OLD_OUTPUT);
+}
+
+// The tool waits on its full console in the middle of the run when the
+// hang-up comes.
+TEST(TerminalSignals, HangUpIgnoredFromTheStartStaysIgnored) {
+    TempDir dir;
+    const std::vector<toolkit::Bytes> streams(3000, toolkit::Bytes{1, 0, 0, 4, 0, 0});
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_LINEAR, 0, 2999, 8, 6};
+    assembly.streams = streams;
+    uint32_t checksum = 0;
+    toolkit::record_checksum(GlyphFormat{FONT_LINEAR, 8, 6}, streams, checksum);
+    const Bytes font = toolkit::assemble_font(assembly, checksum);
+    write_file(dir.file("in.font"), font);
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGHUP, &ignore, &previous);
+    HeldConsole tool({"in.font", "out.font"}, dir.path().string());
+    sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(tool.wait_until_full());
+    tool.send(SIGHUP);
+    const ToolResult result = tool.finish();
+    EXPECT_EQ(result.exit_status, 0) << "signal " << result.term_signal;
+    expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
 }
 
 } // namespace
