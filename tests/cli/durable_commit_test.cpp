@@ -3,6 +3,7 @@
 // renamed onto the output, and the directory is synced after the rename.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 
@@ -58,6 +59,12 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
         QUILMAR_EXE, "in.font", "out.font"};
     run.cwd = dir.path().string();
     run.stdin_text = "y";
+    // The leak checker of a sanitizer build cannot work under a tracer.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((asan_options != nullptr ? std::string(asan_options) + ":" : "") + "detect_leaks=0")
+               .c_str(),
+           1);
     const ToolResult result = run_tool(run);
     if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos) {
         GTEST_SKIP() << "tracing is not allowed here: " << result.err;
