@@ -270,7 +270,8 @@ TEST(HostileEnvironment, TemporaryFileSwappedForALinkIsNeitherFollowedNorCommitt
     const ToolResult result = tool.finish();
     console += result.out;
     EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(ends_with_report(console, "Cannot write output file!")) << console.substr(0, 200);
+    EXPECT_TRUE(ends_with_report(console, "Cannot write output file!"))
+        << console.substr(console.size() - std::min<size_t>(console.size(), 200));
     EXPECT_EQ(read_file(dir.file("victim.font")), victim);
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "taken.font", "victim.font"}));
 }
@@ -315,7 +316,8 @@ TEST(HostileEnvironment, InputThatCannotBeRewoundIsConverted) {
         run.cwd = dir.path().string();
         run.stdin_text.assign(font.begin(), font.end());
         const ToolResult result = run_tool(run);
-        EXPECT_EQ(result.exit_status, 0) << result.out.substr(0, 200);
+        EXPECT_EQ(result.exit_status, 0)
+            << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
         EXPECT_EQ(result.out, successful_run("/dev/stdin", "out.font", FONT_LINEAR, 0, 19999));
         expect_converted(font, read_file(dir.file("out.font")));
     }
@@ -329,7 +331,8 @@ TEST(HostileEnvironment, InputThatCannotBeRewoundIsConverted) {
         run.cwd = dir.path().string();
         const ToolResult result = run_tool(run);
         writer.join();
-        EXPECT_EQ(result.exit_status, 0) << result.out.substr(0, 200);
+        EXPECT_EQ(result.exit_status, 0)
+            << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
         expect_converted(font, read_file(dir.file("out.font")));
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
     }
