@@ -16,7 +16,8 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens for binary reading; false when the name cannot be opened or is
-    // a directory.
+    // a directory. An input that cannot be rewound (a pipe or FIFO) is first
+    // copied into an unnamed scratch file, which is then read instead.
     bool open(const std::string& name);
     // Takes over an open stream, read from its start.
     void adopt(std::FILE* file);

@@ -34,6 +34,7 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         OutputFile output;
         output.create(name);
         output.write(bytes.data(), bytes.size());
+        output.finish();
         output.commit();
         return true;
     } catch (const FatalError& error) {

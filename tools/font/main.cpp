@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/standard_descriptors.hpp"
 #include "font/check_command.hpp"
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
@@ -64,6 +65,10 @@ bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened, so that no file lands on 0, 1 or 2.
+    if (!quilmar::open_closed_standard_descriptors()) {
+        return quilmar::font::EXIT_PROBLEM;
+    }
     CLI::App app{"Inspect, check, edit, convert, import and render quilmar fonts.", "quilmar-font"};
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", "quilmar-font " QUILMAR_VERSION);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "driver/batch_conversion.hpp"
+#include "driver/console.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 
@@ -37,6 +38,8 @@ bool rotate_one(const RotateOptions& options, const std::string& in, const std::
     } catch (const FatalError& error) {
         std::fflush(stdout);
         report_problem(in + " -> " + out + ": " + error.message);
+    } catch (const ConsoleFailure& failure) {
+        report_problem(in + " -> " + out + ": " + failure.what());
     }
     return false;
 }
