@@ -31,7 +31,11 @@ int run_decompile(const DecompileOptions& options) {
     }
     if (options.text_name.empty()) {
         std::cout << text << std::flush;
-        return std::cout ? EXIT_DONE : EXIT_PROBLEM;
+        if (!std::cout) {
+            report_problem("cannot write the text to standard output");
+            return EXIT_PROBLEM;
+        }
+        return EXIT_DONE;
     }
     return write_whole_file(options.text_name, Bytes(text.begin(), text.end())) ? EXIT_DONE
                                                                                 : EXIT_PROBLEM;
