@@ -4,6 +4,7 @@
 #include "format/fatal_messages.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/grid_check.hpp"
+#include "glyph/symbol_reader.hpp"
 
 namespace quilmar {
 
@@ -22,7 +23,7 @@ int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index) {
     const auto coded_len = static_cast<uint16_t>(length);
     state.input.read_exact(state.stream_buf.data(), coded_len);
     const int32_t record_len =
-        decode_glyph(state.format.grid_width, state.format.grid_height, state.input_tree,
+        decode_glyph(state.format.grid_width, state.format.grid_height, state.input_symbols,
                      state.stream_buf.data(), state.record_buf.data(), coded_len,
                      static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, state.format.font_type);
     if (record_len == 0 ||

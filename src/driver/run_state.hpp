@@ -9,6 +9,7 @@
 #include "driver/output_file.hpp"
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
+#include "glyph/symbol_reader.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
 
@@ -25,6 +26,7 @@ struct RunState {
     // The input's glyph offsets; the writing pass replaces them by the output's.
     OffsetTable offsets;
     CodeTreeTable input_tree;
+    SymbolTable input_symbols; // of input_tree, made when the scanning pass starts
     uint32_t stored_checksum = 0;
 
     GlyphBuffer stream_buf{}; // coded bytes as read, then the re-encoded stream

@@ -19,6 +19,7 @@ uint32_t byte_sum(const GlyphBuffer& buffer, int32_t n) {
 } // namespace
 
 void run_scanning_pass(RunState& state) {
+    state.input_symbols = SymbolTable(state.input_tree);
     seek_first_glyph(state);
     state.output_checksum = 0;
     state.input_checksum = 0;
