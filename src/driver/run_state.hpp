@@ -15,8 +15,6 @@
 
 namespace quilmar {
 
-using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
-
 struct RunState {
     std::string input_name;
     std::string output_name;
@@ -29,14 +27,12 @@ struct RunState {
     SymbolTable input_symbols; // of input_tree, made when the scanning pass starts
     uint32_t stored_checksum = 0;
 
-    GlyphBuffer stream_buf{}; // coded bytes as read, then the re-encoded stream
-    GlyphBuffer record_buf{}; // the decoded record, turned in place
-
     CodeTreeTable output_tree;
     ByteCounts byte_counts{};
     CodeTable code_table;
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
+    uint64_t scanned_hash = 0; // of the turned streams, see stream_hash.hpp
 
     InputFile input;
     OutputFile output;

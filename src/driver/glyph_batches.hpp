@@ -1,0 +1,64 @@
+// The glyph loop of both passes. Glyphs are read in batches, turned by all
+// the run's threads at once, and then taken in glyph order: the progress
+// shows each character code, and a glyph that failed anywhere on its road
+// ends the run right there with its own fatal report, exactly as if every
+// glyph had been handled alone, one after the other. Nothing is written
+// for a glyph before every glyph ahead of it has passed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "driver/glyph_turn.hpp"
+#include "driver/pass_progress.hpp"
+#include "driver/run_state.hpp"
+#include "driver/worker_pool.hpp"
+
+namespace quilmar {
+
+// Glyphs read ahead at most: with their coded bytes and, in the writing
+// pass, their output, a batch holds at most 4 MiB however long the glyphs.
+inline constexpr int32_t BATCH_GLYPHS = 128;
+// Room for one glyph's output bytes, with the slack of the code writer.
+inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
+
+struct GlyphSlot {
+    int32_t glyph_index = 0;
+    uint16_t coded_len = 0;
+    uint8_t* coded = nullptr;
+    uint8_t* out = nullptr; // OUTPUT_SLOT_SIZE bytes
+    size_t out_len = 0;
+    // The glyph's fatal report, raised when the loop reaches the glyph.
+    std::exception_ptr failure;
+};
+
+class GlyphBatches {
+  public:
+    // work(buffers, slot) runs on any thread; it may end the run through
+    // fatal_error, which then holds for that glyph. accept(slot) runs on the
+    // calling thread, in glyph order, once the glyph's progress is shown.
+    using Work = std::function<void(unsigned worker, TurnBuffers& buffers, GlyphSlot& slot)>;
+    using Accept = std::function<void(GlyphSlot& slot)>;
+
+    // Threads for the run: one per usable processor, but none beyond the
+    // first for a font too small to gain from them.
+    explicit GlyphBatches(const RunState& state);
+
+    unsigned threads() const { return pool_.threads(); }
+
+    void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept);
+
+  private:
+    int32_t read_batch(RunState& state, int32_t first_glyph);
+
+    WorkerPool pool_;
+    std::unique_ptr<TurnBuffers[]> buffers_;
+    std::unique_ptr<uint8_t[]> coded_;
+    std::unique_ptr<uint8_t[]> out_;
+    GlyphSlot slots_[BATCH_GLYPHS];
+};
+
+} // namespace quilmar

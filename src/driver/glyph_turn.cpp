@@ -1,0 +1,41 @@
+#include "driver/glyph_turn.hpp"
+
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
+#include "glyph/decoder.hpp"
+#include "glyph/encoder.hpp"
+#include "glyph/grid_check.hpp"
+#include "glyph/rotation.hpp"
+
+namespace quilmar {
+namespace {
+
+uint32_t byte_sum(const uint8_t* bytes, int32_t n) {
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        sum += bytes[i];
+    }
+    return sum;
+}
+
+} // namespace
+
+TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
+                       uint16_t coded_len, int32_t glyph_index, TurnBuffers& buffers) {
+    uint8_t* record = buffers.record.data();
+    const int32_t record_len =
+        decode_glyph(format.grid_width, format.grid_height, symbols, coded, record, coded_len,
+                     static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, format.font_type);
+    if (record_len == 0 || !record_fits_grid(format, record, record_len, glyph_index)) {
+        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
+    }
+    TurnedGlyph turned;
+    turned.input_sum = byte_sum(record, record_len);
+    rotate_glyph(format, record, glyph_index);
+    turned.output_sum = byte_sum(record, record_len);
+    turned.stream_len =
+        encode_glyph(format, record_len, record, buffers.stream.data(), glyph_index);
+    return turned;
+}
+
+} // namespace quilmar
