@@ -58,11 +58,25 @@ struct Workspace {
     }
 };
 
-// The console reaches the pipe in blocks of a few hundred progress items, so
-// the signal comes while the tool is still busy with most of the pass whose
-// title it waits for; in the writing pass, glyph data is already on disk.
+constexpr int STALL_GLYPHS = 4000;
+
+// Once the pass title is on the console, the test stops reading it: the
+// tool fills its one-page console pipe and then blocks writing progress a
+// few hundred glyphs into the pass, and only then the signal is sent. The
+// tool is certainly in that pass, however fast it is: the console never
+// shows the pass's last glyph, nor the next pass. In the writing pass,
+// glyph data is already on disk.
+void expect_stopped_in_pass(const std::string& out, const char* during) {
+    const std::string last_glyph = std::to_string(STALL_GLYPHS - 1) + "\b\b\b\b";
+    EXPECT_NE(out.find(during), std::string::npos);
+    EXPECT_EQ(out.find(last_glyph, out.find(during)), std::string::npos);
+    if (std::string(during).find("Scanning") != std::string::npos) {
+        EXPECT_EQ(out.find("Processing"), std::string::npos);
+    }
+}
+
 TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
-    const Bytes font = large_font(1500);
+    const Bytes font = large_font(STALL_GLYPHS);
     struct Case {
         int signal;
         const char* during;
@@ -78,24 +92,27 @@ TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
         Workspace ws(font);
         ToolRun run = ws.run();
         run.wait_for = c.during;
+        run.stall_console = true;
         run.signal = c.signal;
         const ToolResult result = run_tool(run);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.term_signal, c.signal) << "exit status " << result.exit_status;
-        EXPECT_EQ(result.out.find("successfully generated"), std::string::npos);
+        expect_stopped_in_pass(result.out, c.during);
         ws.expect_old_output_alone();
     }
 }
 
 // A console pipe whose reader quits ends the run like an interrupt.
 TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
-    Workspace ws(large_font(1500));
+    Workspace ws(large_font(STALL_GLYPHS));
     ToolRun run = ws.run();
     run.wait_for = "Processing character no: ";
+    run.stall_console = true;
     run.close_output = true;
     const ToolResult result = run_tool(run);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.term_signal, SIGPIPE) << "exit status " << result.exit_status;
+    expect_stopped_in_pass(result.out, "Processing character no: ");
     ws.expect_old_output_alone();
 }
 

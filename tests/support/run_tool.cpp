@@ -16,6 +16,9 @@ namespace quilmar::test {
 namespace {
 
 constexpr auto TIME_LIMIT = std::chrono::seconds(120);
+// The console pipe of a run that stalls its console: one page, the least a
+// pipe holds, so that the tool blocks soon after it is no longer read.
+constexpr int STALLED_PIPE_SIZE = 4096;
 
 struct Pipe {
     int read_end = -1;
@@ -102,10 +105,27 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
+// Waits until the pipe holds all it can take, so that the writer's next
+// write blocks; false at the deadline.
+bool wait_until_full(int read_end, std::chrono::steady_clock::time_point deadline) {
+    const int capacity = fcntl(read_end, F_GETPIPE_SZ);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int pending = 0;
+        if (ioctl(read_end, FIONREAD, &pending) == 0 && pending >= capacity) {
+            return true;
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
 } // namespace
 
 ToolResult run_tool(const ToolRun& run) {
     Pipe in, out, err;
+    if (run.stall_console) {
+        fcntl(out.write_end, F_SETPIPE_SZ, STALLED_PIPE_SIZE);
+    }
     Terminal terminal;
     if (run.with_terminal) {
         terminal = open_terminal();
@@ -149,6 +169,11 @@ ToolResult run_tool(const ToolRun& run) {
         }
         if (!triggered && result.out.find(run.wait_for) != std::string::npos) {
             triggered = true;
+            if (run.stall_console && !wait_until_full(out.read_end, deadline)) {
+                kill(pid, SIGKILL);
+                result.timed_out = true;
+                break;
+            }
             if (run.with_terminal) {
                 write_all(terminal.master, run.keys);
             }

@@ -14,6 +14,8 @@ struct ToolRun {
     std::string cwd{};          // working directory; empty keeps the current one
     bool with_terminal = false; // a pseudo-terminal as controlling terminal
     std::string wait_for{};     // once standard output holds this text ...
+    bool stall_console = false; // ... and, if set, standard output is no longer read until the
+                                // tool is blocked writing to its full console pipe,
     std::string keys{};         // ... these are typed at the terminal,
     int signal = 0;             // ... and then this signal is sent, if any,
     bool close_output = false;  // ... or standard output closed, as by a reader that quits
