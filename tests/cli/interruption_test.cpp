@@ -1,8 +1,9 @@
-// Runs that end in the middle of a large font, by a signal or by a write
-// that fails: the temporary output goes away with them and an existing
-// output stays byte for byte as it was.
+// Runs that end in the middle of a large font, by a signal, by a write
+// that fails or by an input that changes under them: the temporary output
+// goes away with them and an existing output stays byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -146,6 +147,38 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
         EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!")) << result.out;
         ws.expect_old_output_alone();
     }
+}
+
+// Glyph 0 is overwritten while the tool is blocked in the scanning pass,
+// with a glyph of the same length and the same bytes in another order: its
+// first two lines swap their steps, so its points stay in the grid and
+// every byte still has a code in the tree built from the scanned counts.
+// Written out, the font would carry the scanned code and checksum with the
+// new glyph: the conversion of neither file.
+TEST(Interruption, GlyphChangedBetweenThePassesEndsTheRunUnwritten) {
+    const Bytes font = large_font(STALL_GLYPHS);
+    Workspace ws(font);
+    const uint32_t glyph_0 = FontView(font).offsets[0];
+    Bytes changed = font;
+    // Glyph 0: OP_MOVE 0 0, OP_LINE 7 3, OP_LINE 193 117, ...
+    ASSERT_EQ(changed[glyph_0 + 4], 7);
+    ASSERT_EQ(changed[glyph_0 + 7], 193);
+    std::swap_ranges(changed.begin() + glyph_0 + 4, changed.begin() + glyph_0 + 6,
+                     changed.begin() + glyph_0 + 7);
+    ASSERT_NE(changed, font);
+
+    ToolRun run = ws.run();
+    run.wait_for = "Scanning character no: ";
+    run.stall_console = true;
+    run.when_stalled = [&] { write_file(ws.dir.file("in.font"), changed); };
+    const ToolResult result = run_tool(run);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("Processing character no: "), std::string::npos);
+    EXPECT_TRUE(ends_with_report(result.out, "Error in the input data!"))
+        << result.out.substr(result.out.size() > 200 ? result.out.size() - 200 : 0);
+    EXPECT_EQ(read_file(ws.dir.file("out.font")), OLD_OUTPUT);
+    EXPECT_EQ(ws.dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
 }
 
 } // namespace

@@ -174,6 +174,9 @@ ToolResult run_tool(const ToolRun& run) {
                 result.timed_out = true;
                 break;
             }
+            if (run.stall_console && run.when_stalled) {
+                run.when_stalled();
+            }
             if (run.with_terminal) {
                 write_all(terminal.master, run.keys);
             }
