@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,13 +107,33 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
-// Waits until the pipe holds all it can take, so that the writer's next
-// write blocks; false at the deadline.
-bool wait_until_full(int read_end, std::chrono::steady_clock::time_point deadline) {
+std::string first_line_of(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Whether the process sleeps in a write to its standard output, a pipe:
+// the kernel names the place it waits in, or else the system call and its
+// first argument (the descriptor) tell.
+bool blocked_writing_console(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (first_line_of(proc + "/wchan").find("pipe_write") != std::string::npos) {
+        return true;
+    }
+    const std::string call = first_line_of(proc + "/syscall");
+    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+}
+
+// Waits until the pipe holds all it can take and the tool sleeps in its
+// next write to it; false at the deadline.
+bool wait_until_blocked(pid_t pid, int read_end, std::chrono::steady_clock::time_point deadline) {
     const int capacity = fcntl(read_end, F_GETPIPE_SZ);
     while (std::chrono::steady_clock::now() < deadline) {
         int pending = 0;
-        if (ioctl(read_end, FIONREAD, &pending) == 0 && pending >= capacity) {
+        if (ioctl(read_end, FIONREAD, &pending) == 0 && pending >= capacity &&
+            blocked_writing_console(pid)) {
             return true;
         }
         usleep(5000);
@@ -169,7 +191,7 @@ ToolResult run_tool(const ToolRun& run) {
         }
         if (!triggered && result.out.find(run.wait_for) != std::string::npos) {
             triggered = true;
-            if (run.stall_console && !wait_until_full(out.read_end, deadline)) {
+            if (run.stall_console && !wait_until_blocked(pid, out.read_end, deadline)) {
                 kill(pid, SIGKILL);
                 result.timed_out = true;
                 break;
