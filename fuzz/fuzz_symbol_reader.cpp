@@ -55,11 +55,14 @@ class WalkedSymbols {
     const std::vector<uint8_t>& coded_;
 };
 
-void compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree,
-                              const std::vector<uint8_t>& coded) {
-    const quilmar::SymbolTable table(tree);
+// Every symbol one at a time, and then in runs of growing length; the
+// walk's symbols are returned.
+std::vector<uint8_t> compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree,
+                                              const quilmar::SymbolTable& table,
+                                              const std::vector<uint8_t>& coded) {
     quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
     WalkedSymbols walk(tree, coded);
+    std::vector<uint8_t> symbols;
     for (;;) {
         const int16_t expected = walk.next_symbol();
         check(fast.next() == expected);
@@ -68,9 +71,28 @@ void compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree,
             // Asking again past the end changes nothing.
             check(fast.next() == expected);
             check(fast.read_pos() == walk.read_pos && fast.read_mask() == walk.read_mask);
-            return;
+            return symbols;
+        }
+        symbols.push_back(static_cast<uint8_t>(expected));
+    }
+}
+
+void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>& coded,
+                  const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask) {
+    quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
+    std::vector<uint8_t> symbols(expected.size() + 64);
+    size_t done = 0;
+    for (int32_t run = 1;; ++run) {
+        const int32_t got = fast.next_symbols(symbols.data() + done, run);
+        check(got >= 0 && got <= run && done + static_cast<size_t>(got) <= expected.size());
+        done += static_cast<size_t>(got);
+        if (got < run) {
+            break;
         }
     }
+    check(done == expected.size());
+    check(std::equal(expected.begin(), expected.end(), symbols.begin()));
+    check(fast.read_pos() == end_pos && fast.read_mask() == end_mask);
 }
 
 } // namespace
@@ -86,7 +108,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < quilmar::CODE_TREE_ENTRIES; ++i) {
         tree.set_entry_bytes(i, &head[PARAMETER_BYTES + 4 * i]);
     }
-    compare_symbol_by_symbol(tree, coded);
+    const quilmar::SymbolTable table(tree);
+    const std::vector<uint8_t> symbols = compare_symbol_by_symbol(tree, table, coded);
+    {
+        WalkedSymbols walk(tree, coded);
+        while (walk.next_symbol() >= 0) {
+        }
+        compare_runs(table, coded, symbols, walk.read_pos, walk.read_mask);
+    }
 
     const auto font_type = static_cast<quilmar::FontType>(head[0] % 3);
     const auto grid_width = static_cast<int16_t>(head[1] + 1);

@@ -21,7 +21,8 @@ uint32_t byte_sum(const uint8_t* bytes, int32_t n) {
 } // namespace
 
 TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
-                       uint16_t coded_len, int32_t glyph_index, TurnBuffers& buffers) {
+                       uint16_t coded_len, int32_t glyph_index, RecordSums sums,
+                       TurnBuffers& buffers) {
     uint8_t* record = buffers.record.data();
     const int32_t record_len =
         decode_glyph(format.grid_width, format.grid_height, symbols, coded, record, coded_len,
@@ -30,9 +31,10 @@ TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, co
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
     TurnedGlyph turned;
-    turned.input_sum = byte_sum(record, record_len);
+    const bool take_sums = sums == RecordSums::TAKE;
+    turned.input_sum = take_sums ? byte_sum(record, record_len) : 0;
     rotate_glyph(format, record, glyph_index);
-    turned.output_sum = byte_sum(record, record_len);
+    turned.output_sum = take_sums ? byte_sum(record, record_len) : 0;
     turned.stream_len =
         encode_glyph(format, record_len, record, buffers.stream.data(), glyph_index);
     return turned;

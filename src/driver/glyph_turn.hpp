@@ -21,14 +21,17 @@ struct TurnBuffers {
 
 struct TurnedGlyph {
     int32_t stream_len = 0;
-    uint32_t input_sum = 0;  // of the decoded record's bytes
-    uint32_t output_sum = 0; // of the turned record's bytes
+    uint32_t input_sum = 0;  // of the decoded record's bytes, when asked for
+    uint32_t output_sum = 0; // of the turned record's bytes, when asked for
 };
+
+enum class RecordSums { SKIP, TAKE };
 
 // Glyph k's coded bytes to its turned stream in buffers.stream. An
 // undecodable glyph or one whose points leave the grid ends the run with
 // "Error in the input data!"; the encoder's own guards end it with theirs.
 TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
-                       uint16_t coded_len, int32_t glyph_index, TurnBuffers& buffers);
+                       uint16_t coded_len, int32_t glyph_index, RecordSums sums,
+                       TurnBuffers& buffers);
 
 } // namespace quilmar

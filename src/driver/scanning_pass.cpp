@@ -33,8 +33,9 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
     const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
-        const TurnedGlyph turned = turn_glyph(state.format, state.input_symbols, slot.coded,
-                                              slot.coded_len, slot.glyph_index, buffers);
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
+                       slot.glyph_index, RecordSums::TAKE, buffers);
         ScanTotals& mine = totals[worker];
         mine.input_checksum += turned.input_sum;
         mine.output_checksum += turned.output_sum;

@@ -48,8 +48,9 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     const CodeWords words(state.code_table);
     const std::unique_ptr<uint64_t[]> hashes(new uint64_t[batches.threads()]());
     const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
-        const TurnedGlyph turned = turn_glyph(state.format, state.input_symbols, slot.coded,
-                                              slot.coded_len, slot.glyph_index, buffers);
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
+                       slot.glyph_index, RecordSums::SKIP, buffers);
         hashes[worker] +=
             stream_hash_term(slot.glyph_index, buffers.stream.data(), turned.stream_len);
         code_glyph(words, buffers.stream.data(), turned.stream_len, slot);

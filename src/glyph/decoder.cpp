@@ -8,6 +8,8 @@
 // thrown.
 #include "glyph/decoder.hpp"
 
+#include <array>
+
 #include "glyph/record_decoding.hpp"
 #include "glyph/symbol_reader.hpp"
 
@@ -19,20 +21,23 @@ constexpr uint8_t ROOT_NODE = 1;
 constexpr uint8_t FIRST_BIT_MASK = 0x80;
 constexpr int16_t INCOMPLETE_SYMBOL = -1;
 
-// The symbol reader in the shape the record decoding asks for.
-class FastSymbols {
+// A glyph's symbols, decoded in one run before the record is built from
+// them.
+class DecodedSymbols {
   public:
-    FastSymbols(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len)
-        : reader_(table, coded, coded_len) {}
+    DecodedSymbols(const uint8_t* symbols, int32_t count) : next_(symbols), end_(symbols + count) {}
 
     bool next(uint8_t& symbol) {
-        const int16_t result = reader_.next();
-        symbol = static_cast<uint8_t>(result);
-        return result != INCOMPLETE_SYMBOL;
+        if (next_ == end_) {
+            return false;
+        }
+        symbol = *next_++;
+        return true;
     }
 
   private:
-    SymbolReader reader_;
+    const uint8_t* next_;
+    const uint8_t* end_;
 };
 
 } // namespace
@@ -68,7 +73,11 @@ int16_t read_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t co
 int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const SymbolTable& table,
                      const uint8_t* coded, uint8_t* record, uint16_t coded_len, uint16_t capacity,
                      int32_t glyph_index, FontType font_type) {
-    FastSymbols source(table, coded, coded_len);
+    // Every symbol of a record that fits makes at least one record byte, so
+    // a run of `capacity` symbols holds all that a record can use.
+    std::array<uint8_t, UINT16_MAX> symbols;
+    SymbolReader reader(table, coded, coded_len);
+    DecodedSymbols source(symbols.data(), reader.next_symbols(symbols.data(), capacity));
     return decode_record(source, grid_width, grid_height, record, capacity, glyph_index, font_type);
 }
 

@@ -45,8 +45,9 @@ class RecordWriter {
 // Contours of a point count and absolute points until a count of 0. Each
 // contour is measured whole against the capacity before it is written.
 template <typename Source>
-int32_t decode_linear(Source& source, RecordWriter& record, int16_t grid_width,
+int32_t decode_linear(Source source, uint8_t* record_bytes, uint16_t capacity, int16_t grid_width,
                       int16_t grid_height) {
+    RecordWriter record(record_bytes, capacity);
     for (;;) {
         uint8_t count_low = 0;
         uint8_t count_high = 0;
@@ -89,8 +90,9 @@ int32_t decode_linear(Source& source, RecordWriter& record, int16_t grid_width,
 
 // Commands with absolute points as 16-bit words.
 template <typename Source>
-int32_t decode_bezier(Source& source, RecordWriter& record, int16_t grid_width,
+int32_t decode_bezier(Source source, uint8_t* record_bytes, uint16_t capacity, int16_t grid_width,
                       int16_t grid_height) {
+    RecordWriter record(record_bytes, capacity);
     // A line or curve ahead of the first move starts from the origin; the
     // encoder makes the same choice, so such glyphs survive a round trip.
     int16_t x_run = 0;
@@ -135,7 +137,9 @@ int32_t decode_bezier(Source& source, RecordWriter& record, int16_t grid_width,
 // The plain stream bytes one for one, each stored in held form. Decisions
 // are taken on the plain values; no position is computed.
 template <typename Source>
-int32_t decode_scrambled(Source& source, RecordWriter& record, int32_t glyph_index) {
+int32_t decode_scrambled(Source source, uint8_t* record_bytes, uint16_t capacity,
+                         int32_t glyph_index) {
+    RecordWriter record(record_bytes, capacity);
     ScrambleState state;
     scramble_start(state, glyph_index);
     const auto keep = [&](uint8_t plain) { record.put(scramble_byte(state, plain)); };
@@ -187,18 +191,19 @@ int32_t decode_scrambled(Source& source, RecordWriter& record, int32_t glyph_ind
 
 } // namespace record_decoding
 
-// The record's length in bytes (never 0) on success, 0 on failure.
+// The record's length in bytes (never 0) on success, 0 on failure. Each
+// record type works on its own copies of the source and the writer, which
+// the compiler can then keep in registers.
 template <typename Source>
-int32_t decode_record(Source& source, int16_t grid_width, int16_t grid_height, uint8_t* record,
-                      uint16_t capacity, int32_t glyph_index, FontType font_type) {
-    record_decoding::RecordWriter writer(record, capacity);
+int32_t decode_record(const Source& source, int16_t grid_width, int16_t grid_height,
+                      uint8_t* record, uint16_t capacity, int32_t glyph_index, FontType font_type) {
     switch (font_type) {
     case FONT_LINEAR:
-        return record_decoding::decode_linear(source, writer, grid_width, grid_height);
+        return record_decoding::decode_linear(source, record, capacity, grid_width, grid_height);
     case FONT_BEZIER:
-        return record_decoding::decode_bezier(source, writer, grid_width, grid_height);
+        return record_decoding::decode_bezier(source, record, capacity, grid_width, grid_height);
     case FONT_BEZIER_SCRAMBLED:
-        return record_decoding::decode_scrambled(source, writer, glyph_index);
+        return record_decoding::decode_scrambled(source, record, capacity, glyph_index);
     }
     return 0;
 }

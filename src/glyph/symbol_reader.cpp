@@ -46,30 +46,115 @@ void SymbolTable::fill_below(uint8_t node, unsigned depth, uint32_t path) {
             for (uint32_t rest = 0; rest < (1u << span); ++rest) {
                 entries_[code << span | rest] = value;
             }
-        } else if (length < ROOT_BITS && child <= tree_.node_count()) {
+        } else if (child > tree_.node_count()) {
+            continue;
+        } else if (length < ROOT_BITS) {
             fill_below(child, length, code);
+        } else {
+            deep_nodes_[code] = child;
         }
     }
 }
 
 // Eight bytes at a time while eight remain, after which every whole byte
 // of free room is counted in; then byte by byte up to the last coded byte.
-void SymbolReader::refill() {
-    if (coded_len_ - next_byte_ >= 8) {
-        bits_ |= load_be64(coded_ + next_byte_) >> bit_count_;
-        next_byte_ += (63 - bit_count_) / 8;
-        bit_count_ |= 56;
-        return;
-    }
+void SymbolReader::refill_word() {
+    bits_ |= load_be64(coded_ + next_byte_) >> bit_count_;
+    next_byte_ += (63 - bit_count_) / 8;
+    bit_count_ |= 56;
+}
+
+void SymbolReader::refill_bytes() {
     while (bit_count_ <= 56 && next_byte_ < coded_len_) {
         bits_ |= static_cast<uint64_t>(coded_[next_byte_++]) << (56 - bit_count_);
         bit_count_ += 8;
     }
 }
 
-// The symbol the table leaves open, by the tree walk from its first bit;
-// the buffer then starts again where the walk stopped.
+int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
+    const SymbolTable& table = table_;
+    int32_t n = 0;
+    while (n < max) {
+        // The state in locals while the table decides: stores to `symbols`
+        // may alias anything, and would make the members reload each time.
+        uint64_t bits = bits_;
+        unsigned count = bit_count_;
+        for (; n < max; ++n) {
+            const uint16_t entry = table.entry(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
+            const unsigned length = entry >> 8;
+            if (length == 0 || length > count) {
+                break;
+            }
+            bits <<= length;
+            count -= length;
+            symbols[n] = static_cast<uint8_t>(entry);
+            if (count < ROOT_BITS) {
+                bits_ = bits;
+                bit_count_ = count;
+                refill();
+                bits = bits_;
+                count = bit_count_;
+            }
+        }
+        bits_ = bits;
+        bit_count_ = count;
+        if (n == max) {
+            break;
+        }
+        const int16_t symbol = walk_one();
+        if (symbol < 0) {
+            break;
+        }
+        symbols[n++] = static_cast<uint8_t>(symbol);
+    }
+    return n;
+}
+
+// A code longer than the table, from the node its first ROOT_BITS bits
+// lead to: the same steps as the walk from the root, one bit each. 0 with
+// the state unchanged when the coded bytes end first.
+int16_t SymbolReader::walk_on_from(uint8_t node) {
+    const uint64_t start_bits = bits_;
+    const unsigned start_count = bit_count_;
+    const uint32_t start_next_byte = next_byte_;
+    consume(ROOT_BITS);
+    const CodeTreeTable& tree = table_.tree();
+    for (;;) {
+        if (bit_count_ == 0) {
+            refill();
+            if (bit_count_ == 0) {
+                break;
+            }
+        }
+        const bool bit = (bits_ >> 63) != 0;
+        consume(1);
+        const CodeNode& current = tree.entries[node];
+        const uint8_t child = bit ? current.right_child : current.left_child;
+        if (child == 0) {
+            if (bit_count_ < ROOT_BITS) {
+                refill();
+            }
+            return bit ? current.right_symbol : current.left_symbol;
+        }
+        node = child;
+    }
+    bits_ = start_bits;
+    bit_count_ = start_count;
+    next_byte_ = start_next_byte;
+    return -1;
+}
+
+// The symbol the table leaves open: on from its deep node when it has one
+// and its first ROOT_BITS bits are there, else by the tree walk from its
+// first bit, after which the buffer starts again where the walk stopped.
 int16_t SymbolReader::walk_one() {
+    const uint8_t deep = table_.deep_node(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    if (deep != 0 && bit_count_ >= ROOT_BITS) {
+        const int16_t symbol = walk_on_from(deep);
+        if (symbol >= 0) {
+            return symbol;
+        }
+    }
     uint16_t read_pos = this->read_pos();
     uint8_t read_mask = this->read_mask();
     const int16_t symbol =

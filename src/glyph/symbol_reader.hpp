@@ -28,12 +28,17 @@ class SymbolTable {
     // For the next ROOT_BITS bits: the symbol in the low byte and its code
     // length in the high byte, or 0 when the table does not decide.
     uint16_t entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For an entry of 0 whose bits lead from the root through valid nodes
+    // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
+    // when the walk must start at the root.
+    uint8_t deep_node(uint32_t next_bits) const { return deep_nodes_[next_bits]; }
 
   private:
     void fill_below(uint8_t node, unsigned depth, uint32_t path);
 
     CodeTreeTable tree_;
     std::array<uint16_t, 1u << ROOT_BITS> entries_{};
+    std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
 };
 
 // Symbols one after another from the start of a glyph's coded bytes. No
@@ -60,6 +65,10 @@ class SymbolReader {
         return static_cast<int16_t>(entry & 0xFF);
     }
 
+    // Up to max symbols into `symbols` in one run; fewer only when the
+    // coded bytes end inside the next one. Returns how many.
+    int32_t next_symbols(uint8_t* symbols, int32_t max);
+
     // The read state in read_symbol's terms: the byte holding the next bit
     // and that bit's mask.
     uint16_t read_pos() const { return static_cast<uint16_t>(bit_position() / 8); }
@@ -73,8 +82,17 @@ class SymbolReader {
         bit_count_ -= n;
     }
 
-    void refill();
+    void refill() {
+        if (coded_len_ - next_byte_ >= 8) {
+            refill_word();
+        } else {
+            refill_bytes();
+        }
+    }
+    void refill_word();
+    void refill_bytes();
     int16_t walk_one();
+    int16_t walk_on_from(uint8_t node);
 
     const SymbolTable& table_;
     const uint8_t* coded_;
