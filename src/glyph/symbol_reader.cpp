@@ -71,37 +71,59 @@ void SymbolReader::refill_bytes() {
     }
 }
 
+// Symbols that a refill always covers: after a word refill at least 56
+// bits are counted, enough for five codes of up to ROOT_BITS bits.
+constexpr int32_t SYMBOLS_PER_WORD = 56 / ROOT_BITS;
+
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
     const SymbolTable& table = table_;
     int32_t n = 0;
-    while (n < max) {
-        // The state in locals while the table decides: stores to `symbols`
-        // may alias anything, and would make the members reload each time.
-        uint64_t bits = bits_;
-        unsigned count = bit_count_;
-        for (; n < max; ++n) {
+    // While eight coded bytes remain: one branchless refill, then up to
+    // five table codes with no further test of the bits left. The state
+    // lives in locals here: stores to `symbols` may alias anything, and
+    // would make members reload after each one.
+    uint64_t bits = bits_;
+    unsigned count = bit_count_;
+    uint32_t next_byte = next_byte_;
+    while (max - n >= SYMBOLS_PER_WORD && coded_len_ - next_byte >= 8) {
+        bits |= load_be64(coded_ + next_byte) >> count;
+        next_byte += (63 - count) / 8;
+        count |= 56;
+        int32_t decided = 0;
+        for (; decided < SYMBOLS_PER_WORD; ++decided) {
             const uint16_t entry = table.entry(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
             const unsigned length = entry >> 8;
-            if (length == 0 || length > count) {
+            if (length == 0) {
                 break;
             }
             bits <<= length;
             count -= length;
-            symbols[n] = static_cast<uint8_t>(entry);
-            if (count < ROOT_BITS) {
-                bits_ = bits;
-                bit_count_ = count;
-                refill();
-                bits = bits_;
-                count = bit_count_;
+            symbols[n++] = static_cast<uint8_t>(entry);
+        }
+        if (decided < SYMBOLS_PER_WORD) {
+            bits_ = bits;
+            bit_count_ = count;
+            next_byte_ = next_byte;
+            const int16_t symbol = walk_one();
+            if (symbol < 0) {
+                return n;
             }
+            symbols[n++] = static_cast<uint8_t>(symbol);
+            bits = bits_;
+            count = bit_count_;
+            next_byte = next_byte_;
         }
-        bits_ = bits;
-        bit_count_ = count;
-        if (n == max) {
-            break;
-        }
-        const int16_t symbol = walk_one();
+    }
+    bits_ = bits;
+    bit_count_ = count;
+    next_byte_ = next_byte;
+    // Near the end of the bytes or of `max`: a symbol at a time, each code
+    // measured against the bits that really remain.
+    if (bit_count_ < ROOT_BITS) {
+        refill();
+    }
+    while (n < max) {
+        const int16_t symbol = next();
         if (symbol < 0) {
             break;
         }
