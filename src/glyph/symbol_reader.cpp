@@ -26,14 +26,25 @@ uint64_t load_be64(const uint8_t* bytes) {
 // links, cycles included. A leaf at depth d owns the 2^(ROOT_BITS - d)
 // entries that begin with its code. A tree without nodes, a link past the
 // node count and a code longer than the table leave entries at 0, which
-// the walk then decides.
+// the walk then decides. Each node met at depth ROOT_BITS gets its own
+// table of DEEP_BITS bits, filled the same way from that node.
 SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
-    if (tree_.node_count() > 0) {
-        fill_below(ROOT_NODE, 0, 0);
+    if (tree_.node_count() == 0) {
+        return;
+    }
+    fill_below(entries_, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    std::array<bool, CODE_TREE_ENTRIES> filled{};
+    for (const uint8_t node : deep_nodes_) {
+        if (node != 0 && !filled[node]) {
+            filled[node] = true;
+            fill_below(deep_entries_[node], DEEP_BITS, node, 0, 0, false);
+        }
     }
 }
 
-void SymbolTable::fill_below(uint8_t node, unsigned depth, uint32_t path) {
+template <size_t N>
+void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
+                             unsigned depth, uint32_t path, bool mark_deep_nodes) {
     const CodeNode& entry = tree_.entries[node];
     const unsigned length = depth + 1;
     for (const bool right : {false, true}) {
@@ -41,16 +52,16 @@ void SymbolTable::fill_below(uint8_t node, unsigned depth, uint32_t path) {
         const uint8_t child = right ? entry.right_child : entry.left_child;
         if (child == 0) {
             const uint8_t symbol = right ? entry.right_symbol : entry.left_symbol;
-            const unsigned span = ROOT_BITS - length;
+            const unsigned span = table_bits - length;
             const auto value = static_cast<uint16_t>(length << 8 | symbol);
             for (uint32_t rest = 0; rest < (1u << span); ++rest) {
-                entries_[code << span | rest] = value;
+                entries[code << span | rest] = value;
             }
         } else if (child > tree_.node_count()) {
             continue;
-        } else if (length < ROOT_BITS) {
-            fill_below(child, length, code);
-        } else {
+        } else if (length < table_bits) {
+            fill_below(entries, table_bits, child, length, code, mark_deep_nodes);
+        } else if (mark_deep_nodes) {
             deep_nodes_[code] = child;
         }
     }
@@ -101,6 +112,21 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
             symbols[n++] = static_cast<uint8_t>(entry);
         }
         if (decided < SYMBOLS_PER_WORD) {
+            // At least 16 bits are counted before each of the five looks,
+            // enough for a code of the deep tables. Its group ends with it.
+            const uint8_t deep = table.deep_node(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
+            const uint16_t entry =
+                deep == 0 ? 0
+                          : table.deep_entry(
+                                deep, static_cast<uint32_t>(bits >> (64 - ROOT_BITS - DEEP_BITS)) &
+                                          ((1u << DEEP_BITS) - 1));
+            if (entry != 0) {
+                const unsigned length = ROOT_BITS + (entry >> 8);
+                bits <<= length;
+                count -= length;
+                symbols[n++] = static_cast<uint8_t>(entry);
+                continue;
+            }
             bits_ = bits;
             bit_count_ = count;
             next_byte_ = next_byte;

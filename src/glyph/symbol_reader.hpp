@@ -18,6 +18,11 @@ namespace quilmar {
 // would send the walk too many symbols.
 inline constexpr unsigned ROOT_BITS = 10;
 
+// A code longer than ROOT_BITS is looked up once more, by the next
+// DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
+// codes of up to 16 bits then take two looks, and only longer ones the walk.
+inline constexpr unsigned DEEP_BITS = 6;
+
 // Root table of one code tree, with a copy of the tree for the walk.
 class SymbolTable {
   public:
@@ -32,13 +37,21 @@ class SymbolTable {
     // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
     // when the walk must start at the root.
     uint8_t deep_node(uint32_t next_bits) const { return deep_nodes_[next_bits]; }
+    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: as entry(),
+    // with the length counted from the node.
+    uint16_t deep_entry(uint8_t node, uint32_t next_bits) const {
+        return deep_entries_[node][next_bits];
+    }
 
   private:
-    void fill_below(uint8_t node, unsigned depth, uint32_t path);
+    template <size_t N>
+    void fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
+                    unsigned depth, uint32_t path, bool mark_deep_nodes);
 
     CodeTreeTable tree_;
     std::array<uint16_t, 1u << ROOT_BITS> entries_{};
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
+    std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
 };
 
 // Symbols one after another from the start of a glyph's coded bytes. No

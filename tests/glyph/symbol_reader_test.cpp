@@ -106,12 +106,19 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
     for (int i = 0; i < 45; ++i) {
         coded.push_back(static_cast<uint8_t>(i * 73 + (i % 5 == 0 ? 0xFF : 0x11)));
     }
+    // Runs of 1 bits for the long codes of the deep trees.
+    for (const size_t at : {10, 11, 20, 30, 31, 32}) {
+        coded[at] = 0xFF;
+    }
+    coded[12] = 0x7F;
+    coded[21] = 0xE0;
     for (const HostileTree& hostile : hostile_trees()) {
         const SymbolTable table(hostile.tree);
         for (uint16_t len : {0, 1, 2, 7, 8, 9, 16, 17, 44, 45}) {
             SymbolReader fast(table, coded.data(), len);
             uint16_t read_pos = 0;
             uint8_t read_mask = 0x80;
+            Bytes walked;
             for (int step = 0;; ++step) {
                 const int16_t expected =
                     read_symbol(hostile.tree, coded.data(), len, read_pos, read_mask);
@@ -122,6 +129,22 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
                 if (expected < 0) {
                     break;
                 }
+                walked.push_back(static_cast<uint8_t>(expected));
+            }
+            // The same symbols in runs, short ones and one to the end.
+            for (const int32_t run : {1, 5, 6, 7, 1000}) {
+                SymbolReader runs(table, coded.data(), len);
+                Bytes symbols(walked.size() + static_cast<size_t>(run));
+                size_t done = 0;
+                for (int32_t got = run; got == run;) {
+                    got = runs.next_symbols(symbols.data() + done, run);
+                    done += static_cast<size_t>(got);
+                }
+                symbols.resize(done);
+                EXPECT_EQ(symbols, walked)
+                    << hostile.name << ", length " << len << ", runs of " << run;
+                EXPECT_EQ(runs.read_pos(), read_pos) << hostile.name << ", runs of " << run;
+                EXPECT_EQ(runs.read_mask(), read_mask) << hostile.name << ", runs of " << run;
             }
         }
     }
