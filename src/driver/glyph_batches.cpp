@@ -21,21 +21,24 @@ unsigned threads_for(const RunState& state) {
 } // namespace
 
 GlyphBatches::GlyphBatches(const RunState& state)
-    : pool_(threads_for(state)), buffers_(new TurnBuffers[pool_.threads()]),
-      coded_(new uint8_t[BATCH_GLYPHS * GLYPH_BUFFER_SIZE]),
-      out_(new uint8_t[BATCH_GLYPHS * OUTPUT_SLOT_SIZE]) {
+    : buffers_(new TurnBuffers[threads_for(state)]), pool_(threads_for(state)) {}
+
+GlyphBatches::Batch::Batch()
+    : coded(new uint8_t[BATCH_GLYPHS * GLYPH_BUFFER_SIZE]),
+      out(new uint8_t[BATCH_GLYPHS * OUTPUT_SLOT_SIZE]) {
     for (int32_t i = 0; i < BATCH_GLYPHS; ++i) {
-        slots_[i].coded = coded_.get() + static_cast<size_t>(i) * GLYPH_BUFFER_SIZE;
-        slots_[i].out = out_.get() + static_cast<size_t>(i) * OUTPUT_SLOT_SIZE;
+        slots[i].coded = coded.get() + static_cast<size_t>(i) * GLYPH_BUFFER_SIZE;
+        slots[i].out = out.get() + static_cast<size_t>(i) * OUTPUT_SLOT_SIZE;
     }
 }
 
 // The glyphs of one batch, read in order. A glyph whose read fails keeps
 // its report and is the batch's last; the loop raises it in its turn.
-int32_t GlyphBatches::read_batch(RunState& state, int32_t first_glyph) {
-    const int32_t count = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
-    for (int32_t i = 0; i < count; ++i) {
-        GlyphSlot& slot = slots_[i];
+void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
+    batch.count = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
+    batch.read_failed = false;
+    for (int32_t i = 0; i < batch.count; ++i) {
+        GlyphSlot& slot = batch.slots[i];
         slot.glyph_index = first_glyph + i;
         slot.coded_len = 0;
         slot.out_len = 0;
@@ -44,16 +47,31 @@ int32_t GlyphBatches::read_batch(RunState& state, int32_t first_glyph) {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
             slot.failure = std::current_exception();
-            return i + 1;
+            batch.count = i + 1;
+            batch.read_failed = true;
+            return;
         }
     }
-    return count;
+}
+
+void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
+                                const Accept& accept) {
+    for (int32_t i = 0; i < batch.count; ++i) {
+        GlyphSlot& slot = batch.slots[i];
+        progress.at_glyph(state.header.first_char + slot.glyph_index);
+        if (slot.failure) {
+            std::rethrow_exception(slot.failure);
+        }
+        accept(slot);
+    }
 }
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept) {
+    Batch* turning = &batches_[0];
+    Batch* next = &batches_[1];
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        GlyphSlot& slot = slots_[item];
+        GlyphSlot& slot = turning->slots[item];
         if (slot.failure) {
             return;
         }
@@ -64,18 +82,34 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         }
     };
     const int32_t glyph_count = state.header.glyph_count();
-    for (int32_t first = 0; first < glyph_count;) {
-        const int32_t count = read_batch(state, first);
-        pool_.run(count, task);
-        for (int32_t i = 0; i < count; ++i) {
-            GlyphSlot& slot = slots_[i];
-            progress.at_glyph(state.header.first_char + slot.glyph_index);
-            if (slot.failure) {
-                std::rethrow_exception(slot.failure);
-            }
-            accept(slot);
+    try {
+        int32_t next_first = 0;
+        if (glyph_count > 0) {
+            read_batch(state, *turning, 0);
+            next_first = turning->count;
+            pool_.start(turning->count, task);
         }
-        first += count;
+        while (turning != nullptr) {
+            // The next batch is read while this one turns; none after a
+            // batch whose last read failed, since the run ends there.
+            const bool more = !turning->read_failed && next_first < glyph_count;
+            if (more) {
+                read_batch(state, *next, next_first);
+                next_first += next->count;
+            }
+            pool_.finish();
+            Batch* done = turning;
+            turning = more ? next : nullptr;
+            if (turning != nullptr) {
+                pool_.start(turning->count, task);
+            }
+            accept_batch(state, progress, *done, accept);
+            next = done;
+        }
+    } catch (...) {
+        // A report leaves the loop only once no thread still turns glyphs.
+        pool_.finish();
+        throw;
     }
 }
 

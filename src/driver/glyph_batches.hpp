@@ -4,6 +4,10 @@
 // ends the run right there with its own fatal report, exactly as if every
 // glyph had been handled alone, one after the other. Nothing is written
 // for a glyph before every glyph ahead of it has passed.
+//
+// Two batches take turns, so that the reading of the next batch and the
+// console and output work on the last one run while the threads turn the
+// glyphs of the batch between them.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +23,9 @@
 
 namespace quilmar {
 
-// Glyphs read ahead at most: with their coded bytes and, in the writing
-// pass, their output, a batch holds at most 4 MiB however long the glyphs.
+// Glyphs of one batch: with their coded bytes and, in the writing pass,
+// their output, a batch holds at most 4 MiB however long the glyphs, the
+// two batches 8 MiB.
 inline constexpr int32_t BATCH_GLYPHS = 128;
 // Room for one glyph's output bytes, with the slack of the code writer.
 inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
@@ -52,13 +57,23 @@ class GlyphBatches {
     void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept);
 
   private:
-    int32_t read_batch(RunState& state, int32_t first_glyph);
+    struct Batch {
+        Batch();
+        std::unique_ptr<uint8_t[]> coded;
+        std::unique_ptr<uint8_t[]> out;
+        GlyphSlot slots[BATCH_GLYPHS];
+        int32_t count = 0;
+        bool read_failed = false;
+    };
 
-    WorkerPool pool_;
+    void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
+    void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
+                      const Accept& accept);
+
     std::unique_ptr<TurnBuffers[]> buffers_;
-    std::unique_ptr<uint8_t[]> coded_;
-    std::unique_ptr<uint8_t[]> out_;
-    GlyphSlot slots_[BATCH_GLYPHS];
+    Batch batches_[2];
+    // Last, so that its threads are stopped before the buffers they use go.
+    WorkerPool pool_;
 };
 
 } // namespace quilmar

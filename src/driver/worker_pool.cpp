@@ -38,6 +38,7 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
+    finish();
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -48,13 +49,7 @@ WorkerPool::~WorkerPool() {
     }
 }
 
-void WorkerPool::run(int32_t item_count, const Task& task) {
-    if (workers_.empty()) {
-        for (int32_t item = 0; item < item_count; ++item) {
-            task(0, item);
-        }
-        return;
-    }
+void WorkerPool::start(int32_t item_count, const Task& task) {
     {
         const std::lock_guard lock(mutex_);
         task_ = &task;
@@ -64,6 +59,12 @@ void WorkerPool::run(int32_t item_count, const Task& task) {
         ++generation_;
     }
     start_.notify_all();
+}
+
+void WorkerPool::finish() {
+    if (task_ == nullptr) {
+        return;
+    }
     take_items(0);
     std::unique_lock lock(mutex_);
     finished_.wait(lock, [this] { return busy_ == 0; });

@@ -30,8 +30,13 @@ class WorkerPool {
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-    // Runs task for items 0 to item_count - 1 and returns once all are done.
-    void run(int32_t item_count, const Task& task);
+    // Hands out items 0 to item_count - 1 of task to the pool's threads
+    // and returns at once; the caller may do other work meanwhile. The task
+    // must live until finish() returns.
+    void start(int32_t item_count, const Task& task);
+    // Takes part in the round begun by start() and returns once all its
+    // items are done; at once when no round is open.
+    void finish();
 
   private:
     void work_loop(unsigned worker);
@@ -41,7 +46,8 @@ class WorkerPool {
     std::mutex mutex_;
     std::condition_variable start_;
     std::condition_variable finished_;
-    const Task* task_ = nullptr;
+    const Task* task_ = nullptr; // of the open round, nullptr when none is
+
     int32_t item_count_ = 0;
     std::atomic<int32_t> next_item_ = 0;
     // Guarded by mutex_:
