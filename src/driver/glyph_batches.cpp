@@ -20,13 +20,17 @@ unsigned threads_for(const RunState& state) {
 
 } // namespace
 
+// A font of few glyphs gets batches of its own size.
 GlyphBatches::GlyphBatches(const RunState& state)
-    : buffers_(new TurnBuffers[threads_for(state)]), pool_(threads_for(state)) {}
+    : buffers_(new TurnBuffers[threads_for(state)]), batches_{Batch(state.header.glyph_count()),
+                                                              Batch(state.header.glyph_count())},
+      pool_(threads_for(state)) {}
 
-GlyphBatches::Batch::Batch()
-    : coded(new uint8_t[BATCH_GLYPHS * GLYPH_BUFFER_SIZE]),
-      out(new uint8_t[BATCH_GLYPHS * OUTPUT_SLOT_SIZE]) {
-    for (int32_t i = 0; i < BATCH_GLYPHS; ++i) {
+GlyphBatches::Batch::Batch(int32_t glyphs) {
+    const auto slots_used = static_cast<size_t>(std::clamp(glyphs, 0, BATCH_GLYPHS));
+    coded.reset(new uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
+    out.reset(new uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
+    for (size_t i = 0; i < slots_used; ++i) {
         slots[i].coded = coded.get() + static_cast<size_t>(i) * GLYPH_BUFFER_SIZE;
         slots[i].out = out.get() + static_cast<size_t>(i) * OUTPUT_SLOT_SIZE;
     }

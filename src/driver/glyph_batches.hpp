@@ -58,7 +58,8 @@ class GlyphBatches {
 
   private:
     struct Batch {
-        Batch();
+        // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
+        explicit Batch(int32_t glyphs);
         std::unique_ptr<uint8_t[]> coded;
         std::unique_ptr<uint8_t[]> out;
         GlyphSlot slots[BATCH_GLYPHS];
