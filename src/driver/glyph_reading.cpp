@@ -9,6 +9,8 @@ void seek_first_glyph(RunState& state) {
     state.input.seek(state.offsets[0]);
 }
 
+// The length comes from the offset table, which only start-up checked as a
+// whole; each glyph's own length is tested here, before anything is read.
 uint16_t read_coded_glyph(RunState& state, int32_t glyph_index, uint8_t* coded) {
     const int16_t length = coded_length(state.offsets, glyph_index);
     if (length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {

@@ -1,5 +1,7 @@
 #include "driver/glyph_turn.hpp"
 
+#include <numeric>
+
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "glyph/decoder.hpp"
@@ -10,12 +12,9 @@
 namespace quilmar {
 namespace {
 
+// Bytes summed in 32 bits, wrapping as the checksums do.
 uint32_t byte_sum(const uint8_t* bytes, int32_t n) {
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        sum += bytes[i];
-    }
-    return sum;
+    return std::accumulate(bytes, bytes + n, uint32_t{0});
 }
 
 } // namespace

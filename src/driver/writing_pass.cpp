@@ -31,6 +31,9 @@ void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_le
     if (!words.coded_bits(stream, stream_len, glyph_bits)) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
+    // glyph_bits cannot wrap: a stream of at most GLYPH_BUFFER_SIZE bytes
+    // with codes of at most 255 bits needs 22 bits. The size is tested
+    // before a single bit is coded.
     if ((glyph_bits + 7) / 8 > GLYPH_BUFFER_SIZE) {
         fatal_error(msg::DATA_TOO_LONG, QUILMAR, __LINE__);
     }
