@@ -1,6 +1,6 @@
 // How the two passes report where they are. The conversion shows it on the
 // console; a caller that runs the passes without a console dialogue gives
-// them QuietProgress.
+// them a PassProgress of its own, which may show nothing.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +20,6 @@ class ConsoleProgress : public PassProgress {
   public:
     void begin_pass(const char* title) override;
     void at_glyph(int32_t char_code) override;
-};
-
-class QuietProgress : public PassProgress {
-  public:
-    void begin_pass(const char*) override {}
-    void at_glyph(int32_t) override {}
 };
 
 } // namespace quilmar
