@@ -162,7 +162,14 @@ ToolResult run_tool(const ToolRun& run) {
     close(in.read_end);
     close(out.write_end);
     close(err.write_end);
+    // A tool that ends before it reads its input closes the pipe under the
+    // write; that must not end the test with SIGPIPE.
+    struct sigaction ignore_pipe {};
+    struct sigaction before {};
+    ignore_pipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore_pipe, &before);
     write_all(in.write_end, run.stdin_text);
+    sigaction(SIGPIPE, &before, nullptr);
     close(in.write_end);
 
     ToolResult result;
