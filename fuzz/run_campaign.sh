@@ -9,12 +9,12 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILMAR_FUZZ=ON -DQUILMAR_BUILD_TESTS=OFF
-cmake --build "$build" --target fuzz_decode_glyph fuzz_conversion
+cmake --build "$build" --target fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion
 
 work="$build/fuzz-work"
 findings="$build/fuzz-findings"
 rm -rf "$work"
-mkdir -p "$work/decoder" "$work/conversion" "$findings"
+mkdir -p "$work/decoder" "$work/symbols" "$work/conversion" "$findings"
 python3 fuzz/make_decoder_seeds.py samples "$work/decoder-seeds"
 cp samples/*.qfont "$work/conversion/"
 cp tests/fixtures/*.qfont "$work/conversion/" 2>/dev/null || true
@@ -32,4 +32,5 @@ run() {
 }
 
 run fuzz_decode_glyph "$work/decoder" "$work/decoder-seeds"
+run fuzz_symbol_reader "$work/symbols" "$work/decoder-seeds"
 run fuzz_conversion -close_fd_mask=1 -max_len=70000 "$work/conversion"

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "driver/completion.hpp"
+#include "driver/glyph_batches.hpp"
+#include "driver/pass_progress.hpp"
 #include "driver/run_state.hpp"
 #include "driver/scanning_pass.hpp"
 #include "driver/startup.hpp"
@@ -52,8 +54,12 @@ bool run_batch_conversion(const BatchConversion& job) {
             state->input.adopt(carried);
         }
         start_turn(*state, job, turn);
-        run_scanning_pass(*state);
-        run_writing_pass(*state);
+        GlyphBatches batches(*state);
+        ConsoleProgress console;
+        SilentProgress silent;
+        PassProgress& progress = job.show_progress ? static_cast<PassProgress&>(console) : silent;
+        run_scanning_pass(*state, batches, progress);
+        run_writing_pass(*state, batches, progress);
         if (turn == job.turns) {
             complete_output(*state);
         } else {

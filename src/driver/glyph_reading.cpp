@@ -2,8 +2,6 @@
 
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
-#include "glyph/decoder.hpp"
-#include "glyph/grid_check.hpp"
 
 namespace quilmar {
 
@@ -11,7 +9,9 @@ void seek_first_glyph(RunState& state) {
     state.input.seek(state.offsets[0]);
 }
 
-int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index) {
+// The length comes from the offset table, which only start-up checked as a
+// whole; each glyph's own length is tested here, before anything is read.
+uint16_t read_coded_glyph(RunState& state, int32_t glyph_index, uint8_t* coded) {
     const int16_t length = coded_length(state.offsets, glyph_index);
     if (length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {
         fatal_error(msg::DATA_TOO_LONG, QUILMAR, __LINE__);
@@ -20,16 +20,8 @@ int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
     const auto coded_len = static_cast<uint16_t>(length);
-    state.input.read_exact(state.stream_buf.data(), coded_len);
-    const int32_t record_len =
-        decode_glyph(state.format.grid_width, state.format.grid_height, state.input_tree,
-                     state.stream_buf.data(), state.record_buf.data(), coded_len,
-                     static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, state.format.font_type);
-    if (record_len == 0 ||
-        !record_fits_grid(state.format, state.record_buf.data(), record_len, glyph_index)) {
-        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
-    }
-    return record_len;
+    state.input.read_exact(coded, coded_len);
+    return coded_len;
 }
 
 } // namespace quilmar

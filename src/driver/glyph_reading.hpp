@@ -1,4 +1,5 @@
-// The first steps of a glyph's road, the same in both passes.
+// The first step of a glyph's road, the same in both passes: its coded
+// bytes from the input.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,10 @@ namespace quilmar {
 void seek_first_glyph(RunState& state);
 
 // Reads glyph k's coded bytes from where the previous glyph ended into
-// stream_buf and decodes them into record_buf; returns the record length.
-// A length over the glyph buffer ends the run with "Data too long", a
-// negative length, an undecodable glyph or one whose points leave the grid
-// with "Error in the input data!".
-int32_t read_and_decode_glyph(RunState& state, int32_t glyph_index);
+// `coded`, which holds GLYPH_BUFFER_SIZE bytes; returns their length. A
+// length over the glyph buffer ends the run with "Data too long", a
+// negative length with "Error in the input data!", a short read with
+// "Unexpected end of input file".
+uint16_t read_coded_glyph(RunState& state, int32_t glyph_index, uint8_t* coded);
 
 } // namespace quilmar

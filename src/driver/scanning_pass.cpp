@@ -1,45 +1,62 @@
 #include "driver/scanning_pass.hpp"
 
+#include <memory>
+
 #include "driver/console.hpp"
 #include "driver/glyph_reading.hpp"
-#include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
+#include "driver/stream_hash.hpp"
 
 namespace quilmar {
 namespace {
 
-uint32_t byte_sum(const GlyphBuffer& buffer, int32_t n) {
-    uint32_t sum = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        sum += buffer[static_cast<size_t>(i)];
+// What one thread gathers; sums and counts do not depend on which thread
+// took which glyph.
+struct ScanTotals {
+    ByteCounts byte_counts{};
+    uint32_t input_checksum = 0;
+    uint32_t output_checksum = 0;
+    uint64_t stream_hash = 0;
+};
+
+void count_bytes(ByteCounts& counts, const uint8_t* stream, int32_t stream_len) {
+    for (int32_t i = 0; i < stream_len; ++i) {
+        ++counts[stream[i]];
     }
-    return sum;
 }
 
 } // namespace
 
-void run_scanning_pass(RunState& state) {
+void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
+    state.input_symbols = SymbolTable(state.input_tree);
     seek_first_glyph(state);
-    state.output_checksum = 0;
-    state.input_checksum = 0;
-    if (state.show_progress) {
-        print(SCANNING_TITLE);
-    }
-    state.byte_counts.fill(0);
+    progress.begin_pass(SCANNING_TITLE);
 
-    for (int32_t k = 0; k < state.header.glyph_count(); ++k) {
-        if (state.show_progress) {
-            print_progress(state.header.first_char + k);
+    const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
+    const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
+                       slot.glyph_index, RecordSums::TAKE, buffers);
+        ScanTotals& mine = totals[worker];
+        mine.input_checksum += turned.input_sum;
+        mine.output_checksum += turned.output_sum;
+        count_bytes(mine.byte_counts, buffers.stream.data(), turned.stream_len);
+        mine.stream_hash +=
+            stream_hash_term(slot.glyph_index, buffers.stream.data(), turned.stream_len);
+    };
+    batches.run_pass(state, progress, work, [](GlyphSlot&) {});
+
+    state.byte_counts.fill(0);
+    state.input_checksum = 0;
+    state.output_checksum = 0;
+    state.scanned_hash = 0;
+    for (unsigned worker = 0; worker < batches.threads(); ++worker) {
+        const ScanTotals& part = totals[worker];
+        for (size_t b = 0; b < part.byte_counts.size(); ++b) {
+            state.byte_counts[b] += part.byte_counts[b];
         }
-        const int32_t record_len = read_and_decode_glyph(state, k);
-        state.input_checksum += byte_sum(state.record_buf, record_len);
-        rotate_glyph(state.format, state.record_buf.data(), k);
-        state.output_checksum += byte_sum(state.record_buf, record_len);
-        const int32_t stream_len = encode_glyph(state.format, record_len, state.record_buf.data(),
-                                                state.stream_buf.data(), k);
-        for (int32_t i = 0; i < stream_len; ++i) {
-            ++state.byte_counts[state.stream_buf[static_cast<size_t>(i)]];
-        }
+        state.input_checksum += part.input_checksum;
+        state.output_checksum += part.output_checksum;
+        state.scanned_hash += part.stream_hash;
     }
 }
 

@@ -1,12 +1,13 @@
 #include "driver/writing_pass.hpp"
 
+#include <memory>
+
 #include "driver/console.hpp"
 #include "driver/glyph_reading.hpp"
+#include "driver/stream_hash.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
-#include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
-#include "huffman/bit_writer.hpp"
+#include "huffman/code_words.hpp"
 
 namespace quilmar {
 namespace {
@@ -21,60 +22,57 @@ void write_code_tree(RunState& state) {
     }
 }
 
-// The glyph's size in bytes once coded. A byte without a code, or a size
-// that no reader accepts, means the input changed since it was scanned or
+// The turned stream coded into the slot. A byte without a code means the
+// input changed since it was scanned, a size that no reader accepts that
 // the glyph cannot be carried; either ends the run before it is written.
-uint32_t coded_size(const RunState& state, int32_t stream_len) {
+void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
+                GlyphSlot& slot) {
     uint32_t glyph_bits = 0;
-    for (int32_t i = 0; i < stream_len; ++i) {
-        const auto& code = state.code_table[state.stream_buf[static_cast<size_t>(i)]];
-        if (code.empty()) {
-            fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
-        }
-        glyph_bits += code[0];
+    if (!words.coded_bits(stream, stream_len, glyph_bits)) {
+        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
-    const uint32_t size = (glyph_bits + 7) / 8;
-    if (size > GLYPH_BUFFER_SIZE) {
+    // glyph_bits cannot wrap: a stream of at most GLYPH_BUFFER_SIZE bytes
+    // with codes of at most 255 bits needs 22 bits. The size is tested
+    // before a single bit is coded.
+    if ((glyph_bits + 7) / 8 > GLYPH_BUFFER_SIZE) {
         fatal_error(msg::DATA_TOO_LONG, QUILMAR, __LINE__);
     }
-    return size;
-}
-
-void write_glyph_codes(RunState& state, BitWriter& writer, int32_t stream_len) {
-    writer.put_bits(nullptr, 0, BITS_RESET);
-    for (int32_t i = 0; i < stream_len; ++i) {
-        const auto& code = state.code_table[state.stream_buf[static_cast<size_t>(i)]];
-        writer.put_bits(code.data() + 1, code[0], BITS_WRITE);
-    }
-    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    slot.out_len = words.code_stream(stream, stream_len, slot.out);
 }
 
 } // namespace
 
-void run_writing_pass(RunState& state) {
+void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
     write_code_tree(state);
     uint32_t out_offset = state.output.position();
     seek_first_glyph(state);
-    if (state.show_progress) {
-        print(PROCESSING_TITLE);
-    }
+    progress.begin_pass(PROCESSING_TITLE);
 
-    BitWriter writer(state.output);
-    const int32_t glyph_count = state.header.glyph_count();
-    for (int32_t k = 0; k < glyph_count; ++k) {
-        if (state.show_progress) {
-            print_progress(state.header.first_char + k);
-        }
-        const int32_t record_len = read_and_decode_glyph(state, k);
-        rotate_glyph(state.format, state.record_buf.data(), k);
-        const int32_t stream_len = encode_glyph(state.format, record_len, state.record_buf.data(),
-                                                state.stream_buf.data(), k);
-        const uint32_t size = coded_size(state, stream_len);
-        state.offsets[static_cast<size_t>(k)] = out_offset;
-        write_glyph_codes(state, writer, stream_len);
-        out_offset += size;
+    const CodeWords words(state.code_table);
+    const std::unique_ptr<uint64_t[]> hashes(new uint64_t[batches.threads()]());
+    const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
+                       slot.glyph_index, RecordSums::SKIP, buffers);
+        hashes[worker] +=
+            stream_hash_term(slot.glyph_index, buffers.stream.data(), turned.stream_len);
+        code_glyph(words, buffers.stream.data(), turned.stream_len, slot);
+    };
+    const auto accept = [&](GlyphSlot& slot) {
+        state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
+        state.output.write(slot.out, slot.out_len);
+        out_offset += static_cast<uint32_t>(slot.out_len);
+    };
+    batches.run_pass(state, progress, work, accept);
+
+    uint64_t written_hash = 0;
+    for (unsigned worker = 0; worker < batches.threads(); ++worker) {
+        written_hash += hashes[worker];
     }
-    state.offsets[static_cast<size_t>(glyph_count)] = out_offset;
+    if (written_hash != state.scanned_hash) {
+        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
+    }
+    state.offsets[static_cast<size_t>(state.header.glyph_count())] = out_offset;
 }
 
 } // namespace quilmar

@@ -8,10 +8,10 @@
 // thrown.
 #include "glyph/decoder.hpp"
 
-#include "format/glyph_forms.hpp"
-#include "glyph/grid_delta.hpp"
-#include "glyph/record_layout.hpp"
-#include "glyph/scrambler.hpp"
+#include <array>
+
+#include "glyph/record_decoding.hpp"
+#include "glyph/symbol_reader.hpp"
 
 namespace quilmar {
 
@@ -21,187 +21,24 @@ constexpr uint8_t ROOT_NODE = 1;
 constexpr uint8_t FIRST_BIT_MASK = 0x80;
 constexpr int16_t INCOMPLETE_SYMBOL = -1;
 
-// The glyph's coded bytes with the read state of one decode_glyph call.
-class SymbolSource {
+// A glyph's symbols, decoded in one run before the record is built from
+// them.
+class DecodedSymbols {
   public:
-    SymbolSource(const CodeTreeTable& tree, const uint8_t* coded, uint16_t coded_len)
-        : tree_(tree), coded_(coded), coded_len_(coded_len) {}
+    DecodedSymbols(const uint8_t* symbols, int32_t count) : next_(symbols), end_(symbols + count) {}
 
-    // False when the coded bytes end before the symbol is complete.
     bool next(uint8_t& symbol) {
-        const int16_t result = read_symbol(tree_, coded_, coded_len_, read_pos_, read_mask_);
-        symbol = static_cast<uint8_t>(result);
-        return result != INCOMPLETE_SYMBOL;
-    }
-
-    bool next_pair(uint8_t& first, uint8_t& second) { return next(first) && next(second); }
-
-  private:
-    const CodeTreeTable& tree_;
-    const uint8_t* coded_;
-    uint16_t coded_len_;
-    uint16_t read_pos_ = 0;
-    uint8_t read_mask_ = FIRST_BIT_MASK;
-};
-
-// The record being built. Callers ask for room before they write.
-class RecordWriter {
-  public:
-    RecordWriter(uint8_t* record, uint16_t capacity) : record_(record), capacity_(capacity) {}
-
-    bool has_room(int32_t bytes) const { return length_ + bytes <= capacity_; }
-    void put(uint8_t byte) { record_[length_++] = byte; }
-    void put_le16(int16_t value) {
-        put(static_cast<uint8_t>(value));
-        put(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
-    }
-    int32_t length() const { return length_; }
-
-  private:
-    uint8_t* record_;
-    int32_t capacity_;
-    int32_t length_ = 0;
-};
-
-// Contours of a point count and absolute points until a count of 0. Each
-// contour is measured whole against the capacity before it is written.
-int32_t decode_linear(SymbolSource& source, RecordWriter& record, int16_t grid_width,
-                      int16_t grid_height) {
-    for (;;) {
-        uint8_t count_low = 0;
-        uint8_t count_high = 0;
-        if (!source.next_pair(count_low, count_high)) {
-            return 0;
-        }
-        const int32_t point_count = count_low | (count_high << 8);
-        if (!record.has_room(LINEAR_POINT_BYTES * (point_count + 1))) {
-            return 0;
-        }
-        record.put(count_low);
-        record.put(count_high);
-        if (point_count == 0) {
-            return record.length();
-        }
-        // The first point is absolute and kept exactly as read, even when it
-        // lies outside the grid.
-        uint8_t x = 0;
-        uint8_t y = 0;
-        if (!source.next_pair(x, y)) {
-            return 0;
-        }
-        record.put(x);
-        record.put(y);
-        int16_t x_run = x;
-        int16_t y_run = y;
-        for (int32_t point = 1; point < point_count; ++point) {
-            uint8_t dx = 0;
-            uint8_t dy = 0;
-            if (!source.next_pair(dx, dy)) {
-                return 0;
-            }
-            x_run = step_on_grid(x_run, dx, grid_width);
-            y_run = step_on_grid(y_run, dy, grid_height);
-            record.put(static_cast<uint8_t>(x_run));
-            record.put(static_cast<uint8_t>(y_run));
-        }
-    }
-}
-
-// Commands with absolute points as 16-bit words.
-int32_t decode_bezier(SymbolSource& source, RecordWriter& record, int16_t grid_width,
-                      int16_t grid_height) {
-    // A line or curve ahead of the first move starts from the origin; the
-    // encoder makes the same choice, so such glyphs survive a round trip.
-    int16_t x_run = 0;
-    int16_t y_run = 0;
-    for (;;) {
-        uint8_t command = 0;
-        if (!source.next(command) || !record.has_room(1)) {
-            return 0;
-        }
-        record.put(command);
-        if (command == OP_END) {
-            return record.length();
-        }
-        if (command == OP_MARK) {
-            continue;
-        }
-        if (command != OP_MOVE && command != OP_LINE && command != OP_CURVE) {
-            return 0;
-        }
-        // OP_MOVE carries one absolute point; OP_LINE and OP_CURVE carry as
-        // many deltas as their command value.
-        const int point_count = command == OP_MOVE ? 1 : command;
-        for (int point = 0; point < point_count; ++point) {
-            uint8_t u = 0;
-            uint8_t v = 0;
-            if (!source.next_pair(u, v) || !record.has_room(BEZIER_POINT_BYTES)) {
-                return 0;
-            }
-            if (command == OP_MOVE) {
-                x_run = u;
-                y_run = v;
-            } else {
-                x_run = step_on_grid(x_run, u, grid_width);
-                y_run = step_on_grid(y_run, v, grid_height);
-            }
-            record.put_le16(x_run);
-            record.put_le16(y_run);
-        }
-    }
-}
-
-// The plain stream bytes one for one, each stored in held form. Decisions
-// are taken on the plain values; no position is computed.
-int32_t decode_scrambled(SymbolSource& source, RecordWriter& record, int32_t glyph_index) {
-    ScrambleState state;
-    scramble_start(state, glyph_index);
-    const auto keep = [&](uint8_t plain) { record.put(scramble_byte(state, plain)); };
-    // One pair as two held bytes; false when the stream or the room ends.
-    const auto keep_pair = [&](uint8_t& u, uint8_t& v) {
-        if (!source.next_pair(u, v) || !record.has_room(2)) {
+        if (next_ == end_) {
             return false;
         }
-        keep(u);
-        keep(v);
+        symbol = *next_++;
         return true;
-    };
-
-    for (;;) {
-        uint8_t command = 0;
-        if (!source.next(command) || !record.has_room(1)) {
-            return 0;
-        }
-        keep(command);
-        if (command == OP_END) {
-            return record.length();
-        }
-        if (command == OP_MARK) {
-            continue;
-        }
-        uint8_t u = 0;
-        uint8_t v = 0;
-        if (command == OP_POLY) {
-            // Only the pair 0, 0 closes the polyline; it is kept like any
-            // other pair.
-            do {
-                if (!keep_pair(u, v)) {
-                    return 0;
-                }
-            } while (u != 0 || v != 0);
-            continue;
-        }
-        if (command != OP_MOVE && command != OP_LINE && command != OP_CURVE) {
-            return 0;
-        }
-        const int pair_count = command == OP_MOVE ? 1 : command;
-        for (int pair = 0; pair < pair_count; ++pair) {
-            if (!keep_pair(u, v)) {
-                return 0;
-            }
-        }
     }
-}
+
+  private:
+    const uint8_t* next_;
+    const uint8_t* end_;
+};
 
 } // namespace
 
@@ -233,20 +70,22 @@ int16_t read_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t co
     }
 }
 
+int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const SymbolTable& table,
+                     const uint8_t* coded, uint8_t* record, uint16_t coded_len, uint16_t capacity,
+                     int32_t glyph_index, FontType font_type) {
+    // Every symbol of a record that fits makes at least one record byte, so
+    // a run of `capacity` symbols holds all that a record can use.
+    std::array<uint8_t, UINT16_MAX> symbols;
+    SymbolReader reader(table, coded, coded_len);
+    DecodedSymbols source(symbols.data(), reader.next_symbols(symbols.data(), capacity));
+    return decode_record(source, grid_width, grid_height, record, capacity, glyph_index, font_type);
+}
+
 int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const CodeTreeTable& tree,
                      const uint8_t* coded, uint8_t* record, uint16_t coded_len, uint16_t capacity,
                      int32_t glyph_index, FontType font_type) {
-    SymbolSource source(tree, coded, coded_len);
-    RecordWriter writer(record, capacity);
-    switch (font_type) {
-    case FONT_LINEAR:
-        return decode_linear(source, writer, grid_width, grid_height);
-    case FONT_BEZIER:
-        return decode_bezier(source, writer, grid_width, grid_height);
-    case FONT_BEZIER_SCRAMBLED:
-        return decode_scrambled(source, writer, glyph_index);
-    }
-    return 0;
+    return decode_glyph(grid_width, grid_height, SymbolTable(tree), coded, record, coded_len,
+                        capacity, glyph_index, font_type);
 }
 
 } // namespace quilmar

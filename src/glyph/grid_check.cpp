@@ -9,23 +9,28 @@
 namespace quilmar {
 namespace {
 
-bool inside(int x, int y, const GlyphFormat& format) {
-    return x >= 0 && x < format.grid_width && y >= 0 && y < format.grid_height;
+// One unsigned comparison per axis, a negative coordinate wrapping to a
+// large value; no branch, so that whole records are checked at full speed.
+unsigned inside(int x, int y, const GlyphFormat& format) {
+    return static_cast<unsigned>(static_cast<unsigned>(x) <
+                                 static_cast<unsigned>(format.grid_width)) &
+           static_cast<unsigned>(static_cast<unsigned>(y) <
+                                 static_cast<unsigned>(format.grid_height));
 }
 
 bool linear_fits(const GlyphFormat& format, const uint8_t* record) {
-    bool fits = true;
+    unsigned fits = 1;
     for_each_linear_point(
-        record, [&](const uint8_t* point) { fits = fits && inside(point[0], point[1], format); });
-    return fits;
+        record, [&](const uint8_t* point) { fits &= inside(point[0], point[1], format); });
+    return fits != 0;
 }
 
 bool bezier_fits(const GlyphFormat& format, const uint8_t* record) {
-    bool fits = true;
+    unsigned fits = 1;
     for_each_bezier_point(record, [&](const uint8_t* point) {
-        fits = fits && inside(load_coordinate(point), load_coordinate(point + 2), format);
+        fits &= inside(load_coordinate(point), load_coordinate(point + 2), format);
     });
-    return fits;
+    return fits != 0;
 }
 
 // Deltas below the grid size keep every point inside the grid, since a
@@ -39,11 +44,11 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
     std::copy(record, record + record_len, plain.begin());
     ScrambleState state;
     scramble_start(state, glyph_index);
-    bool fits = true;
+    unsigned fits = 1;
     walk_scrambled_pairs(
         plain.data(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); }, [] {},
-        [&](const uint8_t* pair) { fits = fits && inside(pair[0], pair[1], format); });
-    return fits;
+        [&](const uint8_t* pair) { fits &= inside(pair[0], pair[1], format); });
+    return fits != 0;
 }
 
 } // namespace

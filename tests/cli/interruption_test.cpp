@@ -1,8 +1,9 @@
-// Runs that end in the middle of a large font, by a signal or by a write
-// that fails: the temporary output goes away with them and an existing
-// output stays byte for byte as it was.
+// Runs that end in the middle of a large font, by a signal, by a write
+// that fails or by an input that changes under them: the temporary output
+// goes away with them and an existing output stays byte for byte as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -58,11 +59,25 @@ struct Workspace {
     }
 };
 
-// The console reaches the pipe in blocks of a few hundred progress items, so
-// the signal comes while the tool is still busy with most of the pass whose
-// title it waits for; in the writing pass, glyph data is already on disk.
+constexpr int STALL_GLYPHS = 4000;
+
+// Once the pass title is on the console, the test stops reading it: the
+// tool fills its one-page console pipe and then blocks writing progress a
+// few hundred glyphs into the pass, and only then the signal is sent. The
+// tool is certainly in that pass, however fast it is: the console never
+// shows the pass's last glyph, nor the next pass. In the writing pass,
+// glyph data is already on disk.
+void expect_stopped_in_pass(const std::string& out, const char* during) {
+    const std::string last_glyph = std::to_string(STALL_GLYPHS - 1) + "\b\b\b\b";
+    EXPECT_NE(out.find(during), std::string::npos);
+    EXPECT_EQ(out.find(last_glyph, out.find(during)), std::string::npos);
+    if (std::string(during).find("Scanning") != std::string::npos) {
+        EXPECT_EQ(out.find("Processing"), std::string::npos);
+    }
+}
+
 TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
-    const Bytes font = large_font(1500);
+    const Bytes font = large_font(STALL_GLYPHS);
     struct Case {
         int signal;
         const char* during;
@@ -78,24 +93,27 @@ TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
         Workspace ws(font);
         ToolRun run = ws.run();
         run.wait_for = c.during;
+        run.stall_console = true;
         run.signal = c.signal;
         const ToolResult result = run_tool(run);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.term_signal, c.signal) << "exit status " << result.exit_status;
-        EXPECT_EQ(result.out.find("successfully generated"), std::string::npos);
+        expect_stopped_in_pass(result.out, c.during);
         ws.expect_old_output_alone();
     }
 }
 
 // A console pipe whose reader quits ends the run like an interrupt.
 TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
-    Workspace ws(large_font(1500));
+    Workspace ws(large_font(STALL_GLYPHS));
     ToolRun run = ws.run();
     run.wait_for = "Processing character no: ";
+    run.stall_console = true;
     run.close_output = true;
     const ToolResult result = run_tool(run);
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.term_signal, SIGPIPE) << "exit status " << result.exit_status;
+    expect_stopped_in_pass(result.out, "Processing character no: ");
     ws.expect_old_output_alone();
 }
 
@@ -129,6 +147,38 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
         EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!")) << result.out;
         ws.expect_old_output_alone();
     }
+}
+
+// Glyph 0 is overwritten while the tool is blocked in the scanning pass,
+// with a glyph of the same length and the same bytes in another order: its
+// first two lines swap their steps, so its points stay in the grid and
+// every byte still has a code in the tree built from the scanned counts.
+// Written out, the font would carry the scanned code and checksum with the
+// new glyph: the conversion of neither file.
+TEST(Interruption, GlyphChangedBetweenThePassesEndsTheRunUnwritten) {
+    const Bytes font = large_font(STALL_GLYPHS);
+    Workspace ws(font);
+    const uint32_t glyph_0 = FontView(font).offsets[0];
+    Bytes changed = font;
+    // Glyph 0: OP_MOVE 0 0, OP_LINE 7 3, OP_LINE 193 117, ...
+    ASSERT_EQ(changed[glyph_0 + 4], 7);
+    ASSERT_EQ(changed[glyph_0 + 7], 193);
+    std::swap_ranges(changed.begin() + glyph_0 + 4, changed.begin() + glyph_0 + 6,
+                     changed.begin() + glyph_0 + 7);
+    ASSERT_NE(changed, font);
+
+    ToolRun run = ws.run();
+    run.wait_for = "Scanning character no: ";
+    run.stall_console = true;
+    run.when_stalled = [&] { write_file(ws.dir.file("in.font"), changed); };
+    const ToolResult result = run_tool(run);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_NE(result.out.find("Processing character no: "), std::string::npos);
+    EXPECT_TRUE(ends_with_report(result.out, "Error in the input data!"))
+        << result.out.substr(result.out.size() > 200 ? result.out.size() - 200 : 0);
+    EXPECT_EQ(read_file(ws.dir.file("out.font")), OLD_OUTPUT);
+    EXPECT_EQ(ws.dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
 }
 
 } // namespace

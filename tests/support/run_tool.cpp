@@ -5,10 +5,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,9 @@ namespace quilmar::test {
 namespace {
 
 constexpr auto TIME_LIMIT = std::chrono::seconds(120);
+// The console pipe of a run that stalls its console: one page, the least a
+// pipe holds, so that the tool blocks soon after it is no longer read.
+constexpr int STALLED_PIPE_SIZE = 4096;
 
 struct Pipe {
     int read_end = -1;
@@ -102,10 +107,47 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
+std::string first_line_of(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// Whether the process sleeps in a write to its standard output, a pipe:
+// the kernel names the place it waits in, or else the system call and its
+// first argument (the descriptor) tell.
+bool blocked_writing_console(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    if (first_line_of(proc + "/wchan").find("pipe_write") != std::string::npos) {
+        return true;
+    }
+    const std::string call = first_line_of(proc + "/syscall");
+    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+}
+
+// Waits until the pipe holds all it can take and the tool sleeps in its
+// next write to it; false at the deadline.
+bool wait_until_blocked(pid_t pid, int read_end, std::chrono::steady_clock::time_point deadline) {
+    const int capacity = fcntl(read_end, F_GETPIPE_SZ);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int pending = 0;
+        if (ioctl(read_end, FIONREAD, &pending) == 0 && pending >= capacity &&
+            blocked_writing_console(pid)) {
+            return true;
+        }
+        usleep(5000);
+    }
+    return false;
+}
+
 } // namespace
 
 ToolResult run_tool(const ToolRun& run) {
     Pipe in, out, err;
+    if (run.stall_console) {
+        fcntl(out.write_end, F_SETPIPE_SZ, STALLED_PIPE_SIZE);
+    }
     Terminal terminal;
     if (run.with_terminal) {
         terminal = open_terminal();
@@ -120,7 +162,14 @@ ToolResult run_tool(const ToolRun& run) {
     close(in.read_end);
     close(out.write_end);
     close(err.write_end);
+    // A tool that ends before it reads its input closes the pipe under the
+    // write; that must not end the test with SIGPIPE.
+    struct sigaction ignore_pipe {};
+    struct sigaction before {};
+    ignore_pipe.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore_pipe, &before);
     write_all(in.write_end, run.stdin_text);
+    sigaction(SIGPIPE, &before, nullptr);
     close(in.write_end);
 
     ToolResult result;
@@ -149,6 +198,14 @@ ToolResult run_tool(const ToolRun& run) {
         }
         if (!triggered && result.out.find(run.wait_for) != std::string::npos) {
             triggered = true;
+            if (run.stall_console && !wait_until_blocked(pid, out.read_end, deadline)) {
+                kill(pid, SIGKILL);
+                result.timed_out = true;
+                break;
+            }
+            if (run.stall_console && run.when_stalled) {
+                run.when_stalled();
+            }
             if (run.with_terminal) {
                 write_all(terminal.master, run.keys);
             }

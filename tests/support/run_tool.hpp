@@ -2,6 +2,7 @@
 // optionally a real pseudo-terminal as its controlling terminal.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <termios.h>
 #include <vector>
@@ -14,11 +15,14 @@ struct ToolRun {
     std::string cwd{};          // working directory; empty keeps the current one
     bool with_terminal = false; // a pseudo-terminal as controlling terminal
     std::string wait_for{};     // once standard output holds this text ...
-    std::string keys{};         // ... these are typed at the terminal,
-    int signal = 0;             // ... and then this signal is sent, if any,
-    bool close_output = false;  // ... or standard output closed, as by a reader that quits
-    long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
-    std::string program{};      // empty for the quilmar executable
+    bool stall_console = false; // ... and, if set, standard output is no longer read until the
+                                // tool is blocked writing to its full console pipe,
+    std::function<void()> when_stalled{}; // ... this runs once the tool is blocked,
+    std::string keys{};                   // ... these are typed at the terminal,
+    int signal = 0;                       // ... and then this signal is sent, if any,
+    bool close_output = false; // ... or standard output closed, as by a reader that quits
+    long file_size_limit = -1; // RLIMIT_FSIZE in bytes, -1 for none
+    std::string program{};     // empty for the quilmar executable
 };
 
 struct ToolResult {

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# bench/compare_with_peer.sh [BUILD_DIR [RUNS]]: times whole conversions
+# against their peer and prints the ratios.
+#
+# For each font type it makes a font of 8192 glyphs of about 2 KB of coded
+# data each, and the peer: a gzip file of exactly the same glyph symbols,
+# coded with Huffman codes only. `gzip -dc` of the peer is one mature
+# Huffman decode of what one pass of quilmar decodes. quilmar and the peer
+# run alternately, RUNS times each (default 7), pinned to one core and
+# unpinned; the ratio is quilmar's median wall time over the peer's. Last,
+# quilmar's peak memory on a font of 65536 glyphs.
+#
+# BUILD_DIR (default build-bench) is configured with the benchmarks on and
+# the build type the default build uses.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-bench}
+runs=${2:-7}
+
+cmake -S . -B "$build" -G Ninja -DQUILMAR_BENCH=ON >/dev/null
+cmake --build "$build" --target quilmar make_bench_font >/dev/null
+quilmar=$(realpath "$build/quilmar")
+make_font=$(realpath "$build/bench/make_bench_font")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Wall seconds and peak resident KiB of one run, as "seconds kib".
+timed() {
+  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
+  cat "$work/time"
+}
+
+median() {
+  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# compare TYPE PINNING...: alternate runs; prints both medians and the ratio.
+compare() {
+  local type=$1
+  shift
+  local font="$work/$type.qfont" peer="$work/$type.gz" out="$work/$type-turned.qfont"
+  : >"$work/ours"
+  : >"$work/peer"
+  for _ in $(seq "$runs"); do
+    rm -f "$out"
+    timed "$@" "$quilmar" "$font" "$out" | cut -d' ' -f1 >>"$work/ours"
+    timed "$@" sh -c 'gzip -dc "$1" >/dev/null' sh "$peer" | cut -d' ' -f1 >>"$work/peer"
+  done
+  local ours theirs
+  ours=$(median <"$work/ours")
+  theirs=$(median <"$work/peer")
+  printf '%-10s %-9s %8.3f s %8.3f s %7.2f\n' "$type" "$pinning" "$ours" "$theirs" \
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print (b > 0) ? a / b : 0 }')"
+}
+
+echo "cores the process may use: $(nproc)"
+# Points per glyph chosen for about 2 KB of coded data a glyph.
+"$make_font" lines 8192 1250 "$work/lines.qfont" "$work/lines.gz"
+"$make_font" bezier 8192 940 "$work/bezier.qfont" "$work/bezier.gz"
+"$make_font" scrambled 8192 820 "$work/scrambled.qfont" "$work/scrambled.gz"
+for type in lines bezier scrambled; do
+  echo "$type: font $(stat -c %s "$work/$type.qfont") bytes, peer $(stat -c %s "$work/$type.gz") bytes"
+done
+
+printf '%-10s %-9s %10s %10s %7s\n' font cores quilmar "gzip -dc" ratio
+for type in lines bezier scrambled; do
+  pinning=one
+  compare "$type" taskset -c 0
+  pinning=all
+  compare "$type"
+done
+
+"$make_font" lines 65536 200 "$work/big.qfont" "$work/big.gz"
+rm -f "$work/big-turned.qfont"
+read -r seconds kib < <(timed "$quilmar" "$work/big.qfont" "$work/big-turned.qfont")
+echo "65536 glyphs, $(stat -c %s "$work/big.qfont") bytes: $seconds s, peak memory $kib KiB"

@@ -1,0 +1,136 @@
+// The fast symbol reader against the plain tree walk, on arbitrary code
+// trees and coded bytes of any length. Read side by side, the two must give
+// the same symbol and leave the same read position at every step, and the
+// end of the coded bytes at the same symbol; decode_glyph must give the
+// record that decoding the walk's symbols gives. The coded bytes sit in a
+// buffer of exactly their length, so any read past it is caught.
+//
+// Input layout, shared with fuzz_decode_glyph and its seeds: type,
+// width - 1, height - 1, capacity (2 bytes), glyph index (2 bytes), 1024
+// tree bytes, then the coded bytes; missing bytes are 0.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "format/font_file.hpp"
+#include "format/little_endian.hpp"
+#include "glyph/decoder.hpp"
+#include "glyph/record_decoding.hpp"
+#include "glyph/symbol_reader.hpp"
+
+namespace {
+
+constexpr size_t PARAMETER_BYTES = 7;
+constexpr size_t TREE_BYTES = quilmar::CODE_TREE_ENTRIES * quilmar::CODE_ENTRY_SIZE;
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// The reference: one tree step per bit.
+class WalkedSymbols {
+  public:
+    WalkedSymbols(const quilmar::CodeTreeTable& tree, const std::vector<uint8_t>& coded)
+        : tree_(tree), coded_(coded) {}
+
+    int16_t next_symbol() {
+        return quilmar::read_symbol(tree_, coded_.data(), static_cast<uint16_t>(coded_.size()),
+                                    read_pos, read_mask);
+    }
+    bool next(uint8_t& symbol) {
+        const int16_t result = next_symbol();
+        symbol = static_cast<uint8_t>(result);
+        return result >= 0;
+    }
+
+    uint16_t read_pos = 0;
+    uint8_t read_mask = 0x80;
+
+  private:
+    const quilmar::CodeTreeTable& tree_;
+    const std::vector<uint8_t>& coded_;
+};
+
+// Every symbol one at a time, and then in runs of growing length; the
+// walk's symbols are returned.
+std::vector<uint8_t> compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree,
+                                              const quilmar::SymbolTable& table,
+                                              const std::vector<uint8_t>& coded) {
+    quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
+    WalkedSymbols walk(tree, coded);
+    std::vector<uint8_t> symbols;
+    for (;;) {
+        const int16_t expected = walk.next_symbol();
+        check(fast.next() == expected);
+        check(fast.read_pos() == walk.read_pos && fast.read_mask() == walk.read_mask);
+        if (expected < 0) {
+            // Asking again past the end changes nothing.
+            check(fast.next() == expected);
+            check(fast.read_pos() == walk.read_pos && fast.read_mask() == walk.read_mask);
+            return symbols;
+        }
+        symbols.push_back(static_cast<uint8_t>(expected));
+    }
+}
+
+void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>& coded,
+                  const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask) {
+    quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
+    std::vector<uint8_t> symbols(expected.size() + 64);
+    size_t done = 0;
+    for (int32_t run = 1;; ++run) {
+        const int32_t got = fast.next_symbols(symbols.data() + done, run);
+        check(got >= 0 && got <= run && done + static_cast<size_t>(got) <= expected.size());
+        done += static_cast<size_t>(got);
+        if (got < run) {
+            break;
+        }
+    }
+    check(done == expected.size());
+    check(std::equal(expected.begin(), expected.end(), symbols.begin()));
+    check(fast.read_pos() == end_pos && fast.read_mask() == end_mask);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> head(PARAMETER_BYTES + TREE_BYTES, 0);
+    std::memcpy(head.data(), data, std::min(size, head.size()));
+    const size_t coded_start = std::min(size, head.size());
+    const std::vector<uint8_t> coded(
+        data + coded_start, data + coded_start + std::min<size_t>(size - coded_start, 65535));
+
+    quilmar::CodeTreeTable tree;
+    for (size_t i = 0; i < quilmar::CODE_TREE_ENTRIES; ++i) {
+        tree.set_entry_bytes(i, &head[PARAMETER_BYTES + 4 * i]);
+    }
+    const quilmar::SymbolTable table(tree);
+    const std::vector<uint8_t> symbols = compare_symbol_by_symbol(tree, table, coded);
+    {
+        WalkedSymbols walk(tree, coded);
+        while (walk.next_symbol() >= 0) {
+        }
+        compare_runs(table, coded, symbols, walk.read_pos, walk.read_mask);
+    }
+
+    const auto font_type = static_cast<quilmar::FontType>(head[0] % 3);
+    const auto grid_width = static_cast<int16_t>(head[1] + 1);
+    const auto grid_height = static_cast<int16_t>(head[2] + 1);
+    const uint16_t capacity = quilmar::load_le16(&head[3]);
+    const int32_t glyph_index = quilmar::load_le16(&head[5]);
+    std::vector<uint8_t> record(capacity);
+    std::vector<uint8_t> expected(capacity);
+    const int32_t length = quilmar::decode_glyph(grid_width, grid_height, tree, coded.data(),
+                                                 record.data(), static_cast<uint16_t>(coded.size()),
+                                                 capacity, glyph_index, font_type);
+    WalkedSymbols walk(tree, coded);
+    const int32_t expected_length = quilmar::decode_record(
+        walk, grid_width, grid_height, expected.data(), capacity, glyph_index, font_type);
+    check(length == expected_length);
+    check(std::equal(record.begin(), record.begin() + length, expected.begin()));
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The glyph loop of both passes. Glyphs are read in batches, turned by all
+// the run's threads at once, and then taken in glyph order: the progress
+// shows each character code, and a glyph that failed anywhere on its road
+// ends the run right there with its own fatal report, exactly as if every
+// glyph had been handled alone, one after the other. Nothing is written
+// for a glyph before every glyph ahead of it has passed.
+//
+// Two batches take turns, so that the reading of the next batch and the
+// console and output work on the last one run while the threads turn the
+// glyphs of the batch between them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+
+#include "driver/glyph_turn.hpp"
+#include "driver/pass_progress.hpp"
+#include "driver/run_state.hpp"
+#include "driver/worker_pool.hpp"
+
+namespace quilmar {
+
+// Glyphs of one batch: with their coded bytes and, in the writing pass,
+// their output, a batch holds at most 4 MiB however long the glyphs, the
+// two batches 8 MiB.
+inline constexpr int32_t BATCH_GLYPHS = 128;
+// Room for one glyph's output bytes, with the slack of the code writer.
+inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
+
+struct GlyphSlot {
+    int32_t glyph_index = 0;
+    uint16_t coded_len = 0;
+    uint8_t* coded = nullptr;
+    uint8_t* out = nullptr; // OUTPUT_SLOT_SIZE bytes
+    size_t out_len = 0;
+    // The glyph's fatal report, raised when the loop reaches the glyph.
+    std::exception_ptr failure;
+};
+
+class GlyphBatches {
+  public:
+    // work(buffers, slot) runs on any thread; it may end the run through
+    // fatal_error, which then holds for that glyph. accept(slot) runs on the
+    // calling thread, in glyph order, once the glyph's progress is shown.
+    using Work = std::function<void(unsigned worker, TurnBuffers& buffers, GlyphSlot& slot)>;
+    using Accept = std::function<void(GlyphSlot& slot)>;
+
+    // Threads for the run: one per usable processor, but none beyond the
+    // first for a font too small to gain from them.
+    explicit GlyphBatches(const RunState& state);
+
+    unsigned threads() const { return pool_.threads(); }
+
+    void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept);
+
+  private:
+    struct Batch {
+        // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
+        explicit Batch(int32_t glyphs);
+        std::unique_ptr<uint8_t[]> coded;
+        std::unique_ptr<uint8_t[]> out;
+        GlyphSlot slots[BATCH_GLYPHS];
+        int32_t count = 0;
+        bool read_failed = false;
+    };
+
+    void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
+    void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
+                      const Accept& accept);
+
+    std::unique_ptr<TurnBuffers[]> buffers_;
+    Batch batches_[2];
+    // Last, so that its threads are stopped before the buffers they use go.
+    WorkerPool pool_;
+};
+
+} // namespace quilmar

@@ -1,0 +1,37 @@
+// The middle of a glyph's road, the same in both passes and independent of
+// every other glyph: decode, check against the grid, turn and encode. It
+// touches no file and no shared state, so any thread may turn any glyph.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "format/glyph_forms.hpp"
+#include "glyph/symbol_reader.hpp"
+
+namespace quilmar {
+
+using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
+
+// One thread's working room.
+struct TurnBuffers {
+    GlyphBuffer record{}; // the decoded record, turned in place
+    GlyphBuffer stream{}; // the re-encoded stream
+};
+
+struct TurnedGlyph {
+    int32_t stream_len = 0;
+    uint32_t input_sum = 0;  // of the decoded record's bytes, when asked for
+    uint32_t output_sum = 0; // of the turned record's bytes, when asked for
+};
+
+enum class RecordSums { SKIP, TAKE };
+
+// Glyph k's coded bytes to its turned stream in buffers.stream. An
+// undecodable glyph or one whose points leave the grid ends the run with
+// "Error in the input data!"; the encoder's own guards end it with theirs.
+TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
+                       uint16_t coded_len, int32_t glyph_index, RecordSums sums,
+                       TurnBuffers& buffers);
+
+} // namespace quilmar

@@ -1,0 +1,46 @@
+// A running hash of the re-encoded glyph streams, by which the writing pass
+// proves that it writes exactly the streams the scanning pass counted: a
+// font changed between the passes could otherwise come out as a mix of the
+// two files, with the code and checksum of one and glyph data of the other.
+//
+// Each glyph's term mixes its index, its length and its bytes, eight at a
+// time; the terms are added, so that threads may gather them in any order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace quilmar {
+
+namespace stream_hash_detail {
+
+inline constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15u;
+
+inline uint64_t mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDu;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53u;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace stream_hash_detail
+
+inline uint64_t stream_hash_term(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
+    using namespace stream_hash_detail;
+    uint64_t h = mix(static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
+                     static_cast<uint32_t>(stream_len));
+    int32_t i = 0;
+    for (; i + 8 <= stream_len; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, stream + i, sizeof word);
+        h = (h ^ word) * MULTIPLIER;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, stream + i, static_cast<size_t>(stream_len - i));
+    return mix(h ^ tail);
+}
+
+} // namespace quilmar

@@ -1,0 +1,120 @@
+// The fast way through a glyph's coded bytes: a table of the next
+// ROOT_BITS bits from the root gives most symbols in one look, and the
+// plain tree walk (read_symbol) takes every decision the table leaves
+// open. Both read the same bits, most significant first, so the two agree
+// symbol for symbol and position for position on any tree and any bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "format/font_file.hpp"
+
+namespace quilmar {
+
+// A code of up to ROOT_BITS bits is decided by one table entry. Ten bits
+// hold 1024 entries of 2 bytes, small enough to stay in the first-level
+// cache, and cover the codes of nearly every byte of a real font; eight
+// would send the walk too many symbols.
+inline constexpr unsigned ROOT_BITS = 10;
+
+// A code longer than ROOT_BITS is looked up once more, by the next
+// DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
+// codes of up to 16 bits then take two looks, and only longer ones the walk.
+inline constexpr unsigned DEEP_BITS = 6;
+
+// Root table of one code tree, with a copy of the tree for the walk.
+class SymbolTable {
+  public:
+    SymbolTable() = default; // of a tree without nodes: the walk decides all
+    explicit SymbolTable(const CodeTreeTable& tree);
+
+    const CodeTreeTable& tree() const { return tree_; }
+    // For the next ROOT_BITS bits: the symbol in the low byte and its code
+    // length in the high byte, or 0 when the table does not decide.
+    uint16_t entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For an entry of 0 whose bits lead from the root through valid nodes
+    // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
+    // when the walk must start at the root.
+    uint8_t deep_node(uint32_t next_bits) const { return deep_nodes_[next_bits]; }
+    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: as entry(),
+    // with the length counted from the node.
+    uint16_t deep_entry(uint8_t node, uint32_t next_bits) const {
+        return deep_entries_[node][next_bits];
+    }
+
+  private:
+    template <size_t N>
+    void fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
+                    unsigned depth, uint32_t path, bool mark_deep_nodes);
+
+    CodeTreeTable tree_;
+    std::array<uint16_t, 1u << ROOT_BITS> entries_{};
+    std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
+    std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
+};
+
+// Symbols one after another from the start of a glyph's coded bytes. No
+// byte at or past coded_len is read.
+class SymbolReader {
+  public:
+    SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len)
+        : table_(table), coded_(coded), coded_len_(coded_len) {
+        refill();
+    }
+
+    // The next symbol, or -1 when the coded bytes end inside it; the read
+    // position then stays at the symbol's start.
+    int16_t next() {
+        const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+        const unsigned length = entry >> 8;
+        if (length == 0 || length > bit_count_) {
+            return walk_one();
+        }
+        consume(length);
+        if (bit_count_ < ROOT_BITS) {
+            refill();
+        }
+        return static_cast<int16_t>(entry & 0xFF);
+    }
+
+    // Up to max symbols into `symbols` in one run; fewer only when the
+    // coded bytes end inside the next one. Returns how many.
+    int32_t next_symbols(uint8_t* symbols, int32_t max);
+
+    // The read state in read_symbol's terms: the byte holding the next bit
+    // and that bit's mask.
+    uint16_t read_pos() const { return static_cast<uint16_t>(bit_position() / 8); }
+    uint8_t read_mask() const { return static_cast<uint8_t>(0x80u >> (bit_position() % 8)); }
+
+  private:
+    uint32_t bit_position() const { return next_byte_ * 8 - bit_count_; }
+
+    void consume(unsigned n) {
+        bits_ <<= n;
+        bit_count_ -= n;
+    }
+
+    void refill() {
+        if (coded_len_ - next_byte_ >= 8) {
+            refill_word();
+        } else {
+            refill_bytes();
+        }
+    }
+    void refill_word();
+    void refill_bytes();
+    int16_t walk_one();
+    int16_t walk_on_from(uint8_t node);
+
+    const SymbolTable& table_;
+    const uint8_t* coded_;
+    uint32_t coded_len_;
+    // The next bits, first in the most significant place. bit_count_ of
+    // them are counted; below those may sit copies of the bits that follow.
+    uint64_t bits_ = 0;
+    unsigned bit_count_ = 0;
+    uint32_t next_byte_ = 0; // the first byte not yet counted into bits_
+};
+
+} // namespace quilmar

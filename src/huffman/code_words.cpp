@@ -1,0 +1,95 @@
+#include "huffman/code_words.hpp"
+
+#include <bit>
+#include <cstring>
+
+namespace quilmar {
+namespace {
+
+void store_be64(uint8_t* out, uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        word = __builtin_bswap64(word);
+    }
+    std::memcpy(out, &word, sizeof word);
+}
+
+// Bits gathered from the most significant end; fewer than 8 stay pending
+// after each code, and every byte is stored as soon as it is complete.
+class WordBuffer {
+  public:
+    explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
+
+    // Up to 56 bits, in the low `length` bits of `code`.
+    void put(uint64_t code, unsigned length) {
+        pending_ |= code << (64 - length - pending_bits_);
+        pending_bits_ += length;
+        store_be64(out_, pending_);
+        out_ += pending_bits_ / 8;
+        pending_ <<= pending_bits_ & ~7u;
+        pending_bits_ &= 7;
+    }
+
+    // The bytes written; a partly filled last byte is already stored, with
+    // 0 bits after its code bits.
+    size_t length() const { return static_cast<size_t>(out_ - start_) + (pending_bits_ > 0); }
+
+  private:
+    uint8_t* start_;
+    uint8_t* out_;
+    uint64_t pending_ = 0;
+    unsigned pending_bits_ = 0;
+};
+
+} // namespace
+
+CodeWords::CodeWords(const CodeTable& table) : table_(table) {
+    for (size_t symbol = 0; symbol < table.size(); ++symbol) {
+        const auto& code = table[symbol];
+        if (code.empty()) {
+            continue;
+        }
+        const unsigned length = code[0];
+        lengths_[symbol] = static_cast<uint16_t>(length);
+        if (length > WORD_CODE_BITS) {
+            continue;
+        }
+        uint64_t word = 0;
+        for (unsigned i = 0; i < (length + 7) / 8; ++i) {
+            word = word << 8 | code[1 + i];
+        }
+        words_[symbol] = word >> ((8 - length % 8) % 8);
+    }
+}
+
+bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& bits) const {
+    uint32_t total = 0;
+    bool all_coded = true;
+    for (int32_t i = 0; i < stream_len; ++i) {
+        const uint16_t length = lengths_[stream[i]];
+        all_coded = all_coded && length != 0;
+        total += length;
+    }
+    bits = total;
+    return all_coded;
+}
+
+size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const {
+    WordBuffer buffer(out);
+    for (int32_t i = 0; i < stream_len; ++i) {
+        const uint8_t symbol = stream[i];
+        const unsigned length = lengths_[symbol];
+        if (length <= WORD_CODE_BITS) {
+            buffer.put(words_[symbol], length);
+            continue;
+        }
+        // A long code goes a code byte at a time.
+        const auto& code = table_[symbol];
+        for (unsigned done = 0; done < length; done += 8) {
+            const unsigned take = length - done < 8 ? length - done : 8;
+            buffer.put(code[1 + done / 8] >> (8 - take), take);
+        }
+    }
+    return buffer.length();
+}
+
+} // namespace quilmar

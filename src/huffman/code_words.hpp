@@ -1,0 +1,44 @@
+// Codes whole symbol streams at a time: each byte value's code is kept as
+// one word, and bits gather in a 64-bit buffer that is stored eight bytes
+// at a time, so a code costs a few instructions instead of a call per
+// code byte. The bytes come out as the bit writer would write them for the
+// same stream: most significant bit first, the last byte padded with 0 bits.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "huffman/code_table.hpp"
+
+namespace quilmar {
+
+// Room a coded stream needs beyond its own bytes: the last store writes a
+// whole word.
+inline constexpr size_t CODE_WORDS_SLACK = 8;
+
+class CodeWords {
+  public:
+    // Keeps a reference to `table` for the few codes too long for a word.
+    explicit CodeWords(const CodeTable& table);
+
+    // The stream's length in bits once coded; false when a byte of it has
+    // no code.
+    bool coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& bits) const;
+
+    // Codes a stream whose bytes all have codes into `out`, which has room
+    // for the coded bytes and CODE_WORDS_SLACK more; returns the bytes
+    // written.
+    size_t code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const;
+
+  private:
+    // Longest code held in a word: with fewer than 8 bits pending, it still
+    // fits the 64-bit buffer.
+    static constexpr unsigned WORD_CODE_BITS = 56;
+
+    const CodeTable& table_;
+    std::array<uint64_t, 256> words_{};   // the code in the low `length` bits
+    std::array<uint16_t, 256> lengths_{}; // 0: no code
+};
+
+} // namespace quilmar

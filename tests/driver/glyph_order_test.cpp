@@ -1,0 +1,78 @@
+// A font large enough to be turned by several threads still fails at the
+// glyph that is bad: the progress shows every code up to that glyph and no
+// further, the glyph's own report follows, and no output is left.
+#include <gtest/gtest.h>
+
+#include "support/console_text.hpp"
+#include "support/run_tool.hpp"
+#include "support/temp_dir.hpp"
+#include "toolkit/font_assembly.hpp"
+#include "toolkit/font_view.hpp"
+
+namespace quilmar::test {
+namespace {
+
+using toolkit::Bytes;
+
+constexpr int GLYPHS = 2000;
+
+// 2000 Bezier glyphs of 1.4 KB each, coded with eight bits per byte, so
+// that a stream byte can be changed in the file directly: 2.8 MB of glyph
+// data, far more than a run needs to start its threads.
+Bytes threaded_font() {
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_BEZIER, 0, GLYPHS - 1, 200, 120};
+    for (int k = 0; k < GLYPHS; ++k) {
+        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
+        for (int i = 0; i < 450; ++i) {
+            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
+                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
+        }
+        stream.push_back(OP_END);
+        assembly.streams.push_back(stream);
+    }
+    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
+}
+
+struct BadFont {
+    const char* fault;
+    int bad_glyph;
+    bool truncated; // the file ends 100 bytes into the glyph
+    const char* report;
+};
+
+TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
+    const Bytes font = threaded_font();
+    const toolkit::FontView view(font);
+    const BadFont cases[] = {
+        {"glyph 1234 starts with an unknown command", 1234, false, "Error in the input data!"},
+        {"glyph 1 starts with an unknown command", 1, false, "Error in the input data!"},
+        {"the file ends inside glyph 1500", 1500, true, "Unexpected end of input file"},
+    };
+    for (const BadFont& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Bytes bad = font;
+        const uint32_t start = view.offsets[static_cast<size_t>(c.bad_glyph)];
+        if (c.truncated) {
+            bad.resize(start + 100);
+        } else {
+            bad[start] = 0x77;
+        }
+        TempDir dir;
+        write_file(dir.file("in.font"), bad);
+        ToolRun run;
+        run.args = {"in.font", "out.font"};
+        run.cwd = dir.path().string();
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.exit_status, 1);
+        const std::string expected_start = summary("in.font", "out.font", FONT_BEZIER) +
+                                           "Scanning character no: " + progress(0, c.bad_glyph) +
+                                           "\n" + c.report + "\n";
+        EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);
+        EXPECT_TRUE(ends_with_report(result.out, c.report));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
+    }
+}
+
+} // namespace
+} // namespace quilmar::test

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "glyph/decoder.hpp"
+#include "glyph/symbol_reader.hpp"
+#include "glyph_test_support.hpp"
+
+namespace quilmar {
+namespace {
+
+using test::Bytes;
+
+uint16_t entry_of(unsigned length, uint8_t symbol) {
+    return static_cast<uint16_t>(length << 8 | symbol);
+}
+
+// The table entry for the ROOT_BITS bits written as a string of 0 and 1.
+uint16_t entry_at(const SymbolTable& table, const std::string& bits) {
+    return table.entry(static_cast<uint32_t>(std::stoul(bits, nullptr, 2)));
+}
+
+TEST(SymbolTable, ShortCodeFillsEveryEntryThatBeginsWithIt) {
+    const SymbolTable table(test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}}));
+    EXPECT_EQ(entry_at(table, "0000000000"), entry_of(1, 5));
+    EXPECT_EQ(entry_at(table, "0111111111"), entry_of(1, 5));
+    EXPECT_EQ(entry_at(table, "1000000000"), entry_of(2, 6));
+    EXPECT_EQ(entry_at(table, "1011111111"), entry_of(2, 6));
+    EXPECT_EQ(entry_at(table, "1100000000"), entry_of(2, 255));
+    EXPECT_EQ(entry_at(table, "1111111111"), entry_of(2, 255));
+}
+
+TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
+    // Codes of exactly ROOT_BITS bits are decided, longer ones are not.
+    const SymbolTable deep(test::tree_for(
+        {{1, "0"}, {2, "1111111110"}, {3, "11111111110"}, {4, "11111111111"}, {7, "10"}}));
+    EXPECT_EQ(entry_at(deep, "1111111110"), entry_of(10, 2));
+    EXPECT_EQ(entry_at(deep, "1111111111"), 0);
+
+    CodeTreeTable past_count = test::tree_for({{1, "0"}, {2, "10"}, {3, "11"}});
+    past_count.set_header(1, 0); // node 2 is now past the node count
+    const SymbolTable cut(past_count);
+    EXPECT_EQ(entry_at(cut, "0000000000"), entry_of(1, 1));
+    EXPECT_EQ(entry_at(cut, "1000000000"), 0);
+
+    const SymbolTable no_nodes{CodeTreeTable{}};
+    EXPECT_EQ(entry_at(no_nodes, "0000000000"), 0);
+}
+
+// Trees that a font may carry, however odd, read against the tree walk.
+struct HostileTree {
+    const char* name;
+    CodeTreeTable tree;
+};
+
+std::vector<HostileTree> hostile_trees() {
+    std::vector<HostileTree> trees;
+    trees.push_back({"balanced", test::tree_for(test::byte_codebook())});
+    trees.push_back({"codes up to 13 bits", test::tree_for({{1, "0"},
+                                                            {2, "10"},
+                                                            {3, "110"},
+                                                            {4, "111111111110"},
+                                                            {5, "1111111111110"},
+                                                            {6, "1111111111111"},
+                                                            {7, "11100"},
+                                                            {8, "11101"},
+                                                            {9, "111100"},
+                                                            {10, "111101"},
+                                                            {11, "1111100"},
+                                                            {12, "1111101"},
+                                                            {13, "11111100"},
+                                                            {14, "11111101"},
+                                                            {15, "111111100"},
+                                                            {16, "111111101"},
+                                                            {17, "1111111100"},
+                                                            {18, "1111111101"},
+                                                            {19, "11111111100"},
+                                                            {20, "11111111101"}})});
+    HostileTree cycle{"two nodes linked both ways", {}};
+    cycle.tree.set_header(2, 0);
+    cycle.tree.entries[1] = {4, 0, 0, 2};
+    cycle.tree.entries[2] = {0, 9, 1, 0};
+    trees.push_back(cycle);
+    HostileTree back_to_root{"right child back to the root", {}};
+    back_to_root.tree.set_header(1, 0);
+    back_to_root.tree.entries[1] = {3, 0, 0, 1};
+    trees.push_back(back_to_root);
+    HostileTree leaf_root{"root with two leaves", {}};
+    leaf_root.tree.set_header(1, 0);
+    leaf_root.tree.entries[1] = {7, 9, 0, 0};
+    trees.push_back(leaf_root);
+    HostileTree past_count{"child past the node count", {}};
+    past_count.tree.set_header(1, 0);
+    past_count.tree.entries[1] = {0, 0, 200, 0};
+    past_count.tree.entries[200] = {11, 0, 0, 201};
+    past_count.tree.entries[201] = {12, 13, 0, 0};
+    trees.push_back(past_count);
+    trees.push_back({"no nodes", {}});
+    return trees;
+}
+
+TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
+    // Long enough for the eight-byte refill, with lengths that end in the
+    // middle of the final eight bytes and at every bit boundary.
+    Bytes coded;
+    for (int i = 0; i < 45; ++i) {
+        coded.push_back(static_cast<uint8_t>(i * 73 + (i % 5 == 0 ? 0xFF : 0x11)));
+    }
+    // Runs of 1 bits for the long codes of the deep trees.
+    for (const size_t at : {10, 11, 20, 30, 31, 32}) {
+        coded[at] = 0xFF;
+    }
+    coded[12] = 0x7F;
+    coded[21] = 0xE0;
+    for (const HostileTree& hostile : hostile_trees()) {
+        const SymbolTable table(hostile.tree);
+        for (uint16_t len : {0, 1, 2, 7, 8, 9, 16, 17, 44, 45}) {
+            SymbolReader fast(table, coded.data(), len);
+            uint16_t read_pos = 0;
+            uint8_t read_mask = 0x80;
+            Bytes walked;
+            for (int step = 0;; ++step) {
+                const int16_t expected =
+                    read_symbol(hostile.tree, coded.data(), len, read_pos, read_mask);
+                ASSERT_EQ(fast.next(), expected)
+                    << hostile.name << ", length " << len << ", step " << step;
+                ASSERT_EQ(fast.read_pos(), read_pos) << hostile.name << ", step " << step;
+                ASSERT_EQ(fast.read_mask(), read_mask) << hostile.name << ", step " << step;
+                if (expected < 0) {
+                    break;
+                }
+                walked.push_back(static_cast<uint8_t>(expected));
+            }
+            // The same symbols in runs, short ones and one to the end.
+            for (const int32_t run : {1, 5, 6, 7, 1000}) {
+                SymbolReader runs(table, coded.data(), len);
+                Bytes symbols(walked.size() + static_cast<size_t>(run));
+                size_t done = 0;
+                for (int32_t got = run; got == run;) {
+                    got = runs.next_symbols(symbols.data() + done, run);
+                    done += static_cast<size_t>(got);
+                }
+                symbols.resize(done);
+                EXPECT_EQ(symbols, walked)
+                    << hostile.name << ", length " << len << ", runs of " << run;
+                EXPECT_EQ(runs.read_pos(), read_pos) << hostile.name << ", runs of " << run;
+                EXPECT_EQ(runs.read_mask(), read_mask) << hostile.name << ", runs of " << run;
+            }
+        }
+    }
+}
+
+TEST(SymbolReader, IncompleteLastCodeStaysAtItsStart) {
+    const CodeTreeTable tree = test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}});
+    const SymbolTable table(tree);
+    // Seven one-bit symbols, then the first bit of a two-bit code.
+    const Bytes coded = {0x01};
+    SymbolReader reader(table, coded.data(), 1);
+    for (int i = 0; i < 7; ++i) {
+        ASSERT_EQ(reader.next(), 5);
+    }
+    EXPECT_EQ(reader.next(), -1);
+    EXPECT_EQ(reader.next(), -1);
+    EXPECT_EQ(reader.read_pos(), 0);
+    EXPECT_EQ(reader.read_mask(), 0x01);
+}
+
+} // namespace
+} // namespace quilmar

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "huffman/bit_writer.hpp"
+#include "huffman/code_words.hpp"
+#include "huffman/memory_sink.hpp"
+
+namespace quilmar {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A code of `length` bits drawn from a running pattern, in the code
+// table's form.
+std::vector<uint8_t> code_of(unsigned length, uint8_t pattern) {
+    std::vector<uint8_t> code = {static_cast<uint8_t>(length)};
+    for (unsigned i = 0; i < (length + 7) / 8; ++i) {
+        code.push_back(static_cast<uint8_t>(pattern * (i + 3) ^ 0x5A));
+    }
+    if (length % 8 != 0) {
+        code.back() = static_cast<uint8_t>(code.back() & (0xFF << (8 - length % 8)));
+    }
+    return code;
+}
+
+// Codes of lengths around every boundary of the word writer: a byte, the
+// longest code a word holds (56), one past it, and the longest a tree of
+// 255 nodes can give.
+CodeTable table_with_every_length() {
+    CodeTable table;
+    const unsigned lengths[] = {1,  2,  7,  8,  9,  15, 16, 17,  31, 32,
+                                33, 55, 56, 57, 63, 64, 65, 200, 255};
+    uint8_t symbol = 10;
+    for (const unsigned length : lengths) {
+        table[symbol] = code_of(length, symbol);
+        symbol = static_cast<uint8_t>(symbol + 7);
+    }
+    return table;
+}
+
+Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
+    MemorySink sink;
+    BitWriter writer(sink);
+    writer.put_bits(nullptr, 0, BITS_RESET);
+    for (uint8_t byte : stream) {
+        writer.put_bits(table[byte].data() + 1, table[byte][0], BITS_WRITE);
+    }
+    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    return sink.bytes;
+}
+
+TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
+    const CodeTable table = table_with_every_length();
+    const CodeWords words(table);
+    std::vector<Bytes> streams = {{}, {10}, {17}, {24, 24, 24}};
+    Bytes every;
+    for (int round = 0; round < 3; ++round) {
+        for (unsigned symbol = 10; symbol < 10 + 19 * 7; symbol += 7) {
+            every.push_back(static_cast<uint8_t>(symbol));
+            every.push_back(10); // one bit in between shifts every later code
+        }
+    }
+    streams.push_back(every);
+    for (const Bytes& stream : streams) {
+        SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
+        const Bytes expected = bit_writer_bytes(table, stream);
+        uint32_t bits = 0;
+        ASSERT_TRUE(words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits));
+        EXPECT_EQ((bits + 7) / 8, expected.size());
+        Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
+        const size_t n =
+            words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data());
+        out.resize(n);
+        EXPECT_EQ(out, expected);
+    }
+}
+
+TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
+    const CodeTable table = table_with_every_length();
+    const CodeWords words(table);
+    const Bytes stream = {10, 17, 11, 24};
+    uint32_t bits = 0;
+    EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
+    EXPECT_TRUE(words.coded_bits(stream.data(), 2, bits));
+    EXPECT_EQ(bits, 1u + 2u);
+}
+
+} // namespace
+} // namespace quilmar
