@@ -5,6 +5,8 @@
 #include <string>
 
 #include "font/command.hpp"
+#include "font/import_command.hpp"
+#include "font/render_command.hpp"
 
 namespace {
 
@@ -46,6 +48,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", "quilmar-font " QUILMAR_VERSION);
     CommandRun chosen;
     add_help_command(app, chosen);
+    quilmar::font::add_import_command(app, chosen);
+    quilmar::font::add_render_command(app, chosen);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
