@@ -41,11 +41,11 @@ bool ends_with(const std::string& text, const std::string& tail) {
 FontView load_font(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
-        throw RenderProblem("cannot read " + path);
-    }
     if (!in.is_open()) {
         throw RenderProblem("cannot open " + path);
+    }
+    if (in.bad()) {
+        throw RenderProblem("cannot read " + path);
     }
     std::optional<FontView> font;
     try {

@@ -91,13 +91,23 @@ struct Decomposition {
 };
 
 class Face {
+    static std::string reason(FT_Error error) {
+        switch (error) {
+        case FT_Err_Cannot_Open_Resource:
+            return "the file cannot be opened";
+        case FT_Err_Unknown_File_Format:
+            return "FreeType knows no font format of this file";
+        default:
+            return "FreeType error " + std::to_string(error);
+        }
+    }
+
   public:
     Face(FT_Library library, const std::string& path) {
         const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face_);
         if (error != 0) {
             face_ = nullptr;
-            throw std::runtime_error("cannot open " + path + " as a font (FreeType error " +
-                                     std::to_string(error) + ")");
+            throw std::runtime_error("cannot open " + path + " as a font: " + reason(error));
         }
     }
     ~Face() {
