@@ -2,6 +2,8 @@
 // writes is what the sheet draws.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "glyph/decoder.hpp"
 #include "toolkit/char_range.hpp"
 #include "toolkit/font_assembly.hpp"
@@ -23,24 +25,22 @@ Segment curve(int x1, int y1, int x2, int y2, int x, int y) {
 }
 
 std::string text(const GlyphPaths& paths) {
-    std::string out;
-    const auto point = [&out](toolkit::Point p) {
-        out += " " + std::to_string(p.x) + "," + std::to_string(p.y);
-    };
+    std::ostringstream out;
+    const auto point = [&out](toolkit::Point p) { out << ' ' << p.x << ',' << p.y; };
     for (const Path& path : paths) {
-        out += "M";
+        out << 'M';
         point(path.start);
         for (const Segment& segment : path.segments) {
-            out += segment.curve ? " C" : " L";
+            out << (segment.curve ? " C" : " L");
             if (segment.curve) {
                 point(segment.control1);
                 point(segment.control2);
             }
             point(segment.end);
         }
-        out += ";";
+        out << ';';
     }
-    return out;
+    return out.str();
 }
 
 GlyphPaths through_the_format(const GlyphFormat& format, const GlyphPaths& paths,
