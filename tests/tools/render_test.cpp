@@ -173,5 +173,27 @@ TEST(Render, RefusesBadInputWritingNothing) {
     }
 }
 
+// The sheet replaces an output only when complete: a failed run leaves the
+// old file as it was and no temporary file; a link as output keeps
+// pointing to the new sheet, which keeps the replaced file's permissions.
+TEST(Render, ReplacesAnOutputWholeThroughItsLink) {
+    TempDir dir;
+    const std::string digits = sample("digits-linear");
+    const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+    write_file(dir.file("sheet.png"), old_bytes);
+    std::filesystem::permissions(dir.file("sheet.png"), std::filesystem::perms::owner_read |
+                                                            std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("sheet.png", dir.file("link.png"));
+    EXPECT_EQ(
+        font_tool({"render", digits, "-o", dir.file("link.png"), "--chars", "0-9"}).exit_status, 1);
+    EXPECT_EQ(read_file(dir.file("sheet.png")), old_bytes);
+    const GreyImage sheet = rendered({"render", digits, "-o", dir.file("link.png")});
+    EXPECT_GT(sheet.width, 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.png")));
+    EXPECT_EQ(std::filesystem::status(dir.file("sheet.png")).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.png", "sheet.png"}));
+}
+
 } // namespace
 } // namespace quilmar::test

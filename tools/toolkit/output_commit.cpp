@@ -22,6 +22,26 @@ std::string directory_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The file that an output name given as a symbolic link (or a chain of
+// them) points to, so that the link stays and its target is replaced.
+std::string link_target(std::string path) {
+    constexpr int MOST_LINKS = 40;
+    for (int hop = 0; hop < MOST_LINKS; ++hop) {
+        struct stat entry;
+        if (lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) {
+            return path;
+        }
+        std::string target(static_cast<size_t>(entry.st_size) + 1, '\0');
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0) {
+            fail(errno);
+        }
+        target.resize(static_cast<size_t>(n));
+        path = target.front() == '/' ? target : directory_of(path) + "/" + target;
+    }
+    fail(ELOOP);
+}
+
 // The mode of the file the output replaces, or what a new file gets.
 mode_t output_mode(const std::string& path) {
     struct stat existing;
@@ -85,7 +105,8 @@ class TemporaryFile {
 
 } // namespace
 
-void commit_output(const std::string& path, const std::vector<uint8_t>& bytes) {
+void commit_output(const std::string& output, const std::vector<uint8_t>& bytes) {
+    const std::string path = link_target(output);
     struct stat existing;
     if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         fail(EISDIR);

@@ -11,7 +11,8 @@ namespace quilmar::toolkit {
 
 // Throws std::runtime_error, naming the system's reason, when the output
 // cannot be written; the temporary file is removed then. A replaced file
-// keeps its permission bits.
+// keeps its permission bits; an output name that is a symbolic link
+// replaces the file it points to.
 void commit_output(const std::string& path, const std::vector<uint8_t>& bytes);
 
 } // namespace quilmar::toolkit
