@@ -150,12 +150,18 @@ TEST(Render, RefusesBadInputWritingNothing) {
     TempDir dir;
     write_file(dir.file("not-a-font.qfont"), {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string digits = sample("digits-linear");
+    // Characters '0' down to 0: a range that runs backwards.
+    std::vector<uint8_t> backwards = read_file(digits);
+    backwards[6] = 0;
+    backwards[7] = 0;
+    write_file(dir.file("backwards.qfont"), backwards);
     const struct {
         std::vector<std::string> args;
         const char* said;
     } cases[] = {
         {{dir.file("not-a-font.qfont"), "-o", dir.file("out.png")}, "no font"},
         {{dir.file("missing.qfont"), "-o", dir.file("out.png")}, "cannot open"},
+        {{dir.file("backwards.qfont"), "-o", dir.file("out.png")}, "header is invalid"},
         {{digits, "-o", dir.file("out.png"), "--beside", dir.file("not-a-font.qfont")}, "no font"},
         {{digits, "-o", dir.file("out.png"), "--chars", "47-57"}, "not within"},
         {{digits, "-o", dir.file("out.png"), "--chars", "57-48"}, "range"},
@@ -169,7 +175,8 @@ TEST(Render, RefusesBadInputWritingNothing) {
         EXPECT_EQ(result.exit_status, 1) << c.args[0];
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"not-a-font.qfont"}) << result.err;
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"backwards.qfont", "not-a-font.qfont"}))
+            << result.err;
     }
 }
 

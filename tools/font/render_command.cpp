@@ -47,14 +47,22 @@ FontView load_font(const std::string& path) {
     if (in.bad()) {
         throw RenderProblem("cannot read " + path);
     }
+    if (bytes.size() < FONT_HEADER_SIZE) {
+        throw RenderProblem(path + " is no font: it is too short");
+    }
+    const Signature signature = {bytes[0], bytes[1], bytes[2], bytes[3]};
+    const auto font_type = font_type_of(signature);
+    if (!font_type) {
+        throw RenderProblem(path + " is no font: its signature is unknown");
+    }
+    if (!parse_header_fields(*font_type, &bytes[4]).is_valid()) {
+        throw RenderProblem(path + " is no font: its header is invalid");
+    }
     std::optional<FontView> font;
     try {
         font.emplace(std::move(bytes));
     } catch (const std::runtime_error&) {
         throw RenderProblem(path + " is no font: its frame is incomplete");
-    }
-    if (!font->header.is_valid()) {
-        throw RenderProblem(path + " is no font: its header is invalid");
     }
     for (int32_t k = 0; k < font->header.glyph_count(); ++k) {
         if (font->record(k).empty()) {
