@@ -150,8 +150,12 @@ TEST(Import, WritesCleanFontsOfClosedContours) {
                 EXPECT_EQ(paths.empty(), k == 0) << "only the space is empty";
                 for (const toolkit::Path& path : paths) {
                     EXPECT_TRUE(path.closed()) << source << " " << type.name << " glyph " << k;
+                    toolkit::Point current = path.start;
                     for (const toolkit::Segment& segment : path.segments) {
                         any_curve = any_curve || segment.curve;
+                        EXPECT_TRUE(segment.curve || !toolkit::same_point(segment.end, current))
+                            << "a line of no length in glyph " << k;
+                        current = segment.end;
                     }
                 }
             }
@@ -183,6 +187,21 @@ TEST(Import, PutsEveryGlyphOnOneBaseline) {
     }
     EXPECT_LT(lowest_row(font, 'g'), baseline);
     EXPECT_GT(baseline, 0);
+}
+
+// On a grid of one point every contour collapses to nothing and is left
+// out; the font is still sound.
+TEST(Import, LeavesOutContoursThatCollapse) {
+    TempDir dir;
+    const std::string out = dir.file("dot.qfont");
+    ASSERT_EQ(
+        font_tool({"import", CFF_SOURCE, out, "--type", "scrambled", "--grid", "1x1"}).exit_status,
+        0);
+    const FontView font(read_file(out));
+    EXPECT_EQ(font.record_checksum() & CHECKSUM_MASK, font.tree.checksum());
+    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
+        EXPECT_TRUE(toolkit::paths_of_record(font.format(), font.record(k), k).empty()) << k;
+    }
 }
 
 // DejaVu Sans maps U+0377 and U+0379 but not U+0378: an empty glyph.
