@@ -73,7 +73,7 @@ struct SpanPainter {
             for (int x = spans[i].x; x < spans[i].x + spans[i].len && x < image.width; ++x) {
                 uint8_t& pixel = image.at(x, row);
                 pixel = static_cast<uint8_t>(
-                    pixel + ((painter->grey - pixel) * spans[i].coverage + 127) / 255);
+                    pixel + std::lround((painter->grey - pixel) * spans[i].coverage / 255.0));
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "toolkit/paths_font.hpp"
 
+#include <stdexcept>
 #include <string>
 
 #include "format/fatal_error.hpp"
