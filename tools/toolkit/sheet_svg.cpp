@@ -58,6 +58,7 @@ void write_shape(std::ostream& out, const Shape& shape) {
 
 std::string sheet_svg(const Sheet& sheet) {
     std::ostringstream out;
+    out.precision(10); // half pixels of the tallest sheets, never an exponent
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << sheet.width << "\" height=\""
         << sheet.height << "\" viewBox=\"0 0 " << sheet.width << ' ' << sheet.height << "\">\n";
     out << "<rect width=\"" << sheet.width << "\" height=\"" << sheet.height
