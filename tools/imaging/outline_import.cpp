@@ -154,12 +154,12 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
         extent.bottom = std::min(extent.bottom, double(box.yMin));
         extent.top = std::max(extent.top, double(box.yMax));
     }
-    const FT_Outline_Funcs funcs{&Decomposition::move_to,
-                                 &Decomposition::line_to,
-                                 &Decomposition::conic_to,
-                                 &Decomposition::cubic_to,
-                                 0,
-                                 0};
+    const FT_Outline_Funcs funcs{.move_to = &Decomposition::move_to,
+                                 .line_to = &Decomposition::line_to,
+                                 .conic_to = &Decomposition::conic_to,
+                                 .cubic_to = &Decomposition::cubic_to,
+                                 .shift = 0,
+                                 .delta = 0};
     Decomposition decomposition;
     if (FT_Outline_Decompose(&outline, &funcs, &decomposition) != 0) {
         throw std::runtime_error(source + ": the outline of character " + std::to_string(code) +
