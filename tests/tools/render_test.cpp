@@ -7,6 +7,7 @@
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/paths_font.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -143,6 +144,33 @@ TEST(Render, SvgSheetDrawsLikeThePngSheet) {
             differing += std::abs(int(ours.pixels[i]) - int(theirs.pixels[i])) > 64;
         }
         EXPECT_LT(double(differing) / double(ours.pixels.size()), 0.005) << c.font;
+    }
+}
+
+// A contour of one point is a dot as wide as a stroke, in the PNG sheet
+// and in what a real SVG renderer makes of the SVG sheet.
+TEST(Render, DrawsAOnePointContourAsADot) {
+    TempDir dir;
+    const FontHeader header{FONT_LINEAR, 65, 65, 8, 8};
+    write_file(dir.file("dot.qfont"),
+               toolkit::font_of_paths(header, {{toolkit::Path{{3, 5}, {}}}}));
+    ASSERT_EQ(font_tool({"render", dir.file("dot.qfont"), "-o", dir.file("dot.svg")}).exit_status,
+              0);
+    ASSERT_EQ(
+        run_program("/usr/bin/rsvg-convert", {dir.file("dot.svg"), "-o", dir.file("from-svg.png")})
+            .exit_status,
+        0);
+    const GreyImage ours = rendered({"render", dir.file("dot.qfont"), "-o", dir.file("dot.png")});
+    const GreyImage theirs = imaging::read_png(dir.file("from-svg.png"));
+    const SheetGeometry geometry(header, nullptr, 1, 128);
+    const int unit = geometry.unit(); // 16 pixels, the dot 12 wide
+    for (const GreyImage* sheet : {&ours, &theirs}) {
+        const GreyImage cell = cut(*sheet, geometry.grid_box(0, false));
+        // The point (3, 5) is drawn around pixel (3.5, 8 - 5.5) units in.
+        EXPECT_LT(cell.at(unit * 7 / 2, unit * 5 / 2), 64);
+        const GreyImage ink = cropped_to_ink(cell);
+        EXPECT_NEAR(ink.width, unit * 3 / 4, 2);
+        EXPECT_NEAR(ink.height, unit * 3 / 4, 2);
     }
 }
 

@@ -180,9 +180,31 @@ void stroke_path(FT_Library library, const Path& path, const Shape& shape, GreyI
     render(library, outline, image, shape.grey);
 }
 
+// A path of one point is a dot as wide as the stroke: a circle of four
+// cubic arcs, each control point 0.5523 radii out along the tangent.
+void dot(FT_Library library, Point at, const Shape& shape, GreyImage& image) {
+    constexpr double KAPPA = 0.5523;
+    const FT_Vector centre = PixelMapping(shape.placement, image.height)(at);
+    const double r = shape.stroke_width * 32; // half the width, in 26.6
+    const double k = KAPPA * r;
+    const double offsets[12][2] = {{r, 0},  {r, k},   {k, r},   {0, r},  {-k, r}, {-r, k},
+                                   {-r, 0}, {-r, -k}, {-k, -r}, {0, -r}, {k, -r}, {r, -k}};
+    OwnedOutline owned(library, 12, 1);
+    FT_Outline& outline = owned.outline;
+    for (int i = 0; i < 12; ++i) {
+        outline.points[i] = {centre.x + std::lround(offsets[i][0]),
+                             centre.y + std::lround(offsets[i][1])};
+        outline.tags[i] = i % 3 == 0 ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CUBIC;
+    }
+    outline.contours[0] = 11;
+    render(library, outline, image, shape.grey);
+}
+
 void stroke(FT_Library library, const Shape& shape, GreyImage& image) {
     for (const Path& path : shape.paths) {
-        if (!path.segments.empty()) {
+        if (path.segments.empty()) {
+            dot(library, path.start, shape, image);
+        } else {
             stroke_path(library, path, shape, image);
         }
     }

@@ -21,6 +21,10 @@ std::string path_data(const GlyphPaths& paths) {
     for (const Path& path : paths) {
         d << 'M';
         point(path.start);
+        if (path.segments.empty()) {
+            d << 'L'; // a path of one point: a dot, by the stroke's round ends
+            point(path.start);
+        }
         for (const Segment& segment : path.segments) {
             if (segment.curve) {
                 d << 'C';
