@@ -1,6 +1,7 @@
 #include "toolkit/sheet_layout.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -58,8 +59,8 @@ GlyphPaths label_digit(char c) {
 }
 
 int label_width(int32_t code) {
-    return static_cast<int>(std::to_string(code).size()) * LABEL_DIGIT_UNITS *
-           static_cast<int>(LABEL_UNIT);
+    const auto digits = static_cast<double>(std::to_string(code).size());
+    return static_cast<int>(std::ceil(digits * LABEL_DIGIT_UNITS * LABEL_UNIT));
 }
 
 // The light rectangle just outside a grid area, on whole pixels.
