@@ -91,15 +91,28 @@ bool drain(int fd, std::string& into) {
     return got < 0 && errno == EINTR;
 }
 
+// A program may end without reading its input: the write then fails with
+// EPIPE, and the SIGPIPE it raises is held back and taken here instead of
+// ending the test.
 void write_all(int fd, const std::string& text) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n <= 0) {
-            return;
+            if (n < 0 && errno == EPIPE) {
+                const timespec now{0, 0};
+                sigtimedwait(&pipe_signal, nullptr, &now);
+            }
+            break;
         }
         done += static_cast<size_t>(n);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 } // namespace
