@@ -1,12 +1,14 @@
 // quilmar [IN [OUT]]: turns every glyph of the font IN a quarter turn and
-// writes the result to OUT. Exit status 0 after a complete output, 1 after
-// any fatal report.
+// writes the result to OUT. Exit status 0 exactly when the new font is in
+// place, 1 after any fatal report (or a console that fails before that).
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "driver/console.hpp"
 #include "driver/conversion.hpp"
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/standard_descriptors.hpp"
 #include "format/fatal_error.hpp"
 
 namespace {
@@ -20,7 +22,8 @@ constexpr const char* USAGE =
     "\n"
     "Exit status:\n"
     "  0  the new font is in place (with or without the checksum warning)\n"
-    "  1  a fatal report was printed, Abort! included; OUTPUT is unchanged\n"
+    "  1  a fatal report (Abort! included), or the console failed before the\n"
+    "     font was in place; OUTPUT is unchanged\n"
     "\n"
     "quilmar -h, quilmar --help   this text\n"
     "quilmar --version            the version\n"
@@ -47,6 +50,9 @@ bool answer_option(const std::vector<std::string>& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!quilmar::open_closed_standard_descriptors()) {
+        return 1;
+    }
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (answer_option(args)) {
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -58,7 +64,10 @@ int main(int argc, char** argv) {
         std::fputs(quilmar::fatal_report(error).c_str(), stdout);
         std::fflush(stdout);
         return 1;
+    } catch (const quilmar::ConsoleFailure&) {
+        return 1;
     }
+    // The font is in place: a console that fails now changes nothing.
     std::fflush(stdout);
     return 0;
 }

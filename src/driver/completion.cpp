@@ -4,10 +4,10 @@
 #include "format/little_endian.hpp"
 
 namespace quilmar {
-namespace {
 
-void patch_offset_table(RunState& state) {
-    state.output.reopen_for_update();
+// Through the descriptor the font was written by: the file is never opened
+// by its name again.
+void write_offset_table(RunState& state) {
     state.output.seek(OFFSET_TABLE_START);
     for (uint32_t offset : state.offsets) {
         uint8_t bytes[4];
@@ -16,17 +16,22 @@ void patch_offset_table(RunState& state) {
     }
 }
 
-} // namespace
-
 void complete_output(RunState& state) {
-    print("\r");
-    state.output.close();
+    if (state.show_progress) {
+        print("\r");
+    }
     state.input.close();
-    patch_offset_table(state);
+    write_offset_table(state);
+    state.output.finish();
+    // Whatever the console shows up to here reaches it before the commit, so
+    // a console that fails ends the run while the output is unchanged.
+    flush_console_before_commit();
     state.output.commit();
-    print_success(state.output_name);
-    if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
-        print(CHECKSUM_WARNING);
+    if (state.show_progress) {
+        print_success(state.output_name);
+        if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
+            print(CHECKSUM_WARNING);
+        }
     }
 }
 

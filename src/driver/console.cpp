@@ -22,6 +22,12 @@ void flush_console() {
     std::fflush(stdout);
 }
 
+void flush_console_before_commit() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        throw ConsoleFailure();
+    }
+}
+
 std::string prompt_for_name(const char* prompt) {
     print(prompt);
     flush_console();
@@ -29,7 +35,7 @@ std::string prompt_for_name(const char* prompt) {
     for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
         line.push_back(static_cast<char>(c));
     }
-    return line;
+    return line.substr(0, line.find('\0'));
 }
 
 bool ask_to_replace(const std::string& output_name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "format/font_file.hpp"
@@ -18,8 +19,19 @@ inline constexpr const char* CHECKSUM_WARNING = "\nWarning : check-sums do not a
 void print(const std::string& text);
 void flush_console();
 
+// The console did not take everything printed to it. There is nowhere to
+// show a report then: the run ends with status 1 and nothing more.
+struct ConsoleFailure : std::exception {
+    const char* what() const noexcept override { return "the console cannot be written"; }
+};
+
+// Flushes the console and throws ConsoleFailure if anything printed so far
+// was lost.
+void flush_console_before_commit();
+
 // Prints the prompt and returns one line of standard input without its line
-// end; end of input gives an empty name.
+// end; end of input gives an empty name. A name ends at a NUL byte, as the
+// system sees it, and the rest of the line is dropped.
 std::string prompt_for_name(const char* prompt);
 
 // Asks whether the existing output may be replaced and echoes the answer;

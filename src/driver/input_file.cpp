@@ -1,11 +1,44 @@
 #include "driver/input_file.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "driver/unnamed_temporary_file.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 
 namespace quilmar {
+namespace {
+
+bool can_rewind(std::FILE* file) {
+    return lseek(fileno(file), 0, SEEK_CUR) >= 0;
+}
+
+// Everything `stream` holds, in an unnamed scratch file read from its start;
+// null when the stream fails or the copy cannot be written.
+std::FILE* copy_into_scratch_file(std::FILE* stream) {
+    const int fd = open_unnamed_temporary_file();
+    std::FILE* copy = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (copy == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return nullptr;
+    }
+    char chunk[65536];
+    bool copied = true;
+    for (size_t got; copied && (got = std::fread(chunk, 1, sizeof chunk, stream)) > 0;) {
+        copied = std::fwrite(chunk, 1, got, copy) == got;
+    }
+    if (!copied || std::ferror(stream) || std::fflush(copy) != 0 ||
+        fseeko(copy, 0, SEEK_SET) != 0) {
+        std::fclose(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+} // namespace
 
 bool InputFile::open(const std::string& name) {
     file_ = std::fopen(name.c_str(), "rb");
@@ -17,7 +50,20 @@ bool InputFile::open(const std::string& name) {
         close();
         return false;
     }
-    return true;
+    // The conversion reads its input twice, so a pipe, a FIFO or a terminal
+    // is read to its end first and the run goes on from the copy.
+    if (!can_rewind(file_)) {
+        std::FILE* copy = copy_into_scratch_file(file_);
+        close();
+        file_ = copy;
+    }
+    return file_ != nullptr;
+}
+
+void InputFile::adopt(std::FILE* file) {
+    close();
+    file_ = file;
+    std::rewind(file_);
 }
 
 size_t InputFile::read_some(uint8_t* bytes, size_t n) {

@@ -16,8 +16,11 @@ class InputFile {
     InputFile& operator=(const InputFile&) = delete;
 
     // Opens for binary reading; false when the name cannot be opened or is
-    // a directory.
+    // a directory. An input that cannot be rewound (a pipe or FIFO) is first
+    // copied into an unnamed scratch file, which is then read instead.
     bool open(const std::string& name);
+    // Takes over an open stream, read from its start.
+    void adopt(std::FILE* file);
     // Up to n bytes; returns how many were read.
     size_t read_some(uint8_t* bytes, size_t n);
     // Exactly n bytes, or the run ends with "Unexpected end of input file".

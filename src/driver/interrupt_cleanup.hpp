@@ -1,13 +1,17 @@
 // What must be undone when a signal ends a run (SIGINT, SIGTERM, SIGHUP,
-// and SIGPIPE when the console's pipe closes): a terminal left in raw mode
-// is restored and an unfinished temporary output is removed, then the
-// signal takes its usual course.
+// SIGQUIT, and SIGPIPE when the console's pipe closes): a terminal left in
+// raw mode is restored and an unfinished temporary output is removed, then
+// the signal takes its usual course. Once the output is committed the run
+// has succeeded, and such a signal ends it at once with status 0. A stop
+// (Ctrl-Z) gives the terminal its mode back while stopped and takes raw
+// mode again on continuing.
 //
 // A signal handler can only reach such things through process-wide state,
 // so this is the one place that keeps any; everything else lives in the
 // run state.
 #pragma once
 
+#include <csignal>
 #include <termios.h>
 
 namespace quilmar {
@@ -20,7 +24,25 @@ void install_interrupt_cleanup();
 void register_temporary_file(const char* path);
 void unregister_temporary_file();
 
-void register_terminal_mode(int fd, const termios& mode);
+// `saved` is put back on an interrupt or a stop, `raw` again on continuing.
+void register_terminal_mode(int fd, const termios& saved, const termios& raw);
 void unregister_terminal_mode();
+
+// From now on the new font is in place: a signal that would end the run
+// ends it with status 0.
+void mark_output_committed();
+
+// Keeps the signals that end a run waiting for as long as it lives, so that
+// a step such as the commit happens entirely or not at all.
+class InterruptsHeld {
+  public:
+    InterruptsHeld();
+    ~InterruptsHeld();
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
 
 } // namespace quilmar

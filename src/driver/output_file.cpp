@@ -1,24 +1,37 @@
 #include "driver/output_file.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <new>
-#include <sys/stat.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/unnamed_temporary_file.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 
 namespace quilmar {
 namespace {
 
+[[noreturn]] void cannot_open(int line) {
+    fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, line);
+}
+
 [[noreturn]] void cannot_write(int line) {
     fatal_error(msg::CANNOT_WRITE_OUTPUT, QUILMAR, line);
 }
 
+bool is_symlink(const std::string& path) {
+    struct stat info {};
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
 // The file that a write to `name` would change: the end of a chain of
-// symbolic links (which need not exist yet), or the name itself.
+// symbolic links (which need not exist yet), or the name itself. A chain
+// that does not end (a loop, or one too long to follow) ends in a link.
 std::string replaced_file(const std::string& name) {
     constexpr int MAX_LINK_HOPS = 40;
     std::filesystem::path path = name;
@@ -39,11 +52,51 @@ mode_t default_file_mode() {
     return 0666 & ~mask;
 }
 
+// Root may hand the new file to any owner; another user may still be able
+// to set the group. False where neither is allowed: the replacement is
+// still written, owned by this process's user and group.
+bool keep_owner(int fd, const struct stat& replaced) {
+    return fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
+           fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The rename is already done, so a failure here cannot change the outcome;
+// on most file systems the sync makes the new name survive a power loss.
+void sync_directory(const std::string& directory) {
+    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool write_all(int fd, const char* bytes, size_t n) {
+    while (n > 0) {
+        const ssize_t done = ::write(fd, bytes, n);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            return false;
+        }
+        bytes += done;
+        n -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
 } // namespace
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) {
         std::fclose(file_);
+    }
+    if (device_fd_ >= 0) {
+        ::close(device_fd_);
     }
     if (!temp_path_.empty() && !committed_) {
         unlink(temp_path_.c_str());
@@ -55,35 +108,85 @@ void OutputFile::create(const std::string& output_name) {
     target_ = replaced_file(output_name);
     struct stat existing {};
     const bool exists = stat(target_.c_str(), &existing) == 0;
-    // An empty name, a name ending in a slash and a directory name no
-    // stream could be created under.
-    if (std::filesystem::path(target_).filename().empty() ||
+    // An empty name, a name ending in a slash, a link that leads nowhere and
+    // a directory: no font can be written under any of them.
+    if (std::filesystem::path(target_).filename().empty() || is_symlink(target_) ||
         (exists && S_ISDIR(existing.st_mode))) {
-        fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, __LINE__);
+        cannot_open(__LINE__);
     }
-    std::filesystem::path directory = std::filesystem::path(target_).parent_path();
-    if (directory.empty()) {
-        directory = ".";
+    if (exists && !S_ISREG(existing.st_mode)) {
+        create_for_device();
+    } else {
+        create_beside(exists ? &existing : nullptr);
     }
-    std::string pattern = (directory / ".quilmar-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
+}
+
+void OutputFile::create_beside(const struct stat* replaced) {
+    const std::filesystem::path directory = std::filesystem::path(target_).parent_path();
+    directory_ = directory.empty() ? "." : directory.string();
+    std::string pattern = directory_ + "/.quilmar-XXXXXX";
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, __LINE__);
+        cannot_open(__LINE__);
     }
     temp_path_ = pattern;
     register_temporary_file(temp_path_.c_str());
-    if (fchmod(fd, exists ? (existing.st_mode & 07777) : default_file_mode()) != 0) {
+    // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
+    if (replaced != nullptr) {
+        keep_owner(fd, *replaced);
+    }
+    if (fchmod(fd, replaced != nullptr ? (replaced->st_mode & 07777) : default_file_mode()) != 0) {
         ::close(fd);
-        fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, __LINE__);
+        cannot_open(__LINE__);
     }
     open_buffered(fd);
+}
+
+// The device is opened now, so that a name that cannot be written ends the
+// run before the conversion; a FIFO waits here for its reader.
+void OutputFile::create_for_device() {
+    device_fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (device_fd_ < 0) {
+        cannot_open(__LINE__);
+    }
+    const int fd = open_unnamed_temporary_file();
+    if (fd < 0) {
+        cannot_open(__LINE__);
+    }
+    open_buffered(fd);
+}
+
+void OutputFile::create_unnamed() {
+    const int fd = open_unnamed_temporary_file();
+    if (fd < 0) {
+        cannot_open(__LINE__);
+    }
+    open_buffered(fd);
+}
+
+std::FILE* OutputFile::release() {
+    if (std::fflush(file_) != 0) {
+        cannot_write(__LINE__);
+    }
+    // A stream of its own: this one's buffer goes with the OutputFile.
+    const int fd = dup(fileno(file_));
+    std::fclose(file_);
+    file_ = nullptr;
+    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
+    if (file == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        cannot_write(__LINE__);
+    }
+    return file;
 }
 
 void OutputFile::open_buffered(int fd) {
     file_ = fdopen(fd, "w+b");
     if (file_ == nullptr) {
         ::close(fd);
-        fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, __LINE__);
+        cannot_open(__LINE__);
     }
     buffer_.reset(new (std::nothrow) char[OUTPUT_BUFFER_SIZE]);
     if (!buffer_ || std::setvbuf(file_, buffer_.get(), _IOFBF, OUTPUT_BUFFER_SIZE) != 0) {
@@ -111,34 +214,84 @@ uint32_t OutputFile::position() {
     return static_cast<uint32_t>(offset);
 }
 
-void OutputFile::close() {
-    std::FILE* file = file_;
-    file_ = nullptr;
-    if (file != nullptr && std::fclose(file) != 0) {
-        cannot_write(__LINE__);
-    }
-}
-
-void OutputFile::reopen_for_update() {
-    file_ = std::fopen(temp_path_.c_str(), "r+b");
-    if (file_ == nullptr) {
-        fatal_error(msg::CANNOT_REOPEN_OUTPUT, QUILMAR, __LINE__);
-    }
-}
-
 void OutputFile::seek(uint32_t offset) {
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         cannot_write(__LINE__);
     }
 }
 
+void OutputFile::finish() {
+    if (std::fflush(file_) != 0) {
+        cannot_write(__LINE__);
+    }
+    if (temp_path_.empty()) {
+        return; // the scratch file is read back by commit()
+    }
+    if (fsync(fileno(file_)) != 0) {
+        cannot_write(__LINE__);
+    }
+    // The name must still hold this very file: whatever took its place is
+    // not put under the output's name.
+    struct stat opened {};
+    struct stat named {};
+    if (fstat(fileno(file_), &opened) != 0 || lstat(temp_path_.c_str(), &named) != 0 ||
+        !same_file(opened, named)) {
+        cannot_write(__LINE__);
+    }
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0) {
+        cannot_write(__LINE__);
+    }
+}
+
 void OutputFile::commit() {
-    close();
+    if (temp_path_.empty()) {
+        write_to_device();
+    } else {
+        rename_into_place();
+    }
+}
+
+void OutputFile::rename_into_place() {
+    // A signal now takes effect either before the rename (the output stays
+    // as it was) or after the directory sync (the run has succeeded).
+    InterruptsHeld held;
     if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
         cannot_write(__LINE__);
     }
     committed_ = true;
     unregister_temporary_file();
+    mark_output_committed();
+    sync_directory(directory_);
+}
+
+void OutputFile::write_to_device() {
+    const int fd = fileno(file_);
+    char chunk[65536];
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(fd, chunk, sizeof chunk, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            cannot_write(__LINE__);
+        }
+        if (got == 0) {
+            break;
+        }
+        if (!write_all(device_fd_, chunk, static_cast<size_t>(got))) {
+            cannot_write(__LINE__);
+        }
+        at += got;
+    }
+    const int device = device_fd_;
+    device_fd_ = -1;
+    if (::close(device) != 0) {
+        cannot_write(__LINE__);
+    }
+    committed_ = true;
+    mark_output_committed();
 }
 
 } // namespace quilmar

@@ -1,7 +1,13 @@
-// The output font. It is written into a temporary file beside the file it
-// will replace and renamed onto it only once complete, so a run that fails
-// or is interrupted leaves an existing output exactly as it was and no
-// partial font behind.
+// The output font. A regular file (or a name that does not exist yet) is
+// written into a temporary file beside it, kept open by its descriptor until
+// complete, made durable and only then renamed onto the output: the rename is
+// the commit, so a run that fails or is interrupted before it leaves an
+// existing output exactly as it was and no partial font behind. A device or
+// FIFO is never replaced: the font is built in an unnamed scratch file and
+// written to it through an ordinary open once complete.
+//
+// Nothing here talks to the user, so any command that writes a font can use
+// it.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "huffman/bit_writer.hpp"
 
@@ -24,24 +31,41 @@ class OutputFile : public ByteSink {
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Creates the temporary file. A symbolic link as output_name stands for
-    // the file it points to; an existing file passes on its permission bits.
+    // Creates the file the font is written into. A symbolic link as
+    // output_name stands for the file it points to; a link that resolves to
+    // nothing usable (a loop) and a directory cannot be opened. A replaced
+    // file passes on its permission bits, and its owner and group where the
+    // process may set them.
     void create(const std::string& output_name);
+    // An output without a name, for a font that is only passed on: it goes
+    // away once closed.
+    void create_unnamed();
+    // Closes the unnamed output and hands it over, open for reading.
+    std::FILE* release();
     void write(const uint8_t* bytes, size_t n);
     void write_byte(int byte) override;
     uint32_t position();
-    void close();
-    // Opens the closed temporary file again for patching in place.
-    void reopen_for_update();
+    // To an absolute offset, to fill in what was left open (the offset table).
     void seek(uint32_t offset);
-    // Closes the file and puts it in place under the output's name.
+    // Writes out everything and syncs it to the disk; then only commit() is
+    // left to do.
+    void finish();
+    // Puts the finished font in place: the rename (and a sync of the
+    // directory), or the writing to a device or FIFO. From then on the run
+    // has succeeded, whatever signal comes.
     void commit();
 
   private:
+    void create_beside(const struct stat* replaced);
+    void create_for_device();
     void open_buffered(int fd);
+    void rename_into_place();
+    void write_to_device();
 
     std::string target_;
-    std::string temp_path_;
+    std::string directory_;
+    std::string temp_path_; // empty when the output is a device or FIFO
+    int device_fd_ = -1;
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     bool committed_ = false;

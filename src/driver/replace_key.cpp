@@ -31,8 +31,9 @@ char answer_from_standard_input(const std::string& question) {
 }
 
 // The controlling terminal in non-canonical mode without echo for as long
-// as the object lives; ISIG stays on, so Ctrl-C still interrupts (and the
-// interrupt handler restores the mode).
+// as the object lives; ISIG stays on, so Ctrl-C, Ctrl-\ and Ctrl-Z still
+// work (and the signal handlers restore the mode, or take it again when a
+// stopped run continues).
 class RawTerminal {
   public:
     explicit RawTerminal(int fd) : fd_(fd) {
@@ -43,7 +44,7 @@ class RawTerminal {
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        register_terminal_mode(fd_, saved_);
+        register_terminal_mode(fd_, saved_, raw);
         active_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
     }
     ~RawTerminal() {

@@ -19,6 +19,9 @@ using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
 struct RunState {
     std::string input_name;
     std::string output_name;
+    // The passes' progress lines and completion's result lines; a caller
+    // that keeps the console quiet turns them off.
+    bool show_progress = true;
 
     FontHeader header;  // the input's
     GlyphFormat format; // font type and input grid; the output grid is exchanged

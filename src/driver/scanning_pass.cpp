@@ -22,11 +22,15 @@ void run_scanning_pass(RunState& state) {
     seek_first_glyph(state);
     state.output_checksum = 0;
     state.input_checksum = 0;
-    print(SCANNING_TITLE);
+    if (state.show_progress) {
+        print(SCANNING_TITLE);
+    }
     state.byte_counts.fill(0);
 
     for (int32_t k = 0; k < state.header.glyph_count(); ++k) {
-        print_progress(state.header.first_char + k);
+        if (state.show_progress) {
+            print_progress(state.header.first_char + k);
+        }
         const int32_t record_len = read_and_decode_glyph(state, k);
         state.input_checksum += byte_sum(state.record_buf, record_len);
         rotate_glyph(state.format, state.record_buf.data(), k);

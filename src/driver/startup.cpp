@@ -25,6 +25,8 @@ FontType read_font_type(InputFile& input) {
     return *font_type;
 }
 
+} // namespace
+
 FontHeader read_header(InputFile& input) {
     const FontType font_type = read_font_type(input);
     uint8_t fields[FONT_HEADER_SIZE - sizeof(Signature)];
@@ -82,8 +84,6 @@ void write_output_frame(RunState& state) {
         state.output.write(zeros, sizeof zeros);
     }
 }
-
-} // namespace
 
 void start_up(RunState& state, const std::vector<std::string>& args) {
     state.input_name = name_from(args, 0, INPUT_NAME_PROMPT);

@@ -13,4 +13,12 @@ namespace quilmar {
 // writes the output's header and an offset table of zeros.
 void start_up(RunState& state, const std::vector<std::string>& args);
 
+// The steps of the start-up, for callers without the dialogue.
+FontHeader read_header(InputFile& input); // signature and header, checked
+bool name_exists(const std::string& name);
+void allocate_offset_table(RunState& state);
+void read_offset_table(RunState& state);
+void read_code_tree(RunState& state);
+void write_output_frame(RunState& state); // header and an offset table of zeros
+
 } // namespace quilmar

@@ -55,12 +55,16 @@ void run_writing_pass(RunState& state) {
     write_code_tree(state);
     uint32_t out_offset = state.output.position();
     seek_first_glyph(state);
-    print(PROCESSING_TITLE);
+    if (state.show_progress) {
+        print(PROCESSING_TITLE);
+    }
 
     BitWriter writer(state.output);
     const int32_t glyph_count = state.header.glyph_count();
     for (int32_t k = 0; k < glyph_count; ++k) {
-        print_progress(state.header.first_char + k);
+        if (state.show_progress) {
+            print_progress(state.header.first_char + k);
+        }
         const int32_t record_len = read_and_decode_glyph(state, k);
         rotate_glyph(state.format, state.record_buf.data(), k);
         const int32_t stream_len = encode_glyph(state.format, record_len, state.record_buf.data(),

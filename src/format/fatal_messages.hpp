@@ -19,7 +19,6 @@ inline constexpr const char* OFFSET_TABLE_ALLOCATION = "Memory allocation error.
 // Module QUILMAR: the two passes and completion.
 inline constexpr const char* DATA_TOO_LONG = "Data too long";
 inline constexpr const char* BAD_INPUT_GLYPH = "Error in the input data!";
-inline constexpr const char* CANNOT_REOPEN_OUTPUT = "Cannot reopen output file!";
 
 // Module QUILMAR: the glyph encoder.
 inline constexpr const char* COORDINATES_OUT_OF_BOUNDS = "Coordinates out of bounds";

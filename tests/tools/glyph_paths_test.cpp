@@ -1,5 +1,5 @@
-// Glyph paths through a font type's stream and back: what the importer
-// writes is what the sheet draws.
+// Glyph paths through a font type's record, the conversion's encoder and
+// decoder, and back: what the importer writes is what the sheet draws.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -7,8 +7,7 @@
 #include "glyph/decoder.hpp"
 #include "toolkit/char_range.hpp"
 #include "toolkit/font_assembly.hpp"
-#include "toolkit/path_stream.hpp"
-#include "toolkit/record_paths.hpp"
+#include "toolkit/path_commands.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -45,7 +44,8 @@ std::string text(const GlyphPaths& paths) {
 
 GlyphPaths through_the_format(const GlyphFormat& format, const GlyphPaths& paths,
                               int32_t glyph_index) {
-    const auto stream = toolkit::stream_of_paths(format, paths);
+    const auto stream = toolkit::stream_of_record(
+        format, toolkit::record_of_paths(format, paths, glyph_index), glyph_index);
     std::vector<uint8_t> record(GLYPH_BUFFER_SIZE);
     const int32_t length =
         decode_glyph(format.grid_width, format.grid_height, toolkit::identity_code_tree(),
@@ -92,10 +92,11 @@ TEST(GlyphPaths, RefuseWhatTheTypeCannotCarry) {
     const GlyphPaths curved = {{{1, 1}, {curve(2, 2, 3, 3, 4, 1)}}};
     const GlyphPaths repeated = {{{1, 1}, {line(5, 1), line(5, 1), line(1, 1)}}};
     const GlyphPaths outside = {{{1, 1}, {line(64, 1)}}};
-    EXPECT_THROW(toolkit::stream_of_paths({FONT_LINEAR, 64, 48}, curved), std::invalid_argument);
-    EXPECT_THROW(toolkit::stream_of_paths({FONT_BEZIER_SCRAMBLED, 64, 48}, repeated),
+    EXPECT_THROW(toolkit::record_of_paths({FONT_LINEAR, 64, 48}, curved, 0), std::invalid_argument);
+    EXPECT_THROW(toolkit::record_of_paths({FONT_BEZIER_SCRAMBLED, 64, 48}, repeated, 0),
                  std::invalid_argument);
-    EXPECT_THROW(toolkit::stream_of_paths({FONT_BEZIER, 64, 48}, outside), std::invalid_argument);
+    EXPECT_THROW(toolkit::record_of_paths({FONT_BEZIER, 64, 48}, outside, 0),
+                 std::invalid_argument);
 }
 
 TEST(CharRange, ReadsDecimalAndHexRanges) {

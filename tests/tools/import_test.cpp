@@ -16,8 +16,8 @@
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/path_commands.hpp"
 #include "toolkit/paths_font.hpp"
-#include "toolkit/record_paths.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -126,9 +126,10 @@ TEST(Import, FilledGlyphsCoverWhatTheSourceCovers) {
     }
 }
 
-// A clean font: each glyph decodes with the font's own tree and fits the
-// grid, the stored checksum agrees, and every contour ends on its first
-// point; curves only in the Bezier types.
+// A clean font, as `check` finds it and as read here: each glyph decodes
+// with the font's own tree and fits the grid, the stored checksum agrees,
+// and every contour ends on its first point; curves only in the Bezier
+// types.
 TEST(Import, WritesCleanFontsOfClosedContours) {
     for (const std::string& source : {TRUETYPE_SOURCE, CFF_SOURCE}) {
         for (const auto& type : TYPES) {
@@ -160,6 +161,10 @@ TEST(Import, WritesCleanFontsOfClosedContours) {
                 }
             }
             EXPECT_EQ(any_curve, type.font_type != FONT_LINEAR) << source << " " << type.name;
+            const ToolResult check =
+                font_tool({"check", dir.file(std::string(type.name) + ".qfont")});
+            EXPECT_EQ(check.exit_status, 0) << check.out;
+            EXPECT_NE(check.out.find("no problems in 95 glyphs"), std::string::npos) << check.out;
         }
     }
 }
@@ -254,8 +259,9 @@ TEST(Import, RefusesBadInputWritingNothing) {
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "0x64"}, "grid"},
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "64x257"}, "grid"},
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "64"}, "grid"},
-        {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"}, "cannot write"},
-        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "cannot write"},
+        {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"},
+         "Cannot open output file"},
+        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "Cannot open output file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"import"};

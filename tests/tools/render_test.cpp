@@ -194,7 +194,7 @@ TEST(Render, RefusesBadInputWritingNothing) {
         {{digits, "-o", dir.file("out.png"), "--chars", "47-57"}, "not within"},
         {{digits, "-o", dir.file("out.png"), "--chars", "57-48"}, "range"},
         {{digits, "-o", dir.file("out.gif")}, ".png or .svg"},
-        {{digits, "-o", dir.file("no/such/dir/out.svg")}, "cannot write"},
+        {{digits, "-o", dir.file("no/such/dir/out.svg")}, "Cannot open output file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"render"};

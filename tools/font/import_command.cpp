@@ -6,8 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "font/font_files.hpp"
 #include "imaging/outline_import.hpp"
-#include "toolkit/output_commit.hpp"
 #include "toolkit/paths_font.hpp"
 
 namespace quilmar::font {
@@ -28,7 +28,7 @@ const std::map<std::string, FontType> TYPE_NAMES = {
 constexpr int32_t LARGEST_FONT_CODE = 32767;
 
 int fail(const std::string& message) {
-    std::cerr << "quilmar-font import: " << message << "\n";
+    report_problem(message);
     return EXIT_PROBLEM;
 }
 
@@ -74,10 +74,8 @@ int run_import(const ImportOptions& options) {
                                 static_cast<int16_t>(grid->first),
                                 static_cast<int16_t>(grid->second)};
         const auto font = toolkit::font_of_paths(header, imported.glyphs);
-        try {
-            toolkit::commit_output(options.out, font);
-        } catch (const std::runtime_error& error) {
-            return fail("cannot write " + options.out + ": " + error.what());
+        if (!write_whole_file(options.out, font)) {
+            return EXIT_PROBLEM;
         }
         size_t empty = 0;
         for (const toolkit::GlyphPaths& glyph : imported.glyphs) {

@@ -4,9 +4,17 @@
 #include <iostream>
 #include <string>
 
+#include "driver/interrupt_cleanup.hpp"
+#include "driver/standard_descriptors.hpp"
+#include "font/check_command.hpp"
 #include "font/command.hpp"
+#include "font/compile_command.hpp"
+#include "font/decompile_command.hpp"
 #include "font/import_command.hpp"
+#include "font/info_command.hpp"
 #include "font/render_command.hpp"
+#include "font/rotate_command.hpp"
+#include "font/show_command.hpp"
 
 namespace {
 
@@ -40,16 +48,48 @@ void add_help_command(CLI::App& app, CommandRun& chosen) {
     });
 }
 
+// A first argument that is neither an option nor a command: CLI11 would
+// only say that a command is required.
+bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
+    if (argc < 2 || argv[1][0] == '-') {
+        return false;
+    }
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (command->check_name(argv[1])) {
+            return false;
+        }
+    }
+    std::cerr << "quilmar-font: no command \"" << argv[1]
+              << "\"; \"quilmar-font help\" lists them\n";
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is opened, so that no file lands on 0, 1 or 2.
+    if (!quilmar::open_closed_standard_descriptors()) {
+        return quilmar::font::EXIT_PROBLEM;
+    }
     CLI::App app{"Inspect, check, edit, convert, import and render quilmar fonts.", "quilmar-font"};
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", "quilmar-font " QUILMAR_VERSION);
     CommandRun chosen;
     add_help_command(app, chosen);
+    quilmar::font::add_info_command(app, chosen);
+    quilmar::font::add_show_command(app, chosen);
+    quilmar::font::add_check_command(app, chosen);
+    quilmar::font::add_decompile_command(app, chosen);
+    quilmar::font::add_compile_command(app, chosen);
+    quilmar::font::add_rotate_command(app, chosen);
     quilmar::font::add_import_command(app, chosen);
     quilmar::font::add_render_command(app, chosen);
+    if (names_unknown_command(app, argc, argv)) {
+        return quilmar::font::EXIT_USAGE;
+    }
+    // Outputs are written through a temporary file that an interruption
+    // must not leave behind.
+    quilmar::install_interrupt_cleanup();
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

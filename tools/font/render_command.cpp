@@ -1,15 +1,12 @@
 #include "font/render_command.hpp"
 
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 
+#include "font/font_files.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
-#include "toolkit/output_commit.hpp"
 #include "toolkit/sheet_svg.hpp"
 
 namespace quilmar::font {
@@ -37,16 +34,16 @@ bool ends_with(const std::string& text, const std::string& tail) {
            text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Thrown once the problem has been reported.
+struct Reported {};
+
 // The font read whole, every glyph decoding.
 FontView load_font(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open()) {
-        throw RenderProblem("cannot open " + path);
+    std::optional<Bytes> file = read_whole_file(path);
+    if (!file) {
+        throw Reported{};
     }
-    if (in.bad()) {
-        throw RenderProblem("cannot read " + path);
-    }
+    Bytes& bytes = *file;
     if (bytes.size() < FONT_HEADER_SIZE) {
         throw RenderProblem(path + " is no font: it is too short");
     }
@@ -121,17 +118,13 @@ int run_render(const RenderOptions& options) {
             throw RenderProblem(std::string(error.what()) +
                                 "; draw fewer characters or a smaller size");
         }
-        const Bytes picture = picture_of(sheet, svg);
-        try {
-            toolkit::commit_output(options.sheet, picture);
-        } catch (const std::runtime_error& error) {
-            throw RenderProblem("cannot write " + options.sheet + ": " + error.what());
-        }
+        return write_whole_file(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        std::cerr << "quilmar-font render: " << error.what() << "\n";
-        return EXIT_PROBLEM;
+        report_problem(error.what());
+    } catch (const Reported&) {
+        // already on standard error
     }
-    return EXIT_DONE;
+    return EXIT_PROBLEM;
 }
 
 } // namespace

@@ -18,7 +18,9 @@ struct FontView {
     CodeTreeTable tree;
     Bytes file;
 
-    // Throws std::runtime_error when the frame does not fit the file.
+    // Throws std::runtime_error, saying what is wrong, when the file is no
+    // font of the three types, its header is invalid or the frame does not
+    // fit the file.
     explicit FontView(Bytes bytes);
 
     GlyphFormat format() const { return {header.font_type, header.grid_width, header.grid_height}; }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "toolkit/glyph_drawing.hpp"
+#include "toolkit/glyph_commands.hpp"
 
 namespace quilmar::toolkit {
 

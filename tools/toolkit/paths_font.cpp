@@ -4,10 +4,9 @@
 #include <string>
 
 #include "format/fatal_error.hpp"
-#include "glyph/decoder.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
-#include "toolkit/path_stream.hpp"
+#include "toolkit/path_commands.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -17,33 +16,20 @@ std::string too_large(int32_t code, const std::string& what) {
            " (at most " + std::to_string(GLYPH_BUFFER_SIZE) + ")";
 }
 
-// Adds the bytes of the stream's decoded record to `checksum`, or throws
-// when the record does not fit the decoder's buffer.
-void add_record(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index, int32_t code,
-                uint32_t& checksum) {
-    if (stream.size() > GLYPH_BUFFER_SIZE) {
-        throw std::runtime_error(
-            too_large(code, "its glyph stream has " + std::to_string(stream.size()) + " bytes"));
-    }
-    static const CodeTreeTable identity = identity_code_tree();
-    Bytes record(GLYPH_BUFFER_SIZE);
-    const int32_t length = decode_glyph(
-        format.grid_width, format.grid_height, identity, stream.data(), record.data(),
-        static_cast<uint16_t>(stream.size()), GLYPH_BUFFER_SIZE, glyph_index, format.font_type);
-    if (length == 0) {
-        throw std::runtime_error(too_large(code, "its decoded record would be longer"));
-    }
-    for (int32_t i = 0; i < length; ++i) {
-        checksum += record[static_cast<size_t>(i)];
-    }
-}
-
-Bytes stream_for(const GlyphFormat& format, const GlyphPaths& paths, int32_t code) {
+// The glyph's decoded record, refused when no reader could hold it.
+Bytes record_for(const GlyphFormat& format, const GlyphPaths& paths, int32_t glyph_index,
+                 int32_t code) {
+    Bytes record;
     try {
-        return stream_of_paths(format, paths);
+        record = record_of_paths(format, paths, glyph_index);
     } catch (const std::invalid_argument& error) {
-        throw std::runtime_error(too_large(code, error.what()));
+        throw std::runtime_error("character " + std::to_string(code) + ": " + error.what());
     }
+    if (record.size() > GLYPH_BUFFER_SIZE) {
+        throw std::runtime_error(
+            too_large(code, "its decoded record has " + std::to_string(record.size()) + " bytes"));
+    }
+    return record;
 }
 
 } // namespace
@@ -56,8 +42,11 @@ Bytes font_of_paths(const FontHeader& header, const std::vector<GlyphPaths>& gly
     for (size_t k = 0; k < glyphs.size(); ++k) {
         const auto glyph_index = static_cast<int32_t>(k);
         const int32_t code = header.first_char + glyph_index;
-        assembly.streams.push_back(stream_for(format, glyphs[k], code));
-        add_record(format, assembly.streams.back(), glyph_index, code, checksum);
+        const Bytes record = record_for(format, glyphs[k], glyph_index, code);
+        for (uint8_t byte : record) {
+            checksum += byte;
+        }
+        assembly.streams.push_back(stream_of_record(format, record, glyph_index));
     }
     Bytes font;
     try {

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "toolkit/record_paths.hpp"
+#include "toolkit/path_commands.hpp"
 
 namespace quilmar::toolkit {
 namespace {

@@ -1,28 +1,17 @@
-// quilmar-dump on the samples, on what quilmar makes of them, and on
+// quilmar-font show on the samples, on what quilmar makes of them, and on
 // fonts it has to refuse.
 #include <gtest/gtest.h>
 
-#include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "tools/font_tool.hpp"
 
 namespace quilmar::test {
 namespace {
 
-std::string sample(const std::string& name) {
-    return std::string(QUILMAR_SOURCE_DIR) + "/samples/" + name + ".qfont";
-}
-
-ToolResult dump(std::vector<std::string> args) {
-    ToolRun run;
-    run.program = DUMP_EXE;
-    run.args = std::move(args);
-    return run_tool(run);
-}
-
 // The digit 1 is drawn as (12, 2) (12, 33) (8, 29) and (8, 2) (16, 2) on a
 // grid 24 wide and 36 high. Its box runs from x 8 to 16 and y 2 to 33, so
 // the turn maps (x, y) to (y, 24 - x).
-TEST(DumpFont, ShowsTheDigitOneBeforeAndAfterTheTurn) {
+TEST(Show, ShowsTheDigitOneBeforeAndAfterTheTurn) {
     const struct {
         const char* name;
         std::string drawn;
@@ -39,7 +28,7 @@ TEST(DumpFont, ShowsTheDigitOneBeforeAndAfterTheTurn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolResult drawn = dump({sample(c.name), "49"});
+        const ToolResult drawn = font_tool({"show", sample_font(c.name), "49"});
         EXPECT_EQ(drawn.exit_status, 0);
         EXPECT_NE(drawn.out.find("Grid:        24 wide, 36 high\n"), std::string::npos)
             << drawn.out;
@@ -50,28 +39,46 @@ TEST(DumpFont, ShowsTheDigitOneBeforeAndAfterTheTurn) {
 
         TempDir dir;
         ToolRun turn;
-        turn.args = {sample(c.name), dir.file("turned.qfont")};
+        turn.args = {sample_font(c.name), dir.file("turned.qfont")};
         ASSERT_EQ(run_tool(turn).exit_status, 0);
-        const ToolResult turned = dump({dir.file("turned.qfont"), "0x31"});
+        const ToolResult turned = font_tool({"show", dir.file("turned.qfont"), "'1'"});
         EXPECT_EQ(turned.exit_status, 0);
         EXPECT_NE(turned.out.find("Grid:        36 wide, 24 high\n"), std::string::npos);
         EXPECT_NE(turned.out.find(c.turned), std::string::npos) << turned.out;
     }
 }
 
-TEST(DumpFont, RefusesWhatIsNoSoundFont) {
+TEST(Show, ShowsTheCodesAskedForInTheirOrderInEveryForm) {
+    const ToolResult shown = font_tool({"show", sample_font("digits-linear"), "0x39", "'0'", "50"});
+    EXPECT_EQ(shown.exit_status, 0) << shown.err;
+    const size_t nine = shown.out.find("\n57 '9': ");
+    const size_t zero = shown.out.find("\n48 '0': ");
+    const size_t two = shown.out.find("\n50 '2': ");
+    ASSERT_NE(two, std::string::npos) << shown.out;
+    EXPECT_LT(nine, zero);
+    EXPECT_LT(zero, two);
+    EXPECT_EQ(shown.out.find("\n49 '1': "), std::string::npos);
+}
+
+TEST(Show, RefusesWhatIsNoSoundFont) {
     TempDir dir;
     write_file(dir.file("short.qfont"), {0xFF, 0xFF, 0xFF, 0xFE, 1});
     const ToolResult outside =
-        dump({std::string(QUILMAR_SOURCE_DIR) + "/tests/fixtures/linear-point-outside-grid.qfont"});
+        font_tool({"show", std::string(QUILMAR_SOURCE_DIR) +
+                               "/tests/fixtures/linear-point-outside-grid.qfont"});
     EXPECT_EQ(outside.exit_status, 1);
     EXPECT_NE(outside.out.find("  contour (8, 0)\n  (points outside the grid)\n"),
               std::string::npos)
         << outside.out;
-    EXPECT_EQ(dump({dir.file("short.qfont")}).exit_status, 1);
-    EXPECT_EQ(dump({dir.file("missing.qfont")}).exit_status, 1);
-    EXPECT_EQ(dump({}).exit_status, 2);
-    EXPECT_EQ(dump({sample("digits-linear"), "one"}).exit_status, 2);
+    const ToolResult short_file = font_tool({"show", dir.file("short.qfont")});
+    EXPECT_EQ(short_file.exit_status, 1);
+    EXPECT_EQ(short_file.err, "quilmar-font: " + dir.file("short.qfont") +
+                                  " is no font: the file ends inside its header\n");
+    EXPECT_EQ(font_tool({"show", dir.file("missing.qfont")}).exit_status, 1);
+    const ToolResult absent = font_tool({"show", sample_font("digits-bezier"), "65"});
+    EXPECT_EQ(absent.exit_status, 1);
+    EXPECT_NE(absent.err.find("has no glyph 65 (its characters are 48 to 57)"), std::string::npos)
+        << absent.err;
 }
 
 } // namespace

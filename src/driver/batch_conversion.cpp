@@ -1,0 +1,70 @@
+#include "driver/batch_conversion.hpp"
+
+#include <memory>
+
+#include "driver/completion.hpp"
+#include "driver/run_state.hpp"
+#include "driver/scanning_pass.hpp"
+#include "driver/startup.hpp"
+#include "driver/writing_pass.hpp"
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
+
+namespace quilmar {
+namespace {
+
+// The input's frame, read in the order of the conversion's start-up; the
+// existing output is refused where the conversion would ask about it, and
+// the output, named or not, is created where the start-up creates it.
+void start_turn(RunState& state, const BatchConversion& job, int turn) {
+    state.header = read_header(state.input);
+    state.format =
+        GlyphFormat{state.header.font_type, state.header.grid_width, state.header.grid_height};
+    if (turn == 1 && !job.replace_existing && name_exists(state.output_name)) {
+        throw OutputExists();
+    }
+    if (turn == job.turns) {
+        state.output.create(state.output_name);
+    } else {
+        state.output.create_unnamed();
+    }
+    allocate_offset_table(state);
+    read_offset_table(state);
+    read_code_tree(state);
+    write_output_frame(state);
+}
+
+} // namespace
+
+bool run_batch_conversion(const BatchConversion& job) {
+    std::FILE* carried = nullptr; // the font between two turns
+    bool checksums_agree = true;
+    for (int turn = 1; turn <= job.turns; ++turn) {
+        auto state = std::make_unique<RunState>();
+        state->input_name = job.input_name;
+        state->output_name = job.output_name;
+        state->show_progress = job.show_progress;
+        if (turn == 1) {
+            if (!state->input.open(state->input_name)) {
+                fatal_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__);
+            }
+        } else {
+            state->input.adopt(carried);
+        }
+        start_turn(*state, job, turn);
+        run_scanning_pass(*state);
+        run_writing_pass(*state);
+        if (turn == job.turns) {
+            complete_output(*state);
+        } else {
+            write_offset_table(*state);
+            carried = state->output.release();
+        }
+        if (turn == 1) {
+            checksums_agree = (state->input_checksum & CHECKSUM_MASK) == state->stored_checksum;
+        }
+    }
+    return checksums_agree;
+}
+
+} // namespace quilmar

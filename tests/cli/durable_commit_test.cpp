@@ -1,0 +1,92 @@
+// What the tool asks of the system around the commit, as strace sees it:
+// the temporary file is opened once, at its creation, synced before it is
+// renamed onto the output, and the directory is synced after the rename.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+#include "support/run_tool.hpp"
+#include "support/temp_dir.hpp"
+#include "toolkit/font_assembly.hpp"
+
+namespace quilmar::test {
+namespace {
+
+constexpr const char* STRACE = "/usr/bin/strace";
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The index of the first line from `from` on that holds every one of
+// `parts`, or the number of lines.
+size_t find_line(const std::vector<std::string>& lines, size_t from,
+                 const std::vector<std::string>& parts) {
+    for (size_t i = from; i < lines.size(); ++i) {
+        bool all = true;
+        for (const std::string& part : parts) {
+            all = all && lines[i].find(part) != std::string::npos;
+        }
+        if (all) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
+TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
+    if (access(STRACE, X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    TempDir dir;
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_LINEAR, 1, 0, 10, 20};
+    write_file(dir.file("in.font"), toolkit::assemble_font(assembly, 0));
+    write_file(dir.file("out.font"), {'o', 'l', 'd'});
+    const std::string log = dir.file("trace.log");
+    ToolRun run;
+    run.program = STRACE;
+    run.args = {
+        "-f",        "-y",      "-o",
+        log,         "-e",      "trace=open,openat,fsync,fdatasync,rename,renameat,renameat2",
+        QUILMAR_EXE, "in.font", "out.font"};
+    run.cwd = dir.path().string();
+    run.stdin_text = "y";
+    // The leak checker of a sanitizer build cannot work under a tracer.
+    const char* asan_options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS",
+           ((asan_options != nullptr ? std::string(asan_options) + ":" : "") + "detect_leaks=0")
+               .c_str(),
+           1);
+    const ToolResult result = run_tool(run);
+    if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos) {
+        GTEST_SKIP() << "tracing is not allowed here: " << result.err;
+    }
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+
+    const std::vector<std::string> lines = lines_of(log);
+    const size_t created = find_line(lines, 0, {"\"./.quilmar-", "O_CREAT"});
+    ASSERT_LT(created, lines.size()) << "no temporary file created";
+    const size_t name_start = lines[created].find(".quilmar-");
+    const std::string temporary =
+        lines[created].substr(name_start, std::string(".quilmar-XXXXXX").size());
+    const size_t synced = find_line(lines, created, {"fsync(", temporary + ">"});
+    const size_t renamed = find_line(lines, created, {"rename", temporary, "\"out.font\""});
+    const size_t directory_synced =
+        find_line(lines, renamed, {"fsync(", "<" + dir.path().string() + ">"});
+    EXPECT_LT(synced, renamed) << "the temporary file must reach the disk before the rename";
+    EXPECT_LT(renamed, lines.size());
+    EXPECT_LT(directory_synced, lines.size()) << "the directory must be synced after the rename";
+    EXPECT_EQ(find_line(lines, created + 1, {"open", temporary}), lines.size())
+        << "the temporary file was opened again by its name";
+}
+
+} // namespace
+} // namespace quilmar::test

@@ -1,0 +1,233 @@
+// quilmar-font rotate against quilmar itself: the same bytes for one, two
+// and three turns on every type, the same messages, no dialogue, and the
+// batch form going on past a font that fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+
+#include "support/assembly.hpp"
+#include "support/console_text.hpp"
+#include "support/temp_dir.hpp"
+#include "tools/font_tool.hpp"
+
+namespace quilmar::test {
+namespace {
+
+using toolkit::Bytes;
+
+ToolResult in_dir(const TempDir& dir, ToolRun run) {
+    run.cwd = dir.path().string();
+    return run_tool(run);
+}
+
+ToolResult quilmar_run(const TempDir& dir, const std::string& in, const std::string& out) {
+    ToolRun run;
+    run.args = {in, out};
+    return in_dir(dir, run);
+}
+
+ToolResult rotate(const TempDir& dir, std::vector<std::string> args) {
+    ToolRun run;
+    run.program = FONT_TOOL_EXE;
+    run.args = {"rotate"};
+    run.args.insert(run.args.end(), args.begin(), args.end());
+    return in_dir(dir, run);
+}
+
+// The samples, and a font of each type under a tree that quilmar does not
+// build, whose stored checksum does not agree.
+std::vector<std::pair<std::string, Bytes>> fonts_of_every_type() {
+    std::vector<std::pair<std::string, Bytes>> fonts;
+    for (const char* name : SAMPLE_NAMES) {
+        fonts.emplace_back(name, read_file(sample_font(name)));
+    }
+    fonts.emplace_back("identity-bezier", toolkit::assemble_font_with_tree(
+                                              assembly_of(FONT_BEZIER, 65, 9, 5,
+                                                          {{0, 1, 2, 3, 1, 1, 2, 2, 7, 2, 255}}),
+                                              toolkit::identity_code_tree()));
+    return fonts;
+}
+
+TEST(Rotate, WritesQuilmarsFontsForOneTwoAndThreeTurns) {
+    for (const auto& [name, font] : fonts_of_every_type()) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_file(dir.file("in.qfont"), font);
+        std::string previous = "in.qfont";
+        for (int turns = 1; turns <= 3; ++turns) {
+            const std::string turned = "quilmar-" + std::to_string(turns) + ".qfont";
+            ASSERT_EQ(quilmar_run(dir, previous, turned).exit_status, 0);
+            previous = turned;
+            const std::string out = "rotate-" + std::to_string(turns) + ".qfont";
+            const ToolResult result =
+                rotate(dir, {"--turns", std::to_string(turns), "in.qfont", out});
+            EXPECT_EQ(result.exit_status, 0) << result.err;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(read_file(dir.file(out)), read_file(dir.file(turned))) << turns;
+        }
+    }
+}
+
+TEST(Rotate, ShowsQuilmarsProgressOnlyWhenAsked) {
+    TempDir dir;
+    write_file(dir.file("in.qfont"), read_file(sample_font("digits-linear")));
+    const ToolResult quiet = rotate(dir, {"in.qfont", "quiet.qfont"});
+    EXPECT_EQ(quiet.out, "");
+    EXPECT_EQ(quiet.err, "");
+    const ToolResult shown = rotate(dir, {"--progress", "in.qfont", "shown.qfont"});
+    const std::string full = successful_run("in.qfont", "shown.qfont", FONT_LINEAR, '0', '9');
+    const std::string without_summary =
+        full.substr(summary("in.qfont", "shown.qfont", FONT_LINEAR).size());
+    EXPECT_EQ(shown.out, without_summary);
+    EXPECT_EQ(shown.exit_status, 0);
+}
+
+TEST(Rotate, RefusesAnExistingOutputUnlessForced) {
+    TempDir dir;
+    write_file(dir.file("in.qfont"), read_file(sample_font("digits-bezier")));
+    write_file(dir.file("out.qfont"), {1, 2, 3});
+    const ToolResult refused = rotate(dir, {"in.qfont", "out.qfont"});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.err, "quilmar-font: out.qfont exists; --force replaces it\n");
+    EXPECT_EQ(read_file(dir.file("out.qfont")), (Bytes{1, 2, 3}));
+
+    ASSERT_EQ(quilmar_run(dir, "in.qfont", "expected.qfont").exit_status, 0);
+    const ToolResult forced = rotate(dir, {"--force", "in.qfont", "out.qfont"});
+    EXPECT_EQ(forced.exit_status, 0) << forced.err;
+    EXPECT_EQ(read_file(dir.file("out.qfont")), read_file(dir.file("expected.qfont")));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"expected.qfont", "in.qfont", "out.qfont"}));
+}
+
+std::vector<std::string> entries_of(const std::filesystem::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The message of quilmar's fatal report: its second line.
+std::string report_message(const std::string& out) {
+    const size_t start = out.rfind("\nFile=\"");
+    const size_t before = out.rfind('\n', start - 1);
+    return out.substr(before + 1, start - before - 1);
+}
+
+TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
+    const struct {
+        const char* fault;
+        Bytes font;
+    } cases[] = {
+        {"no font type", {0xFF, 0xFF, 0xFF, 0xFD, 65, 0, 65, 0, 8, 0, 6, 0}},
+        {"invalid header", {0xFF, 0xFF, 0xFF, 0xFE, 66, 0, 64, 0, 8, 0, 6, 0}},
+        {"ends inside the header", {0xFF, 0xFF, 0xFF, 0xFE, 65, 0}},
+        {"glyph does not decode",
+         toolkit::assemble_font(assembly_of(FONT_BEZIER, 65, 8, 6, {{0, 1, 2, 7, 255}}), 0)},
+        {"point outside the grid", read_file(std::string(QUILMAR_SOURCE_DIR) +
+                                             "/tests/fixtures/linear-point-outside-grid.qfont")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        for (const char* turns : {"1", "3"}) {
+            TempDir dir;
+            write_file(dir.file("in.qfont"), c.font);
+            const ToolResult quilmar = quilmar_run(dir, "in.qfont", "quilmar.qfont");
+            ASSERT_EQ(quilmar.exit_status, 1);
+            const ToolResult result = rotate(dir, {"--turns", turns, "in.qfont", "out.qfont"});
+            EXPECT_EQ(result.err,
+                      "quilmar-font: in.qfont -> out.qfont: " + report_message(quilmar.out) + "\n");
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.qfont"});
+        }
+    }
+    TempDir dir;
+    const ToolResult missing = rotate(dir, {"missing.qfont", "out.qfont"});
+    EXPECT_EQ(missing.err, "quilmar-font: missing.qfont -> out.qfont: Cannot open input file\n");
+    EXPECT_EQ(missing.exit_status, 1);
+}
+
+TEST(Rotate, WarnsWhenTheInputsChecksumDoesNotAgree) {
+    TempDir dir;
+    write_file(
+        dir.file("in.qfont"),
+        toolkit::assemble_font(assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}}), 99));
+    const ToolResult result = rotate(dir, {"--turns", "2", "in.qfont", "out.qfont"});
+    EXPECT_EQ(result.err, "quilmar-font: in.qfont: Warning : check-sums do not agree !\n");
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+TEST(Rotate, TurnsEveryFontOfABatchPastOneThatFails) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "in");
+    std::filesystem::create_directory(dir.path() / "out");
+    std::vector<std::string> args = {"--turns", "2", "--out-dir", "out"};
+    for (const char* name : SAMPLE_NAMES) {
+        const std::string in = std::string("in/") + name + ".qfont";
+        write_file(dir.file(in), read_file(sample_font(name)));
+        args.push_back(in);
+        if (std::string(name) == "digits-bezier") {
+            write_file(dir.file("in/bad.qfont"), {0xFF, 0xFF, 0xFF, 0xFE, 1});
+            args.push_back("in/bad.qfont");
+        }
+    }
+    const ToolResult result = rotate(dir, args);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "quilmar-font: in/bad.qfont -> out/bad.qfont: Unexpected end of input file\n");
+    for (const char* name : SAMPLE_NAMES) {
+        SCOPED_TRACE(name);
+        const std::string once = std::string(name) + "-1";
+        const std::string twice = std::string(name) + "-2";
+        ASSERT_EQ(quilmar_run(dir, std::string("in/") + name + ".qfont", once).exit_status, 0);
+        ASSERT_EQ(quilmar_run(dir, once, twice).exit_status, 0);
+        EXPECT_EQ(read_file(dir.file(std::string("out/") + name + ".qfont")),
+                  read_file(dir.file(twice)));
+    }
+    EXPECT_EQ(entries_of(dir.path() / "out"),
+              (std::vector<std::string>{"digits-bezier.qfont", "digits-linear.qfont",
+                                        "digits-scrambled.qfont"}));
+}
+
+// 1500 Bezier glyphs of a zigzag of 450 lines each, coded with eight bits
+// per byte: some two megabytes, long enough to be interrupted.
+Bytes large_font() {
+    toolkit::Assembly assembly;
+    assembly.header = FontHeader{FONT_BEZIER, 0, 1499, 200, 120};
+    for (int k = 0; k < 1500; ++k) {
+        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
+        for (int i = 0; i < 450; ++i) {
+            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
+                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
+        }
+        stream.push_back(OP_END);
+        assembly.streams.push_back(stream);
+    }
+    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
+}
+
+TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
+    const Bytes font = large_font();
+    for (const char* turns : {"1", "3"}) {
+        SCOPED_TRACE(turns);
+        TempDir dir;
+        write_file(dir.file("in.qfont"), font);
+        write_file(dir.file("out.qfont"), {'o', 'l', 'd'});
+        ToolRun run;
+        run.program = FONT_TOOL_EXE;
+        run.args = {"rotate", "--force", "--progress", "--turns", turns, "in.qfont", "out.qfont"};
+        run.cwd = dir.path().string();
+        run.wait_for = "Processing character no: ";
+        run.signal = SIGINT;
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.term_signal, SIGINT);
+        EXPECT_EQ(read_file(dir.file("out.qfont")), (Bytes{'o', 'l', 'd'}));
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.qfont", "out.qfont"}));
+    }
+}
+
+} // namespace
+} // namespace quilmar::test

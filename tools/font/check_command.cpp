@@ -1,0 +1,53 @@
+#include "font/check_command.hpp"
+
+#include <iostream>
+#include <memory>
+
+#include "font/font_files.hpp"
+#include "toolkit/character_code.hpp"
+#include "toolkit/font_check.hpp"
+
+namespace quilmar::font {
+namespace {
+
+// The findings are the command's result, so they go to standard output.
+int run_check(const std::string& font_name) {
+    std::optional<Bytes> file = read_whole_file(font_name);
+    if (!file) {
+        return EXIT_PROBLEM;
+    }
+    const toolkit::FontCheck check = toolkit::check_font(std::move(*file));
+    for (const toolkit::FontProblem& problem : check.problems) {
+        if (problem.code) {
+            std::cout << "glyph " << toolkit::character_label(*problem.code) << ": ";
+        }
+        std::cout << problem.text << "\n";
+    }
+    const size_t count = check.problems.size();
+    if (count == 0) {
+        std::cout << font_name << ": no problems in " << check.glyph_count << " glyphs\n";
+        return EXIT_DONE;
+    }
+    std::cout << font_name << ": " << count << (count == 1 ? " problem" : " problems") << "\n";
+    return EXIT_PROBLEM;
+}
+
+} // namespace
+
+void add_check_command(CLI::App& app, CommandRun& chosen) {
+    CLI::App* check =
+        app.add_subcommand("check", "Decode every glyph of a font and report every problem found");
+    auto font_name = std::make_shared<std::string>();
+    check->add_option("FONT", *font_name, "The font file")->type_name("")->required();
+    check->footer("Reports, one per line on standard output and each with its glyph's character\n"
+                  "code: a frame that does not fit the file, offsets that are not back to back,\n"
+                  "coded lengths over 16384, a file that ends early, glyphs that do not decode\n"
+                  "(unknown commands among them), points outside the grid and a checksum that\n"
+                  "does not agree. A damaged glyph does not stop the check.\n"
+                  "Exit status 0 for a clean font, 1 when a problem is found or the file cannot\n"
+                  "be read, 2 for bad usage.\n");
+    check->callback(
+        [font_name, &chosen] { chosen = [font_name] { return run_check(*font_name); }; });
+}
+
+} // namespace quilmar::font

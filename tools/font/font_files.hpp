@@ -1,0 +1,25 @@
+// Reading a command's input and writing its output. Problems are reported
+// on standard error, naming the file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quilmar::font {
+
+using Bytes = std::vector<uint8_t>;
+
+// The whole file, or nothing after a report.
+std::optional<Bytes> read_whole_file(const std::string& name);
+
+// Through a temporary file beside `name` that replaces it only once
+// complete, as the conversion writes its fonts; false after a report, with
+// an existing file left as it was.
+bool write_whole_file(const std::string& name, const Bytes& bytes);
+
+// "quilmar-font: " and the text, on standard error.
+void report_problem(const std::string& text);
+
+} // namespace quilmar::font

@@ -1,0 +1,131 @@
+#include "font/show_command.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+#include "font/font_files.hpp"
+#include "glyph/grid_check.hpp"
+#include "toolkit/character_code.hpp"
+#include "toolkit/font_type_names.hpp"
+#include "toolkit/font_view.hpp"
+#include "toolkit/glyph_description.hpp"
+
+namespace quilmar::font {
+namespace {
+
+using toolkit::FontView;
+
+struct ShowOptions {
+    std::string font_name;
+    std::vector<std::string> codes;
+};
+
+void print_frame(const std::string& name, const FontView& font) {
+    const FontHeader& h = font.header;
+    const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
+    std::printf("File:        %s (%zu bytes)\n", name.c_str(), font.file.size());
+    std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
+    std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
+                static_cast<int>(h.glyph_count()));
+    std::printf("Grid:        %d wide, %d high\n", h.grid_width, h.grid_height);
+    std::printf("Code tree:   %d nodes at offset %zu\n", font.tree.node_count(), font.tree_start());
+    std::printf("Checksum:    stored %06X, glyph records %06X (%s)\n", font.tree.checksum(), sum,
+                sum == font.tree.checksum() ? "agree" : "do not agree");
+}
+
+// Prints one glyph; false when it does not decode or leaves its grid.
+bool print_glyph(const FontView& font, int32_t k) {
+    const auto at = static_cast<size_t>(k);
+    std::printf("\n%s: offset %u, %d coded bytes",
+                toolkit::character_label(font.header.first_char + k).c_str(), font.offsets[at],
+                static_cast<int>(font.offsets[at + 1]) - static_cast<int>(font.offsets[at]));
+    const toolkit::Bytes record = font.record(k);
+    if (record.empty()) {
+        std::printf(", does not decode\n");
+        return false;
+    }
+    std::printf(", record %zu bytes\n", record.size());
+    for (const std::string& line : toolkit::describe_record(font.format(), record, k)) {
+        std::printf("  %s\n", line.c_str());
+    }
+    if (!record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()), k)) {
+        std::printf("  (points outside the grid)\n");
+        return false;
+    }
+    return true;
+}
+
+// The glyph indices to show, in the order asked for; false after naming a
+// code the font does not hold.
+bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
+                      std::vector<int32_t>& glyphs) {
+    const FontHeader& h = font.header;
+    if (options.codes.empty()) {
+        for (int32_t k = 0; k < h.glyph_count(); ++k) {
+            glyphs.push_back(k);
+        }
+        return true;
+    }
+    bool all_held = true;
+    for (const std::string& text : options.codes) {
+        const long code = *toolkit::parse_character_code(text);
+        if (code < h.first_char || code > h.last_char) {
+            report_problem(options.font_name + " has no glyph " + std::to_string(code) +
+                           " (its characters are " + std::to_string(h.first_char) + " to " +
+                           std::to_string(h.last_char) + ")");
+            all_held = false;
+            continue;
+        }
+        glyphs.push_back(static_cast<int32_t>(code - h.first_char));
+    }
+    return all_held;
+}
+
+int run_show(const ShowOptions& options) {
+    std::optional<Bytes> file = read_whole_file(options.font_name);
+    if (!file) {
+        return EXIT_PROBLEM;
+    }
+    try {
+        const FontView font(std::move(*file));
+        std::vector<int32_t> glyphs;
+        bool sound = glyphs_asked_for(options, font, glyphs);
+        print_frame(options.font_name, font);
+        for (int32_t k : glyphs) {
+            sound = print_glyph(font, k) && sound;
+        }
+        std::fflush(stdout);
+        return sound ? EXIT_DONE : EXIT_PROBLEM;
+    } catch (const std::runtime_error& error) {
+        report_problem(options.font_name + " is no font: " + error.what());
+        return EXIT_PROBLEM;
+    }
+}
+
+const CLI::Validator CHARACTER_CODE(
+    [](std::string& text) {
+        return toolkit::parse_character_code(text)
+                   ? std::string()
+                   : "\"" + text + "\" is no character code (decimal, 0x hex or 'A')";
+    },
+    "");
+
+} // namespace
+
+void add_show_command(CLI::App& app, CommandRun& chosen) {
+    CLI::App* show = app.add_subcommand(
+        "show", "Show a font's frame and its glyphs' outlines in words, points absolute");
+    auto options = std::make_shared<ShowOptions>();
+    show->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    show->add_option("CODE", options->codes,
+                     "Only the glyphs of these character codes: decimal, 0x hex, or a character "
+                     "in single quotes such as 'A'")
+        ->check(CHARACTER_CODE)
+        ->type_name("");
+    show->footer("Exit status 0 when every glyph shown decodes inside its grid, 1 when the file\n"
+                 "is no font, a glyph is damaged or a code is not in the font, 2 for bad usage.\n");
+    show->callback([options, &chosen] { chosen = [options] { return run_show(*options); }; });
+}
+
+} // namespace quilmar::font

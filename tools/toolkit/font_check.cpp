@@ -1,0 +1,181 @@
+#include "toolkit/font_check.hpp"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "glyph/grid_check.hpp"
+#include "glyph/record_walk.hpp"
+#include "glyph/scrambler.hpp"
+#include "toolkit/glyph_commands.hpp"
+#include "toolkit/glyph_diagnosis.hpp"
+
+namespace quilmar::toolkit {
+namespace {
+
+// Built up piece by piece: g++ 12 at -O3 takes the chain of + for an
+// overlapping copy.
+std::string pair_text(int x, int y) {
+    std::string text = "(";
+    text += std::to_string(x);
+    text += ", ";
+    text += std::to_string(y);
+    text += ")";
+    return text;
+}
+
+std::string grid_text(const GlyphFormat& format) {
+    return std::to_string(format.grid_width) + " x " + std::to_string(format.grid_height) + " grid";
+}
+
+std::string count_text(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The steps of a scrambled record that are not smaller than their axis.
+std::string scrambled_grid_fault(const GlyphFormat& format, Bytes record, int32_t glyph_index) {
+    ScrambleState state;
+    scramble_start(state, glyph_index);
+    size_t count = 0;
+    std::string first;
+    walk_scrambled_pairs(
+        record.data(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); }, [] {},
+        [&](const uint8_t* pair) {
+            if (pair[0] >= format.grid_width || pair[1] >= format.grid_height) {
+                first = count++ == 0 ? pair_text(pair[0], pair[1]) : first;
+            }
+        });
+    return count_text(count, "step", "steps") + " not smaller than the " + grid_text(format) +
+           ", the first " + first;
+}
+
+std::string grid_fault(const GlyphFormat& format, const Bytes& record, int32_t glyph_index) {
+    if (format.font_type == FONT_BEZIER_SCRAMBLED) {
+        return scrambled_grid_fault(format, record, glyph_index);
+    }
+    size_t count = 0;
+    std::string first;
+    for (const GlyphCommand& command : commands_of_record(format, record, glyph_index)) {
+        for (const Point& p : command.points) {
+            if (p.x < 0 || p.x >= format.grid_width || p.y < 0 || p.y >= format.grid_height) {
+                first = count++ == 0 ? pair_text(p.x, p.y) : first;
+            }
+        }
+    }
+    return count_text(count, "point", "points") + " outside the " + grid_text(format) +
+           ", the first " + first;
+}
+
+class Checker {
+  public:
+    explicit Checker(const FontView& font) : font_(font) {}
+
+    FontCheck run() {
+        check_glyph_data_start();
+        for (int32_t k = 0; k < font_.header.glyph_count(); ++k) {
+            check_glyph(k);
+        }
+        check_checksum();
+        result_.glyph_count = font_.header.glyph_count();
+        return std::move(result_);
+    }
+
+  private:
+    void report(std::optional<int32_t> glyph_index, std::string text) {
+        std::optional<int32_t> code;
+        if (glyph_index) {
+            code = font_.header.first_char + *glyph_index;
+        }
+        result_.problems.push_back({code, std::move(text)});
+    }
+
+    void check_glyph_data_start() {
+        if (font_.offsets.front() < font_.tree_end()) {
+            report(std::nullopt,
+                   "the glyph data begins at offset " + std::to_string(font_.offsets.front()) +
+                       ", inside the code tree, which ends at " + std::to_string(font_.tree_end()));
+        }
+    }
+
+    // Whether glyph k's coded bytes lie where a reader finds them: behind
+    // the glyph before it, at most 16384 of them, inside the file.
+    bool coded_bytes_found(int32_t k) {
+        const auto at = static_cast<size_t>(k);
+        const uint32_t start = font_.offsets[at];
+        const uint32_t end = font_.offsets[at + 1];
+        if (end < start) {
+            report(k, "its offsets are not back to back: the next entry, " + std::to_string(end) +
+                          ", lies before its own, " + std::to_string(start));
+            return false;
+        }
+        if (end - start > GLYPH_BUFFER_SIZE) {
+            report(k, "its coded length, " + std::to_string(end - start) + " bytes, is over " +
+                          std::to_string(GLYPH_BUFFER_SIZE));
+            return false;
+        }
+        if (end > font_.file.size()) {
+            report(k, "the file ends early: its coded bytes run from offset " +
+                          std::to_string(start) + " to " + std::to_string(end) + ", the file has " +
+                          std::to_string(font_.file.size()) + " bytes");
+            return false;
+        }
+        return true;
+    }
+
+    void check_glyph(int32_t k) {
+        if (!coded_bytes_found(k)) {
+            ++unread_;
+            return;
+        }
+        const Bytes record = font_.record(k);
+        if (record.empty()) {
+            const auto at = static_cast<size_t>(k);
+            const auto length = static_cast<uint16_t>(font_.offsets[at + 1] - font_.offsets[at]);
+            report(k, "it does not decode: " +
+                          why_glyph_does_not_decode(font_.format(), font_.tree,
+                                                    font_.file.data() + font_.offsets[at], length));
+            ++unread_;
+            return;
+        }
+        for (uint8_t byte : record) {
+            sum_ += byte;
+        }
+        if (!record_fits_grid(font_.format(), record.data(), static_cast<int32_t>(record.size()),
+                              k)) {
+            report(k, grid_fault(font_.format(), record, k));
+        }
+    }
+
+    void check_checksum() {
+        const uint32_t stored = font_.tree.checksum();
+        // Without every record there is no sum to compare.
+        if (unread_ > 0) {
+            return;
+        }
+        if ((sum_ & CHECKSUM_MASK) != stored) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "the checksum does not agree: stored %06X, glyph records %06X", stored,
+                          sum_ & CHECKSUM_MASK);
+            report(std::nullopt, text);
+        }
+    }
+
+    const FontView& font_;
+    FontCheck result_;
+    uint32_t sum_ = 0;
+    size_t unread_ = 0;
+};
+
+} // namespace
+
+FontCheck check_font(Bytes file) {
+    std::optional<FontView> font;
+    try {
+        font.emplace(std::move(file));
+    } catch (const std::runtime_error& error) {
+        return FontCheck{{{std::nullopt, error.what()}}, 0};
+    }
+    return Checker(*font).run();
+}
+
+} // namespace quilmar::toolkit
