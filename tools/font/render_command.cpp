@@ -7,6 +7,7 @@
 #include "font/font_files.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
+#include "toolkit/font_check.hpp"
 #include "toolkit/sheet_svg.hpp"
 
 namespace quilmar::font {
@@ -43,31 +44,19 @@ FontView load_font(const std::string& path) {
     if (!file) {
         throw Reported{};
     }
-    Bytes& bytes = *file;
-    if (bytes.size() < FONT_HEADER_SIZE) {
-        throw RenderProblem(path + " is no font: it is too short");
+    // The frame first: a font view needs one that fits the file.
+    const toolkit::FontCheck check = toolkit::check_font(*file);
+    if (check.glyph_count == 0 && !check.problems.empty()) {
+        throw RenderProblem(path + " is no font: " + check.problems.front().text);
     }
-    const Signature signature = {bytes[0], bytes[1], bytes[2], bytes[3]};
-    const auto font_type = font_type_of(signature);
-    if (!font_type) {
-        throw RenderProblem(path + " is no font: its signature is unknown");
-    }
-    if (!parse_header_fields(*font_type, &bytes[4]).is_valid()) {
-        throw RenderProblem(path + " is no font: its header is invalid");
-    }
-    std::optional<FontView> font;
-    try {
-        font.emplace(std::move(bytes));
-    } catch (const std::runtime_error&) {
-        throw RenderProblem(path + " is no font: its frame is incomplete");
-    }
-    for (int32_t k = 0; k < font->header.glyph_count(); ++k) {
-        if (font->record(k).empty()) {
-            throw RenderProblem(path + ": character " +
-                                std::to_string(font->header.first_char + k) + " does not decode");
+    FontView font(std::move(*file));
+    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
+        if (font.record(k).empty()) {
+            throw RenderProblem(path + ": character " + std::to_string(font.header.first_char + k) +
+                                " does not decode");
         }
     }
-    return std::move(*font);
+    return font;
 }
 
 toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader& header) {
