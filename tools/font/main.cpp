@@ -10,7 +10,9 @@
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
 #include "font/decompile_command.hpp"
+#include "font/import_command.hpp"
 #include "font/info_command.hpp"
+#include "font/render_command.hpp"
 #include "font/rotate_command.hpp"
 #include "font/show_command.hpp"
 
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     quilmar::font::add_decompile_command(app, chosen);
     quilmar::font::add_compile_command(app, chosen);
     quilmar::font::add_rotate_command(app, chosen);
+    quilmar::font::add_import_command(app, chosen);
+    quilmar::font::add_render_command(app, chosen);
     if (names_unknown_command(app, argc, argv)) {
         return quilmar::font::EXIT_USAGE;
     }

@@ -1,0 +1,139 @@
+#include "font/render_command.hpp"
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include "font/font_files.hpp"
+#include "imaging/png_file.hpp"
+#include "imaging/sheet_raster.hpp"
+#include "toolkit/font_check.hpp"
+#include "toolkit/sheet_svg.hpp"
+
+namespace quilmar::font {
+namespace {
+
+using toolkit::Bytes;
+using toolkit::FontView;
+
+struct RenderOptions {
+    std::string font;
+    std::string sheet;
+    std::string chars;
+    int size = 128;
+    bool fill = false;
+    std::string beside;
+};
+
+// Thrown for a problem the user must hear about; ends the command with 1.
+struct RenderProblem : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Thrown once the problem has been reported.
+struct Reported {};
+
+// The font read whole, every glyph decoding.
+FontView load_font(const std::string& path) {
+    std::optional<Bytes> file = read_whole_file(path);
+    if (!file) {
+        throw Reported{};
+    }
+    // The frame first: a font view needs one that fits the file.
+    const toolkit::FontCheck check = toolkit::check_font(*file);
+    if (check.glyph_count == 0 && !check.problems.empty()) {
+        throw RenderProblem(path + " is no font: " + check.problems.front().text);
+    }
+    FontView font(std::move(*file));
+    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
+        if (font.record(k).empty()) {
+            throw RenderProblem(path + ": character " + std::to_string(font.header.first_char + k) +
+                                " does not decode");
+        }
+    }
+    return font;
+}
+
+toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader& header) {
+    const toolkit::CharRange whole{header.first_char, header.last_char};
+    if (options.chars.empty()) {
+        if (whole.last < whole.first) {
+            throw RenderProblem(options.font + " holds no characters");
+        }
+        return whole;
+    }
+    const auto chars = toolkit::parse_char_range(options.chars);
+    if (!chars) {
+        throw RenderProblem("the range \"" + options.chars + "\" is not FIRST-LAST, such as 48-57");
+    }
+    if (chars->first < whole.first || chars->last > whole.last) {
+        throw RenderProblem("the range \"" + options.chars + "\" is not within " + options.font +
+                            "'s characters " + std::to_string(whole.first) + " to " +
+                            std::to_string(whole.last));
+    }
+    return *chars;
+}
+
+Bytes picture_of(const toolkit::Sheet& sheet, bool svg) {
+    if (svg) {
+        const std::string text = toolkit::sheet_svg(sheet);
+        return Bytes(text.begin(), text.end());
+    }
+    return imaging::encode_png(imaging::rasterize_sheet(sheet));
+}
+
+int run_render(const RenderOptions& options) {
+    try {
+        const bool svg = ends_with(options.sheet, ".svg");
+        if (!svg && !ends_with(options.sheet, ".png")) {
+            throw RenderProblem("the sheet \"" + options.sheet + "\" must end in .png or .svg");
+        }
+        const FontView font = load_font(options.font);
+        std::optional<FontView> beside;
+        if (!options.beside.empty()) {
+            beside.emplace(load_font(options.beside));
+        }
+        const toolkit::CharRange chars = range_to_draw(options, font.header);
+        toolkit::Sheet sheet;
+        try {
+            sheet = toolkit::layout_sheet(font, beside ? &*beside : nullptr, chars, options.size,
+                                          options.fill);
+        } catch (const std::invalid_argument& error) {
+            throw RenderProblem(std::string(error.what()) +
+                                "; draw fewer characters or a smaller size");
+        }
+        return write_whole_file(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
+    } catch (const std::runtime_error& error) {
+        report_problem(error.what());
+    } catch (const Reported&) {
+        // already on standard error
+    }
+    return EXIT_PROBLEM;
+}
+
+} // namespace
+
+void add_render_command(CLI::App& app, CommandRun& chosen) {
+    CLI::App* command =
+        app.add_subcommand("render", "Draw a sheet of a font's glyphs as a PNG or SVG picture");
+    auto options = std::make_shared<RenderOptions>();
+    command->add_option("FONT", options->font, "The font to draw")->required();
+    command->add_option("-o,--output", options->sheet, "The picture to write, .png or .svg")
+        ->required();
+    command->add_option("--chars", options->chars,
+                        "The character codes, FIRST-LAST (decimal or 0x hex); all by default");
+    command->add_option("--size", options->size, "Pixels for the longer side of a glyph's grid")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 4096));
+    command->add_flag("--fill", options->fill, "Fill the contours that close on themselves");
+    command->add_option("--beside", options->beside,
+                        "A second font whose glyph of each code is drawn to the right");
+    command->callback([options, &chosen] { chosen = [options] { return run_render(*options); }; });
+}
+
+} // namespace quilmar::font

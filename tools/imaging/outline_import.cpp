@@ -1,0 +1,304 @@
+#include "imaging/outline_import.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <stdexcept>
+
+#include "imaging/freetype_library.hpp"
+
+#include FT_BBOX_H
+#include FT_OUTLINE_H
+
+namespace quilmar::imaging {
+namespace {
+
+using toolkit::GlyphPaths;
+using toolkit::Path;
+using toolkit::Point;
+using toolkit::Segment;
+
+struct Vec {
+    double x = 0;
+    double y = 0;
+};
+
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator-(Vec a, Vec b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Vec operator*(double k, Vec a) {
+    return {k * a.x, k * a.y};
+}
+double length(Vec a) {
+    return std::hypot(a.x, a.y);
+}
+
+// A source contour in its own units, every curve already cubic: a
+// quadratic curve has the exact cubic equivalent with its control point
+// two thirds of the way from each end.
+struct SourceSegment {
+    bool curve = false;
+    Vec control1;
+    Vec control2;
+    Vec end;
+};
+
+struct SourceContour {
+    Vec start;
+    std::vector<SourceSegment> segments;
+};
+
+using SourceGlyph = std::vector<SourceContour>;
+
+Vec vec(const FT_Vector* v) {
+    return {double(v->x), double(v->y)};
+}
+
+struct Decomposition {
+    SourceGlyph glyph;
+
+    Vec current() const {
+        const SourceContour& contour = glyph.back();
+        return contour.segments.empty() ? contour.start : contour.segments.back().end;
+    }
+    static Decomposition& of(void* user) { return *static_cast<Decomposition*>(user); }
+
+    static int move_to(const FT_Vector* to, void* user) {
+        of(user).glyph.push_back({vec(to), {}});
+        return 0;
+    }
+    static int line_to(const FT_Vector* to, void* user) {
+        of(user).glyph.back().segments.push_back({false, {}, {}, vec(to)});
+        return 0;
+    }
+    static int conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
+        Decomposition& d = of(user);
+        const Vec from = d.current();
+        const Vec c = vec(control);
+        const Vec end = vec(to);
+        d.glyph.back().segments.push_back(
+            {true, from + (2.0 / 3) * (c - from), end + (2.0 / 3) * (c - end), end});
+        return 0;
+    }
+    static int cubic_to(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
+                        void* user) {
+        of(user).glyph.back().segments.push_back({true, vec(control1), vec(control2), vec(to)});
+        return 0;
+    }
+};
+
+class Face {
+    static std::string reason(FT_Error error) {
+        switch (error) {
+        case FT_Err_Cannot_Open_Resource:
+            return "the file cannot be opened";
+        case FT_Err_Unknown_File_Format:
+            return "FreeType knows no font format of this file";
+        default:
+            return "FreeType error " + std::to_string(error);
+        }
+    }
+
+  public:
+    Face(FT_Library library, const std::string& path) {
+        const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face_);
+        if (error != 0) {
+            face_ = nullptr;
+            throw std::runtime_error("cannot open " + path + " as a font: " + reason(error));
+        }
+    }
+    ~Face() {
+        if (face_) {
+            FT_Done_Face(face_);
+        }
+    }
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+
+    FT_Face get() const { return face_; }
+
+  private:
+    FT_Face face_ = nullptr;
+};
+
+// The extent that the scale must fit: the source's ascender to descender,
+// and each glyph's outline box, origin and advance.
+struct Extent {
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+    double top = 0;
+};
+
+SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Extent& extent) {
+    const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+    if (index == 0) {
+        return {};
+    }
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
+            0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+        throw std::runtime_error(source + " holds no outline for character " +
+                                 std::to_string(code));
+    }
+    FT_Outline& outline = face->glyph->outline;
+    extent.right = std::max(extent.right, double(face->glyph->metrics.horiAdvance));
+    if (outline.n_points > 0) {
+        FT_BBox box;
+        FT_Outline_Get_BBox(&outline, &box);
+        extent.left = std::min(extent.left, double(box.xMin));
+        extent.right = std::max(extent.right, double(box.xMax));
+        extent.bottom = std::min(extent.bottom, double(box.yMin));
+        extent.top = std::max(extent.top, double(box.yMax));
+    }
+    const FT_Outline_Funcs funcs{.move_to = &Decomposition::move_to,
+                                 .line_to = &Decomposition::line_to,
+                                 .conic_to = &Decomposition::conic_to,
+                                 .cubic_to = &Decomposition::cubic_to,
+                                 .shift = 0,
+                                 .delta = 0};
+    Decomposition decomposition;
+    if (FT_Outline_Decompose(&outline, &funcs, &decomposition) != 0) {
+        throw std::runtime_error(source + ": the outline of character " + std::to_string(code) +
+                                 " cannot be read");
+    }
+    return decomposition.glyph;
+}
+
+GridPlacement placement_for(const Extent& extent, int grid_width, int grid_height) {
+    const double width = extent.right - extent.left;
+    const double height = extent.top - extent.bottom;
+    double scale = 1;
+    if (width > 0 && height > 0) {
+        scale = std::min((grid_width - 1) / width, (grid_height - 1) / height);
+    } else if (height > 0) {
+        scale = (grid_height - 1) / height;
+    }
+    return {scale, extent.left, extent.bottom};
+}
+
+// Builds one grid path from source segments: points rounded to the grid,
+// segments that rounding reduces to nothing left out, the contour closed
+// by a line back to its start where it does not end there.
+class GridContour {
+  public:
+    GridContour(const GridPlacement& placement, int grid_width, int grid_height, Vec start)
+        : placement_(placement), width_(grid_width), height_(grid_height) {
+        path_.start = round(start);
+        current_ = path_.start;
+    }
+
+    Vec grid(Vec p) const {
+        return {(p.x - placement_.left) * placement_.scale,
+                (p.y - placement_.bottom) * placement_.scale};
+    }
+    void line(Vec to_grid) {
+        const Point end = round_grid(to_grid);
+        if (!toolkit::same_point(end, current_)) {
+            path_.segments.push_back({false, {}, {}, end});
+            current_ = end;
+        }
+    }
+    void curve(Vec c1_grid, Vec c2_grid, Vec end_grid) {
+        const Segment segment{true, round_grid(c1_grid), round_grid(c2_grid), round_grid(end_grid)};
+        if (toolkit::same_point(segment.control1, current_) &&
+            toolkit::same_point(segment.control2, current_) &&
+            toolkit::same_point(segment.end, current_)) {
+            return;
+        }
+        path_.segments.push_back(segment);
+        current_ = segment.end;
+    }
+    // The closed path; nothing if the contour collapsed to its start.
+    std::optional<Path> finish() {
+        if (!toolkit::same_point(current_, path_.start)) {
+            path_.segments.push_back({false, {}, {}, path_.start});
+        }
+        if (path_.segments.empty()) {
+            return std::nullopt;
+        }
+        return path_;
+    }
+
+  private:
+    Point round(Vec source) const { return round_grid(grid(source)); }
+    Point round_grid(Vec p) const {
+        const auto clamp = [](double v, int size) {
+            return std::clamp(static_cast<int>(std::lround(v)), 0, size - 1);
+        };
+        return {clamp(p.x, width_), clamp(p.y, height_)};
+    }
+
+    GridPlacement placement_;
+    int width_;
+    int height_;
+    Path path_;
+    Point current_;
+};
+
+// A cubic as a chain of lines: n equal steps of the parameter stay within
+// 3/4 M / n^2 of the curve, M the larger second difference of its points.
+void flatten(GridContour& out, Vec p0, Vec p1, Vec p2, Vec p3) {
+    constexpr double TOLERANCE = 0.5;
+    const double m = std::max(length(p0 - 2.0 * p1 + p2), length(p1 - 2.0 * p2 + p3));
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::sqrt(0.75 * m / TOLERANCE))));
+    for (int i = 1; i <= steps; ++i) {
+        const double t = double(i) / steps;
+        const double s = 1 - t;
+        out.line(s * s * s * p0 + 3 * s * s * t * p1 + 3 * s * t * t * p2 + t * t * t * p3);
+    }
+}
+
+GlyphPaths grid_paths(const SourceGlyph& glyph, const ImportRequest& request,
+                      const GridPlacement& placement) {
+    GlyphPaths paths;
+    for (const SourceContour& contour : glyph) {
+        GridContour out(placement, request.grid_width, request.grid_height, contour.start);
+        Vec from = out.grid(contour.start);
+        for (const SourceSegment& segment : contour.segments) {
+            const Vec end = out.grid(segment.end);
+            if (!segment.curve) {
+                out.line(end);
+            } else if (request.font_type == FONT_LINEAR) {
+                flatten(out, from, out.grid(segment.control1), out.grid(segment.control2), end);
+            } else {
+                out.curve(out.grid(segment.control1), out.grid(segment.control2), end);
+            }
+            from = end;
+        }
+        if (auto path = out.finish()) {
+            paths.push_back(*path);
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+ImportedGlyphs import_outlines(const ImportRequest& request) {
+    const FreeTypeLibrary library;
+    const Face face(library.get(), request.source);
+    FT_Face f = face.get();
+    if (!FT_IS_SCALABLE(f)) {
+        throw std::runtime_error(request.source + " holds no outlines");
+    }
+    if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) {
+        throw std::runtime_error(request.source + " has no Unicode character map");
+    }
+    Extent extent{0, 0, double(f->descender), double(f->ascender)};
+    std::vector<SourceGlyph> sources;
+    for (int32_t code = request.chars.first; code <= request.chars.last; ++code) {
+        sources.push_back(load_glyph(f, code, request.source, extent));
+    }
+    ImportedGlyphs imported;
+    imported.placement = placement_for(extent, request.grid_width, request.grid_height);
+    for (const SourceGlyph& source : sources) {
+        imported.glyphs.push_back(grid_paths(source, request, imported.placement));
+    }
+    return imported;
+}
+
+} // namespace quilmar::imaging
