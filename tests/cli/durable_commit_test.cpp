@@ -9,6 +9,7 @@
 
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
@@ -46,9 +47,7 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
         GTEST_SKIP() << "needs strace";
     }
     TempDir dir;
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_LINEAR, 1, 0, 10, 20};
-    write_file(dir.file("in.font"), toolkit::assemble_font(assembly, 0));
+    write_file(dir.file("in.font"), empty_font());
     write_file(dir.file("out.font"), {'o', 'l', 'd'});
     const std::string log = dir.file("trace.log");
     ToolRun run;

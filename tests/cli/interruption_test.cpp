@@ -10,6 +10,7 @@
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
 
@@ -20,25 +21,6 @@ using toolkit::FontView;
 namespace {
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};
-
-// Bezier glyphs of a zigzag of 450 lines, 1.4 KB of stream each, coded
-// with eight bits per byte.
-Bytes large_font(int glyph_count) {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_BEZIER, 0, static_cast<int16_t>(glyph_count - 1), 200, 120};
-    for (int k = 0; k < glyph_count; ++k) {
-        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
-        for (int i = 0; i < 450; ++i) {
-            // Alternating steps of +7 and -7 in x and +3 and -3 in y, as
-            // deltas in a grid 200 wide and 120 high.
-            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
-                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
-        }
-        stream.push_back(OP_END);
-        assembly.streams.push_back(stream);
-    }
-    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
-}
 
 struct Workspace {
     TempDir dir;
@@ -77,7 +59,7 @@ void expect_stopped_in_pass(const std::string& out, const char* during) {
 }
 
 TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
-    const Bytes font = large_font(STALL_GLYPHS);
+    const Bytes font = zigzag_font(STALL_GLYPHS);
     struct Case {
         int signal;
         const char* during;
@@ -105,7 +87,7 @@ TEST(Interruption, SignalInEitherPassRemovesTheTemporaryOutput) {
 
 // A console pipe whose reader quits ends the run like an interrupt.
 TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
-    Workspace ws(large_font(STALL_GLYPHS));
+    Workspace ws(zigzag_font(STALL_GLYPHS));
     ToolRun run = ws.run();
     run.wait_for = "Processing character no: ";
     run.stall_console = true;
@@ -122,7 +104,7 @@ TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
 // middle of the writing pass, or with the last block that only the close
 // writes out.
 TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
-    const Bytes font = large_font(200);
+    const Bytes font = zigzag_font(200);
     size_t frame_size = 0;
     size_t full_size = 0;
     {
@@ -156,7 +138,7 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
 // Written out, the font would carry the scanned code and checksum with the
 // new glyph: the conversion of neither file.
 TEST(Interruption, GlyphChangedBetweenThePassesEndsTheRunUnwritten) {
-    const Bytes font = large_font(STALL_GLYPHS);
+    const Bytes font = zigzag_font(STALL_GLYPHS);
     Workspace ws(font);
     const uint32_t glyph_0 = FontView(font).offsets[0];
     Bytes changed = font;

@@ -8,6 +8,7 @@
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
@@ -16,12 +17,6 @@ namespace {
 using toolkit::Bytes;
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
-
-Bytes empty_font() {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_LINEAR, 1, 0, 10, 20};
-    return toolkit::assemble_font(assembly, 0);
-}
 
 struct Workspace {
     TempDir dir;

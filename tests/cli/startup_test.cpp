@@ -7,19 +7,13 @@
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "toolkit/font_assembly.hpp"
 
 namespace quilmar::test {
 namespace {
 
 using toolkit::Bytes;
-
-// A font without glyphs: first_char 1, last_char 0, one offset entry.
-Bytes empty_font(FontType type, int16_t width, int16_t height) {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{type, 1, 0, width, height};
-    return toolkit::assemble_font(assembly, 0);
-}
 
 Bytes header_bytes(const Signature& signature, int16_t first, int16_t last, int16_t width,
                    int16_t height) {

@@ -12,6 +12,7 @@
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
 #include "support/terminal_session.hpp"
+#include "support/test_fonts.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 
@@ -22,12 +23,6 @@ using toolkit::Bytes;
 
 const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
 const std::string QUESTION = "File \"out.font\" exists. Replace it (Y/N) ? ";
-
-Bytes empty_font() {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_LINEAR, 1, 0, 10, 20};
-    return toolkit::assemble_font(assembly, 0);
-}
 
 struct Workspace {
     TempDir dir;

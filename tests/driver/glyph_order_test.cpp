@@ -6,6 +6,7 @@
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
 
@@ -16,24 +17,6 @@ using toolkit::Bytes;
 
 constexpr int GLYPHS = 2000;
 
-// 2000 Bezier glyphs of 1.4 KB each, coded with eight bits per byte, so
-// that a stream byte can be changed in the file directly: 2.8 MB of glyph
-// data, far more than a run needs to start its threads.
-Bytes threaded_font() {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_BEZIER, 0, GLYPHS - 1, 200, 120};
-    for (int k = 0; k < GLYPHS; ++k) {
-        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
-        for (int i = 0; i < 450; ++i) {
-            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
-                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
-        }
-        stream.push_back(OP_END);
-        assembly.streams.push_back(stream);
-    }
-    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
-}
-
 struct BadFont {
     const char* fault;
     int bad_glyph;
@@ -42,7 +25,8 @@ struct BadFont {
 };
 
 TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
-    const Bytes font = threaded_font();
+    // 2.8 MB of glyph data, far more than a run needs to start its threads.
+    const Bytes font = zigzag_font(GLYPHS);
     const toolkit::FontView view(font);
     const BadFont cases[] = {
         {"glyph 1234 starts with an unknown command", 1234, false, "Error in the input data!"},

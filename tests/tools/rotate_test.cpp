@@ -10,6 +10,7 @@
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "tools/font_tool.hpp"
 
 namespace quilmar::test {
@@ -192,25 +193,8 @@ TEST(Rotate, TurnsEveryFontOfABatchPastOneThatFails) {
                                         "digits-scrambled.qfont"}));
 }
 
-// 1500 Bezier glyphs of a zigzag of 450 lines each, coded with eight bits
-// per byte: some two megabytes, long enough to be interrupted.
-Bytes large_font() {
-    toolkit::Assembly assembly;
-    assembly.header = FontHeader{FONT_BEZIER, 0, 1499, 200, 120};
-    for (int k = 0; k < 1500; ++k) {
-        Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200), static_cast<uint8_t>(k % 120)};
-        for (int i = 0; i < 450; ++i) {
-            stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
-                                         static_cast<uint8_t>(i % 2 ? 117 : 3)});
-        }
-        stream.push_back(OP_END);
-        assembly.streams.push_back(stream);
-    }
-    return toolkit::assemble_font_with_tree(assembly, toolkit::identity_code_tree());
-}
-
 TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
-    const Bytes font = large_font();
+    const Bytes font = zigzag_font(1500);
     for (const char* turns : {"1", "3"}) {
         SCOPED_TRACE(turns);
         TempDir dir;
