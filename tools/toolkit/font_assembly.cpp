@@ -5,10 +5,9 @@
 
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
-#include "huffman/bit_writer.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
-#include "huffman/memory_sink.hpp"
+#include "huffman/code_words.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -79,22 +78,22 @@ Bytes assemble_font_with_tree(const Assembly& assembly, const CodeTreeTable& tre
         throw std::invalid_argument("one stream per glyph");
     }
 
-    MemorySink glyph_data;
+    // Coded as the conversion codes its glyphs, a whole stream at a time.
+    const CodeWords words(codes);
+    Bytes glyph_data;
     std::vector<uint32_t> relative_offsets;
-    BitWriter writer(glyph_data);
     for (const Bytes& stream : assembly.streams) {
-        relative_offsets.push_back(static_cast<uint32_t>(glyph_data.bytes.size()));
-        writer.put_bits(nullptr, 0, BITS_RESET);
-        for (uint8_t byte : stream) {
-            const Bytes& code = codes[byte];
-            if (code.empty()) {
-                throw std::invalid_argument("a stream byte has no code in the tree");
-            }
-            writer.put_bits(code.data() + 1, code[0], BITS_WRITE);
+        const auto stream_len = static_cast<int32_t>(stream.size());
+        uint32_t bits = 0;
+        if (!words.coded_bits(stream.data(), stream_len, bits)) {
+            throw std::invalid_argument("a stream byte has no code in the tree");
         }
-        writer.put_bits(nullptr, 0, BITS_FLUSH);
+        const size_t start = glyph_data.size();
+        relative_offsets.push_back(static_cast<uint32_t>(start));
+        glyph_data.resize(start + (bits + 7) / 8 + CODE_WORDS_SLACK);
+        glyph_data.resize(start + words.code_stream(stream.data(), stream_len, &glyph_data[start]));
     }
-    relative_offsets.push_back(static_cast<uint32_t>(glyph_data.bytes.size()));
+    relative_offsets.push_back(static_cast<uint32_t>(glyph_data.size()));
 
     const auto header_bytes = serialize_header(header);
     Bytes font(header_bytes.begin(), header_bytes.end());
@@ -110,7 +109,7 @@ Bytes assemble_font_with_tree(const Assembly& assembly, const CodeTreeTable& tre
         font.insert(font.end(), entry.begin(), entry.end());
     }
     font.resize(std::max<size_t>(font.size(), first), 0);
-    font.insert(font.end(), glyph_data.bytes.begin(), glyph_data.bytes.end());
+    font.insert(font.end(), glyph_data.begin(), glyph_data.end());
     return font;
 }
 
