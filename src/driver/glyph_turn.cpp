@@ -6,7 +6,6 @@
 #include "format/fatal_messages.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
-#include "glyph/grid_check.hpp"
 #include "glyph/rotation.hpp"
 
 namespace quilmar {
@@ -22,18 +21,15 @@ uint32_t byte_sum(const uint8_t* bytes, int32_t n) {
 TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
                        uint16_t coded_len, int32_t glyph_index, RecordSums sums,
                        TurnBuffers& buffers) {
-    uint8_t* record = buffers.record.data();
+    uint8_t* const record = buffers.record.data();
     const int32_t record_len =
         decode_glyph(format.grid_width, format.grid_height, symbols, coded, record, coded_len,
                      static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, format.font_type);
-    if (record_len == 0 || !record_fits_grid(format, record, record_len, glyph_index)) {
+    TurnedGlyph turned{.input_sum = sums == RecordSums::TAKE ? byte_sum(record, record_len) : 0};
+    if (record_len == 0 || !rotate_glyph_in_grid(format, record, glyph_index)) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
-    TurnedGlyph turned;
-    const bool take_sums = sums == RecordSums::TAKE;
-    turned.input_sum = take_sums ? byte_sum(record, record_len) : 0;
-    rotate_glyph(format, record, glyph_index);
-    turned.output_sum = take_sums ? byte_sum(record, record_len) : 0;
+    turned.output_sum = sums == RecordSums::TAKE ? byte_sum(record, record_len) : 0;
     turned.stream_len =
         encode_glyph(format, record_len, record, buffers.stream.data(), glyph_index);
     return turned;
