@@ -6,14 +6,6 @@
 
 namespace quilmar {
 
-struct ScrambleState {
-    uint8_t index_a = 0; // 0 to 16
-    uint8_t index_b = 0; // 0 to 18
-};
-
-// index_a = glyph_index mod 17, index_b = glyph_index mod 19 (glyph_index >= 0).
-void scramble_start(ScrambleState& state, int32_t glyph_index);
-
 // The tables and the step, here so that the byte transforms inline into
 // the loops over whole records.
 namespace scramble_detail {
@@ -33,34 +25,66 @@ inline constexpr std::array<uint8_t, TABLE_B_SIZE> scramble_table_b = {
     0x9A, 0x41, 0xF6, 0x1B, 0xC8, 0x7F, 0x34, 0xDB, 0x62,
 };
 
-inline uint8_t key_of(const ScrambleState& state) {
-    return static_cast<uint8_t>(scramble_table_a[state.index_a] ^ scramble_table_b[state.index_b]);
-}
-
 // index_a runs down and wraps from 0 to 16, index_b runs up and wraps from
-// 18 to 0.
-inline void step(ScrambleState& state) {
-    state.index_a = static_cast<uint8_t>(state.index_a == 0 ? TABLE_A_SIZE - 1 : state.index_a - 1);
-    state.index_b = static_cast<uint8_t>(state.index_b == TABLE_B_SIZE - 1 ? 0 : state.index_b + 1);
-}
+// 18 to 0, one step a byte; together they repeat every 17 x 19 bytes. Each
+// place of that cycle is written out once with its two indices and its key,
+// so that a byte costs one look-up and one count instead of two wrapping
+// indices and two table reads.
+inline constexpr uint16_t CYCLE_LENGTH = TABLE_A_SIZE * TABLE_B_SIZE;
+
+struct CyclePlace {
+    uint8_t index_a;
+    uint8_t index_b;
+    uint8_t key;
+};
+
+// Place p of the cycle has index_a = -p mod 17 and index_b = p mod 19.
+inline constexpr std::array<CyclePlace, CYCLE_LENGTH> cycle = [] {
+    std::array<CyclePlace, CYCLE_LENGTH> places{};
+    for (uint16_t p = 0; p < CYCLE_LENGTH; ++p) {
+        const auto a = static_cast<uint8_t>((TABLE_A_SIZE - p % TABLE_A_SIZE) % TABLE_A_SIZE);
+        const auto b = static_cast<uint8_t>(p % TABLE_B_SIZE);
+        places[p] = {a, b, static_cast<uint8_t>(scramble_table_a[a] ^ scramble_table_b[b])};
+    }
+    return places;
+}();
 
 } // namespace scramble_detail
 
+class ScrambleState {
+  public:
+    uint8_t index_a() const { return scramble_detail::cycle[place_].index_a; } // 0 to 16
+    uint8_t index_b() const { return scramble_detail::cycle[place_].index_b; } // 0 to 18
+
+    // At the place of the cycle with these indices (index_a below 17,
+    // index_b below 19).
+    void start_at(uint8_t index_a, uint8_t index_b);
+
+    const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
+    void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
+
+  private:
+    uint16_t place_ = 0;
+};
+
+// index_a = glyph_index mod 17, index_b = glyph_index mod 19 (glyph_index >= 0).
+void scramble_start(ScrambleState& state, int32_t glyph_index);
+
 // Plain byte to held byte, then one step of the state.
 inline uint8_t scramble_byte(ScrambleState& state, uint8_t plain) {
-    const auto shifted = static_cast<uint8_t>(plain - state.index_a);
-    const auto held =
-        static_cast<uint8_t>((shifted ^ scramble_detail::key_of(state)) + state.index_b);
-    scramble_detail::step(state);
+    const scramble_detail::CyclePlace& place = state.place();
+    const auto held = static_cast<uint8_t>(
+        (static_cast<uint8_t>(plain - place.index_a) ^ place.key) + place.index_b);
+    state.step();
     return held;
 }
 
 // Held byte to plain byte, then one step of the state.
 inline uint8_t unscramble_byte(ScrambleState& state, uint8_t held) {
-    const auto shifted = static_cast<uint8_t>(held - state.index_b);
-    const auto plain =
-        static_cast<uint8_t>((shifted ^ scramble_detail::key_of(state)) + state.index_a);
-    scramble_detail::step(state);
+    const scramble_detail::CyclePlace& place = state.place();
+    const auto plain = static_cast<uint8_t>(
+        (static_cast<uint8_t>(held - place.index_b) ^ place.key) + place.index_a);
+    state.step();
     return plain;
 }
 

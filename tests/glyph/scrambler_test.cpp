@@ -42,9 +42,9 @@ TEST(Scrambler, StateRunsDownThroughTableAAndUpThroughTableB) {
     }};
     for (const StatePosition& p : positions) {
         const ScrambleState state = state_after(p.glyph_index, p.byte_offset);
-        EXPECT_EQ(state.index_a, p.index_a)
+        EXPECT_EQ(state.index_a(), p.index_a)
             << "glyph " << p.glyph_index << " byte " << p.byte_offset;
-        EXPECT_EQ(state.index_b, p.index_b)
+        EXPECT_EQ(state.index_b(), p.index_b)
             << "glyph " << p.glyph_index << " byte " << p.byte_offset;
     }
 }
@@ -57,8 +57,8 @@ TEST(Scrambler, UnscrambleStepsTheStateLikeScramble) {
     for (int k = 0; k < 400; ++k) {
         scramble_byte(scrambling, 0);
         unscramble_byte(unscrambling, 0);
-        ASSERT_EQ(scrambling.index_a, unscrambling.index_a);
-        ASSERT_EQ(scrambling.index_b, unscrambling.index_b);
+        ASSERT_EQ(scrambling.index_a(), unscrambling.index_a());
+        ASSERT_EQ(scrambling.index_b(), unscrambling.index_b());
     }
 }
 
