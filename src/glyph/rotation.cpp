@@ -176,9 +176,7 @@ bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_
         });
 
     scramble_start(state, glyph_index);
-    for (int32_t offset = 0; offset < record_len; ++offset) {
-        record[offset] = scramble_byte(state, record[offset]);
-    }
+    scramble_bytes(state, record, record, record_len);
     return pairs_fit;
 }
 

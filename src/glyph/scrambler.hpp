@@ -1,6 +1,7 @@
 // The keyed byte transform in which scrambled Bezier glyph records are held.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -63,6 +64,24 @@ class ScrambleState {
     const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
     void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
 
+    // out[i] = transform(in[i], place of byte i) for n bytes, stepping once
+    // a byte; between the cycle's wraps the places lie one after another,
+    // so no byte waits on the step before it.
+    template <typename Transform>
+    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n, Transform transform) {
+        while (n > 0) {
+            const int32_t run = std::min<int32_t>(n, scramble_detail::CYCLE_LENGTH - place_);
+            const scramble_detail::CyclePlace* places = scramble_detail::cycle.data() + place_;
+            for (int32_t i = 0; i < run; ++i) {
+                out[i] = transform(in[i], places[i]);
+            }
+            in += run;
+            out += run;
+            n -= run;
+            place_ = static_cast<uint16_t>((place_ + run) % scramble_detail::CYCLE_LENGTH);
+        }
+    }
+
   private:
     uint16_t place_ = 0;
 };
@@ -70,22 +89,41 @@ class ScrambleState {
 // index_a = glyph_index mod 17, index_b = glyph_index mod 19 (glyph_index >= 0).
 void scramble_start(ScrambleState& state, int32_t glyph_index);
 
+namespace scramble_detail {
+
+inline uint8_t held_of(uint8_t plain, const CyclePlace& place) {
+    return static_cast<uint8_t>((static_cast<uint8_t>(plain - place.index_a) ^ place.key) +
+                                place.index_b);
+}
+
+inline uint8_t plain_of(uint8_t held, const CyclePlace& place) {
+    return static_cast<uint8_t>((static_cast<uint8_t>(held - place.index_b) ^ place.key) +
+                                place.index_a);
+}
+
+} // namespace scramble_detail
+
 // Plain byte to held byte, then one step of the state.
 inline uint8_t scramble_byte(ScrambleState& state, uint8_t plain) {
-    const scramble_detail::CyclePlace& place = state.place();
-    const auto held = static_cast<uint8_t>(
-        (static_cast<uint8_t>(plain - place.index_a) ^ place.key) + place.index_b);
+    const uint8_t held = scramble_detail::held_of(plain, state.place());
     state.step();
     return held;
 }
 
 // Held byte to plain byte, then one step of the state.
 inline uint8_t unscramble_byte(ScrambleState& state, uint8_t held) {
-    const scramble_detail::CyclePlace& place = state.place();
-    const auto plain = static_cast<uint8_t>(
-        (static_cast<uint8_t>(held - place.index_b) ^ place.key) + place.index_a);
+    const uint8_t plain = scramble_detail::plain_of(held, state.place());
     state.step();
     return plain;
+}
+
+// n bytes at once, each as by the functions above; in and out may be the
+// same bytes.
+inline void scramble_bytes(ScrambleState& state, const uint8_t* plain, uint8_t* held, int32_t n) {
+    state.transform_bytes(plain, held, n, scramble_detail::held_of);
+}
+inline void unscramble_bytes(ScrambleState& state, const uint8_t* held, uint8_t* plain, int32_t n) {
+    state.transform_bytes(held, plain, n, scramble_detail::plain_of);
 }
 
 } // namespace quilmar
