@@ -104,22 +104,27 @@ int32_t bezier_record(Cursors c, uint8_t* record, int16_t grid_width, int16_t gr
     }
 }
 
-// The plain stream bytes one for one, each stored in held form.
+// The plain stream bytes one for one, each stored in held form. The plain
+// bytes decide the structure, and take one record byte each; once the
+// record is whole they are stored in held form in one run.
 int32_t scrambled_record(Cursors c, uint8_t* record, int32_t glyph_index) {
-    ScrambleState state;
-    scramble_start(state, glyph_index);
-    const auto keep = [&]() {
-        const uint8_t plain = *c.in++;
-        *c.out++ = scramble_byte(state, plain);
-        return plain;
+    const uint8_t* const plain = c.in;
+    const auto take = [&](int32_t bytes) {
+        c.in += bytes;
+        c.out += bytes;
     };
     for (;;) {
         if (!c.has(1, 1)) {
             return 0;
         }
-        const uint8_t command = keep();
+        const uint8_t command = *c.in;
+        take(1);
         if (command == OP_END) {
-            return static_cast<int32_t>(c.out - record);
+            const auto length = static_cast<int32_t>(c.out - record);
+            ScrambleState state;
+            scramble_start(state, glyph_index);
+            scramble_bytes(state, plain, record, length);
+            return length;
         }
         if (command == OP_MARK) {
             continue;
@@ -130,9 +135,9 @@ int32_t scrambled_record(Cursors c, uint8_t* record, int32_t glyph_index) {
                 if (!c.has(2, 2)) {
                     return 0;
                 }
-                const uint8_t u = keep();
-                const uint8_t v = keep();
-                if (u == 0 && v == 0) {
+                const bool closes = c.in[0] == 0 && c.in[1] == 0;
+                take(2);
+                if (closes) {
                     break;
                 }
             }
@@ -142,9 +147,7 @@ int32_t scrambled_record(Cursors c, uint8_t* record, int32_t glyph_index) {
         if (pair_count < 0 || !c.has(2 * pair_count, 2 * pair_count)) {
             return 0;
         }
-        for (int byte = 0; byte < 2 * pair_count; ++byte) {
-            keep();
-        }
+        take(2 * pair_count);
     }
 }
 
