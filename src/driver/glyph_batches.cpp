@@ -31,22 +31,49 @@ GlyphBatches::Batch::Batch(int32_t glyphs) {
     coded.reset(new uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
     out.reset(new uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
     for (size_t i = 0; i < slots_used; ++i) {
-        slots[i].coded = coded.get() + static_cast<size_t>(i) * GLYPH_BUFFER_SIZE;
         slots[i].out = out.get() + static_cast<size_t>(i) * OUTPUT_SLOT_SIZE;
     }
 }
 
-// The glyphs of one batch, read in order. A glyph whose read fails keeps
-// its report and is the batch's last; the loop raises it in its turn.
+// The glyphs of one batch, in order and packed one after the other. While
+// every length is one that a glyph may have, the whole batch comes in one
+// read; when a length is not, or that read ends short, the batch is read
+// again glyph by glyph from its start, so that the glyph at fault gets its
+// own report, exactly where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     batch.count = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
     batch.read_failed = false;
+    size_t packed = 0;
+    bool lengths_sound = true;
     for (int32_t i = 0; i < batch.count; ++i) {
         GlyphSlot& slot = batch.slots[i];
         slot.glyph_index = first_glyph + i;
-        slot.coded_len = 0;
         slot.out_len = 0;
         slot.failure = nullptr;
+        const int16_t length = coded_length(state.offsets, slot.glyph_index);
+        lengths_sound &= length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
+        if (lengths_sound) {
+            slot.coded = batch.coded.get() + packed;
+            slot.coded_len = static_cast<uint16_t>(length);
+            packed += slot.coded_len;
+        }
+    }
+    if (lengths_sound && state.input.read_some(batch.coded.get(), packed) == packed) {
+        read_position_ += static_cast<uint32_t>(packed);
+        return;
+    }
+    state.input.seek(read_position_);
+    read_glyph_by_glyph(state, batch);
+}
+
+// A glyph whose read fails keeps its report and is the batch's last; the
+// loop raises it in its turn.
+void GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
+    size_t packed = 0;
+    for (int32_t i = 0; i < batch.count; ++i) {
+        GlyphSlot& slot = batch.slots[i];
+        slot.coded = batch.coded.get() + packed;
+        slot.coded_len = 0;
         try {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
@@ -55,7 +82,9 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
             batch.read_failed = true;
             return;
         }
+        packed += slot.coded_len;
     }
+    read_position_ += static_cast<uint32_t>(packed);
 }
 
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
@@ -86,6 +115,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         }
     };
     const int32_t glyph_count = state.header.glyph_count();
+    read_position_ = state.offsets.front();
     try {
         int32_t next_first = 0;
         if (glyph_count > 0) {

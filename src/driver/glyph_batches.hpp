@@ -68,10 +68,14 @@ class GlyphBatches {
     };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
+    void read_glyph_by_glyph(RunState& state, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
 
     std::unique_ptr<TurnBuffers[]> buffers_;
+    // Where the next batch starts in the input: each pass reads its glyphs
+    // one after the other from the first glyph's offset.
+    uint32_t read_position_ = 0;
     Batch batches_[2];
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;

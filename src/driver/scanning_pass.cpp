@@ -1,5 +1,6 @@
 #include "driver/scanning_pass.hpp"
 
+#include <array>
 #include <memory>
 
 #include "driver/console.hpp"
@@ -9,18 +10,30 @@
 namespace quilmar {
 namespace {
 
+// Byte counts in four tables, byte i counted in table i % 4: a run of equal
+// bytes then adds to four counters in turn instead of waiting on one.
+constexpr size_t COUNT_TABLES = 4;
+
 // What one thread gathers; sums and counts do not depend on which thread
 // took which glyph.
 struct ScanTotals {
-    ByteCounts byte_counts{};
+    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
     uint64_t stream_hash = 0;
 };
 
-void count_bytes(ByteCounts& counts, const uint8_t* stream, int32_t stream_len) {
-    for (int32_t i = 0; i < stream_len; ++i) {
-        ++counts[stream[i]];
+void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
+                 int32_t stream_len) {
+    int32_t i = 0;
+    for (; i + 4 <= stream_len; i += 4) {
+        ++counts[0][stream[i]];
+        ++counts[1][stream[i + 1]];
+        ++counts[2][stream[i + 2]];
+        ++counts[3][stream[i + 3]];
+    }
+    for (; i < stream_len; ++i) {
+        ++counts[0][stream[i]];
     }
 }
 
@@ -51,8 +64,10 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.scanned_hash = 0;
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
-        for (size_t b = 0; b < part.byte_counts.size(); ++b) {
-            state.byte_counts[b] += part.byte_counts[b];
+        for (const ByteCounts& table : part.byte_counts) {
+            for (size_t b = 0; b < table.size(); ++b) {
+                state.byte_counts[b] += table[b];
+            }
         }
         state.input_checksum += part.input_checksum;
         state.output_checksum += part.output_checksum;

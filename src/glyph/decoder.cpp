@@ -10,7 +10,7 @@
 
 #include <array>
 
-#include "glyph/record_decoding.hpp"
+#include "glyph/records_from_symbols.hpp"
 #include "glyph/symbol_reader.hpp"
 
 namespace quilmar {
@@ -20,25 +20,6 @@ namespace {
 constexpr uint8_t ROOT_NODE = 1;
 constexpr uint8_t FIRST_BIT_MASK = 0x80;
 constexpr int16_t INCOMPLETE_SYMBOL = -1;
-
-// A glyph's symbols, decoded in one run before the record is built from
-// them.
-class DecodedSymbols {
-  public:
-    DecodedSymbols(const uint8_t* symbols, int32_t count) : next_(symbols), end_(symbols + count) {}
-
-    bool next(uint8_t& symbol) {
-        if (next_ == end_) {
-            return false;
-        }
-        symbol = *next_++;
-        return true;
-    }
-
-  private:
-    const uint8_t* next_;
-    const uint8_t* end_;
-};
 
 } // namespace
 
@@ -77,8 +58,9 @@ int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const SymbolTable&
     // a run of `capacity` symbols holds all that a record can use.
     std::array<uint8_t, UINT16_MAX> symbols;
     SymbolReader reader(table, coded, coded_len);
-    DecodedSymbols source(symbols.data(), reader.next_symbols(symbols.data(), capacity));
-    return decode_record(source, grid_width, grid_height, record, capacity, glyph_index, font_type);
+    const int32_t symbol_count = reader.next_symbols(symbols.data(), capacity);
+    return record_from_symbols(symbols.data(), symbol_count, grid_width, grid_height, record,
+                               capacity, glyph_index, font_type);
 }
 
 int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const CodeTreeTable& tree,

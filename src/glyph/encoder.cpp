@@ -102,9 +102,7 @@ int32_t encode_scrambled(int32_t record_len, const uint8_t* record, uint8_t* str
                          int32_t glyph_index) {
     ScrambleState state;
     scramble_start(state, glyph_index);
-    for (int32_t offset = 0; offset < record_len; ++offset) {
-        stream[offset] = unscramble_byte(state, record[offset]);
-    }
+    unscramble_bytes(state, record, stream, record_len);
     return record_len;
 }
 

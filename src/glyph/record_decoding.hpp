@@ -1,6 +1,8 @@
-// Decoded symbols to a glyph's outline record, the same for any source of
-// symbols: decode_glyph uses the fast symbol reader, and the fuzz target
-// that holds it to the plain tree walk uses the walk.
+// Decoded symbols to a glyph's outline record, one symbol at a time from
+// any source of symbols: the reference for decode_glyph, which counts its
+// symbols first and builds the record a command at a time
+// (records_from_symbols). The fuzz target feeds this form from the plain
+// tree walk and holds decode_glyph to it.
 //
 // A Source has bool next(uint8_t& symbol), false when the coded bytes end
 // inside a symbol. No record byte at or past capacity is written; a glyph

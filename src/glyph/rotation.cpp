@@ -9,6 +9,9 @@
 // always writes.
 #include "glyph/rotation.hpp"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "format/little_endian.hpp"
 #include "glyph/grid_delta.hpp"
 #include "glyph/record_layout.hpp"
@@ -47,6 +50,38 @@ struct BoundingBox {
     }
 };
 
+// The exact extent of the points, empty while there are none.
+struct PointExtent {
+    int16_t min_x = INT16_MAX;
+    int16_t max_x = INT16_MIN;
+    int16_t min_y = INT16_MAX;
+    int16_t max_y = INT16_MIN;
+
+    void include(int16_t x, int16_t y) {
+        min_x = std::min(min_x, x);
+        max_x = std::max(max_x, x);
+        min_y = std::min(min_y, y);
+        max_y = std::max(max_y, y);
+    }
+
+    // Every point inside the format's grid (of a width and height of at
+    // least 1, as every font header has); true while there are none.
+    bool inside_grid(const GlyphFormat& format) const {
+        return min_x > max_x || (min_x >= 0 && max_x < format.grid_width && min_y >= 0 &&
+                                 max_y < format.grid_height);
+    }
+
+    // The box that BoundingBox gets from the same points.
+    BoundingBox box(const GlyphFormat& format) const {
+        BoundingBox box(format);
+        box.min_x = std::min(box.min_x, min_x);
+        box.max_x = std::max(box.max_x, max_x);
+        box.min_y = std::min(box.min_y, min_y);
+        box.max_y = std::max(box.max_y, max_y);
+        return box;
+    }
+};
+
 // x' = (H - 1) - (min_y + max_y) + y and y' = (min_x + max_x) - x, in 16 bits.
 class QuarterTurn {
   public:
@@ -62,30 +97,33 @@ class QuarterTurn {
     int16_t y_base_;
 };
 
-void rotate_linear(const GlyphFormat& format, uint8_t* record) {
-    BoundingBox box(format);
-    for_each_linear_point(record, [&](const uint8_t* point) { box.include(point[0], point[1]); });
-    const QuarterTurn turn(format, box);
+bool rotate_linear(const GlyphFormat& format, uint8_t* record) {
+    PointExtent extent;
+    for_each_linear_point(record,
+                          [&](const uint8_t* point) { extent.include(point[0], point[1]); });
+    const QuarterTurn turn(format, extent.box(format));
     for_each_linear_point(record, [&](uint8_t* point) {
         const uint8_t x = point[0];
         const uint8_t y = point[1];
         point[0] = static_cast<uint8_t>(turn.turned_x(y));
         point[1] = static_cast<uint8_t>(turn.turned_y(x));
     });
+    return extent.inside_grid(format);
 }
 
-void rotate_bezier(const GlyphFormat& format, uint8_t* record) {
-    BoundingBox box(format);
+bool rotate_bezier(const GlyphFormat& format, uint8_t* record) {
+    PointExtent extent;
     for_each_bezier_point(record, [&](const uint8_t* point) {
-        box.include(load_coordinate(point), load_coordinate(point + 2));
+        extent.include(load_coordinate(point), load_coordinate(point + 2));
     });
-    const QuarterTurn turn(format, box);
+    const QuarterTurn turn(format, extent.box(format));
     for_each_bezier_point(record, [&](uint8_t* point) {
         const int16_t x = load_coordinate(point);
         const int16_t y = load_coordinate(point + 2);
         store_coordinate(point, turn.turned_x(y));
         store_coordinate(point + 2, turn.turned_y(x));
     });
+    return extent.inside_grid(format);
 }
 
 struct Point {
@@ -99,18 +137,23 @@ void advance(Point& point, const GlyphFormat& format, const uint8_t* pair) {
     point.y = step_on_grid(point.y, pair[1], format.grid_height);
 }
 
-// Three phases: unscramble in place while measuring the box, rewrite each
-// delta as the step between turned points on the output grid, and scramble
-// the record again from the same start state.
-void rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+// Three phases: unscramble in place while measuring the box and checking
+// each pair against the grid, rewrite each delta as the step between
+// turned points on the output grid, and scramble the record again from the
+// same start state.
+bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     ScrambleState state;
     scramble_start(state, glyph_index);
     BoundingBox box(format);
     Point measured;
+    bool pairs_fit = true;
     const int32_t record_len = walk_scrambled_pairs(
         record, [&](uint8_t& byte) { byte = unscramble_byte(state, byte); },
         [&]() { measured = Point{}; },
         [&](const uint8_t* pair) {
+            pairs_fit &=
+                static_cast<unsigned>(pair[0]) < static_cast<unsigned>(format.grid_width) &&
+                static_cast<unsigned>(pair[1]) < static_cast<unsigned>(format.grid_height);
             advance(measured, format, pair);
             box.include(measured.x, measured.y);
         });
@@ -133,25 +176,26 @@ void rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_
         });
 
     scramble_start(state, glyph_index);
-    for (int32_t offset = 0; offset < record_len; ++offset) {
-        record[offset] = scramble_byte(state, record[offset]);
-    }
+    scramble_bytes(state, record, record, record_len);
+    return pairs_fit;
 }
 
 } // namespace
 
-void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+bool rotate_glyph_in_grid(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     switch (format.font_type) {
     case FONT_LINEAR:
-        rotate_linear(format, record);
-        return;
+        return rotate_linear(format, record);
     case FONT_BEZIER:
-        rotate_bezier(format, record);
-        return;
+        return rotate_bezier(format, record);
     case FONT_BEZIER_SCRAMBLED:
-        rotate_scrambled(format, record, glyph_index);
-        return;
+        return rotate_scrambled(format, record, glyph_index);
     }
+    return false;
+}
+
+void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+    rotate_glyph_in_grid(format, record, glyph_index);
 }
 
 } // namespace quilmar

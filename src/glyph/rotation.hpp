@@ -11,4 +11,9 @@ namespace quilmar {
 // glyph_index; its length, commands, counts and terminators stay as they are.
 void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
 
+// The same turn, answering as well what record_fits_grid answers for the
+// record as it was decoded; the walk that measures the glyph's box checks
+// its points on the way.
+bool rotate_glyph_in_grid(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
+
 } // namespace quilmar

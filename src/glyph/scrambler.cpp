@@ -20,9 +20,19 @@ uint8_t table_position(int32_t glyph_index, uint8_t table_size) {
 
 } // namespace
 
+// The place whose indices are these: p = -index_a mod 17 and p = index_b
+// mod 19 meet once in the cycle; the search takes at most 17 steps of 19.
+void ScrambleState::start_at(uint8_t index_a, uint8_t index_b) {
+    uint16_t place = index_b;
+    while (scramble_detail::cycle[place].index_a != index_a) {
+        place = static_cast<uint16_t>(place + scramble_detail::TABLE_B_SIZE);
+    }
+    place_ = place;
+}
+
 void scramble_start(ScrambleState& state, int32_t glyph_index) {
-    state.index_a = table_position(glyph_index, scramble_detail::TABLE_A_SIZE);
-    state.index_b = table_position(glyph_index, scramble_detail::TABLE_B_SIZE);
+    state.start_at(table_position(glyph_index, scramble_detail::TABLE_A_SIZE),
+                   table_position(glyph_index, scramble_detail::TABLE_B_SIZE));
 }
 
 } // namespace quilmar

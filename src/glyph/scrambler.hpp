@@ -1,18 +1,11 @@
 // The keyed byte transform in which scrambled Bezier glyph records are held.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 namespace quilmar {
-
-struct ScrambleState {
-    uint8_t index_a = 0; // 0 to 16
-    uint8_t index_b = 0; // 0 to 18
-};
-
-// index_a = glyph_index mod 17, index_b = glyph_index mod 19 (glyph_index >= 0).
-void scramble_start(ScrambleState& state, int32_t glyph_index);
 
 // The tables and the step, here so that the byte transforms inline into
 // the loops over whole records.
@@ -33,35 +26,104 @@ inline constexpr std::array<uint8_t, TABLE_B_SIZE> scramble_table_b = {
     0x9A, 0x41, 0xF6, 0x1B, 0xC8, 0x7F, 0x34, 0xDB, 0x62,
 };
 
-inline uint8_t key_of(const ScrambleState& state) {
-    return static_cast<uint8_t>(scramble_table_a[state.index_a] ^ scramble_table_b[state.index_b]);
+// index_a runs down and wraps from 0 to 16, index_b runs up and wraps from
+// 18 to 0, one step a byte; together they repeat every 17 x 19 bytes. Each
+// place of that cycle is written out once with its two indices and its key,
+// so that a byte costs one look-up and one count instead of two wrapping
+// indices and two table reads.
+inline constexpr uint16_t CYCLE_LENGTH = TABLE_A_SIZE * TABLE_B_SIZE;
+
+struct CyclePlace {
+    uint8_t index_a;
+    uint8_t index_b;
+    uint8_t key;
+};
+
+// Place p of the cycle has index_a = -p mod 17 and index_b = p mod 19.
+inline constexpr std::array<CyclePlace, CYCLE_LENGTH> cycle = [] {
+    std::array<CyclePlace, CYCLE_LENGTH> places{};
+    for (uint16_t p = 0; p < CYCLE_LENGTH; ++p) {
+        const auto a = static_cast<uint8_t>((TABLE_A_SIZE - p % TABLE_A_SIZE) % TABLE_A_SIZE);
+        const auto b = static_cast<uint8_t>(p % TABLE_B_SIZE);
+        places[p] = {a, b, static_cast<uint8_t>(scramble_table_a[a] ^ scramble_table_b[b])};
+    }
+    return places;
+}();
+
+} // namespace scramble_detail
+
+class ScrambleState {
+  public:
+    uint8_t index_a() const { return scramble_detail::cycle[place_].index_a; } // 0 to 16
+    uint8_t index_b() const { return scramble_detail::cycle[place_].index_b; } // 0 to 18
+
+    // At the place of the cycle with these indices (index_a below 17,
+    // index_b below 19).
+    void start_at(uint8_t index_a, uint8_t index_b);
+
+    const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
+    void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
+
+    // out[i] = transform(in[i], place of byte i) for n bytes, stepping once
+    // a byte; between the cycle's wraps the places lie one after another,
+    // so no byte waits on the step before it.
+    template <typename Transform>
+    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n, Transform transform) {
+        while (n > 0) {
+            const int32_t run = std::min<int32_t>(n, scramble_detail::CYCLE_LENGTH - place_);
+            const scramble_detail::CyclePlace* places = scramble_detail::cycle.data() + place_;
+            for (int32_t i = 0; i < run; ++i) {
+                out[i] = transform(in[i], places[i]);
+            }
+            in += run;
+            out += run;
+            n -= run;
+            place_ = static_cast<uint16_t>((place_ + run) % scramble_detail::CYCLE_LENGTH);
+        }
+    }
+
+  private:
+    uint16_t place_ = 0;
+};
+
+// index_a = glyph_index mod 17, index_b = glyph_index mod 19 (glyph_index >= 0).
+void scramble_start(ScrambleState& state, int32_t glyph_index);
+
+namespace scramble_detail {
+
+inline uint8_t held_of(uint8_t plain, const CyclePlace& place) {
+    return static_cast<uint8_t>((static_cast<uint8_t>(plain - place.index_a) ^ place.key) +
+                                place.index_b);
 }
 
-// index_a runs down and wraps from 0 to 16, index_b runs up and wraps from
-// 18 to 0.
-inline void step(ScrambleState& state) {
-    state.index_a = static_cast<uint8_t>(state.index_a == 0 ? TABLE_A_SIZE - 1 : state.index_a - 1);
-    state.index_b = static_cast<uint8_t>(state.index_b == TABLE_B_SIZE - 1 ? 0 : state.index_b + 1);
+inline uint8_t plain_of(uint8_t held, const CyclePlace& place) {
+    return static_cast<uint8_t>((static_cast<uint8_t>(held - place.index_b) ^ place.key) +
+                                place.index_a);
 }
 
 } // namespace scramble_detail
 
 // Plain byte to held byte, then one step of the state.
 inline uint8_t scramble_byte(ScrambleState& state, uint8_t plain) {
-    const auto shifted = static_cast<uint8_t>(plain - state.index_a);
-    const auto held =
-        static_cast<uint8_t>((shifted ^ scramble_detail::key_of(state)) + state.index_b);
-    scramble_detail::step(state);
+    const uint8_t held = scramble_detail::held_of(plain, state.place());
+    state.step();
     return held;
 }
 
 // Held byte to plain byte, then one step of the state.
 inline uint8_t unscramble_byte(ScrambleState& state, uint8_t held) {
-    const auto shifted = static_cast<uint8_t>(held - state.index_b);
-    const auto plain =
-        static_cast<uint8_t>((shifted ^ scramble_detail::key_of(state)) + state.index_a);
-    scramble_detail::step(state);
+    const uint8_t plain = scramble_detail::plain_of(held, state.place());
+    state.step();
     return plain;
+}
+
+// n bytes at once, each as by the functions above; in and out may be the
+// same bytes.
+inline void scramble_bytes(ScrambleState& state, const uint8_t* plain, uint8_t* held, int32_t n) {
+    state.transform_bytes(plain, held, n, scramble_detail::held_of);
+}
+inline void unscramble_bytes(ScrambleState& state, const uint8_t* held, uint8_t* plain, int32_t n) {
+    state.transform_bytes(held, plain, n, scramble_detail::plain_of);
 }
 
 } // namespace quilmar

@@ -3,6 +3,8 @@
 // further, the glyph's own report follows, and no output is left.
 #include <gtest/gtest.h>
 
+#include "format/font_file.hpp"
+#include "format/little_endian.hpp"
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -17,10 +19,16 @@ using toolkit::Bytes;
 
 constexpr int GLYPHS = 2000;
 
+enum class Fault {
+    FIRST_BYTE, // the glyph's first stream byte becomes an unknown command
+    TRUNCATED,  // the file ends 100 bytes into the glyph
+    TOO_LONG,   // the offset table gives the glyph 16385 bytes
+};
+
 struct BadFont {
     const char* fault;
     int bad_glyph;
-    bool truncated; // the file ends 100 bytes into the glyph
+    Fault kind;
     const char* report;
 };
 
@@ -29,18 +37,28 @@ TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
     const Bytes font = zigzag_font(GLYPHS);
     const toolkit::FontView view(font);
     const BadFont cases[] = {
-        {"glyph 1234 starts with an unknown command", 1234, false, "Error in the input data!"},
-        {"glyph 1 starts with an unknown command", 1, false, "Error in the input data!"},
-        {"the file ends inside glyph 1500", 1500, true, "Unexpected end of input file"},
+        {"glyph 1234 starts with an unknown command", 1234, Fault::FIRST_BYTE,
+         "Error in the input data!"},
+        {"glyph 1 starts with an unknown command", 1, Fault::FIRST_BYTE,
+         "Error in the input data!"},
+        {"the file ends inside glyph 1500", 1500, Fault::TRUNCATED, "Unexpected end of input file"},
+        {"glyph 1300, inside a batch, is too long", 1300, Fault::TOO_LONG, "Data too long"},
     };
     for (const BadFont& c : cases) {
         SCOPED_TRACE(c.fault);
         Bytes bad = font;
         const uint32_t start = view.offsets[static_cast<size_t>(c.bad_glyph)];
-        if (c.truncated) {
-            bad.resize(start + 100);
-        } else {
+        switch (c.kind) {
+        case Fault::FIRST_BYTE:
             bad[start] = 0x77;
+            break;
+        case Fault::TRUNCATED:
+            bad.resize(start + 100);
+            break;
+        case Fault::TOO_LONG:
+            store_le32(&bad[OFFSET_TABLE_START + 4 * static_cast<size_t>(c.bad_glyph + 1)],
+                       start + 16385);
+            break;
         }
         TempDir dir;
         write_file(dir.file("in.font"), bad);

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include "glyph/grid_check.hpp"
+#include "glyph/rotation.hpp"
 #include "glyph_test_support.hpp"
 
 namespace quilmar::test {
 namespace {
 
-// Grid 8 wide and 6 high throughout.
+// Grid 8 wide and 6 high throughout. The turn that checks the grid on its
+// way (the conversion's check) must give the same answer every time.
 bool fits(FontType type, const Bytes& record, int32_t glyph_index = 0) {
-    return record_fits_grid(GlyphFormat{type, 8, 6}, record.data(),
-                            static_cast<int32_t>(record.size()), glyph_index);
+    const GlyphFormat format{type, 8, 6};
+    const bool answer =
+        record_fits_grid(format, record.data(), static_cast<int32_t>(record.size()), glyph_index);
+    Bytes turned = record;
+    EXPECT_EQ(rotate_glyph_in_grid(format, turned.data(), glyph_index), answer);
+    return answer;
 }
 
 TEST(RecordFitsGrid, LinearPointsStayInsideTheGrid) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <vector>
 
 #include "glyph_test_support.hpp"
 
@@ -42,9 +43,9 @@ TEST(Scrambler, StateRunsDownThroughTableAAndUpThroughTableB) {
     }};
     for (const StatePosition& p : positions) {
         const ScrambleState state = state_after(p.glyph_index, p.byte_offset);
-        EXPECT_EQ(state.index_a, p.index_a)
+        EXPECT_EQ(state.index_a(), p.index_a)
             << "glyph " << p.glyph_index << " byte " << p.byte_offset;
-        EXPECT_EQ(state.index_b, p.index_b)
+        EXPECT_EQ(state.index_b(), p.index_b)
             << "glyph " << p.glyph_index << " byte " << p.byte_offset;
     }
 }
@@ -57,8 +58,8 @@ TEST(Scrambler, UnscrambleStepsTheStateLikeScramble) {
     for (int k = 0; k < 400; ++k) {
         scramble_byte(scrambling, 0);
         unscramble_byte(unscrambling, 0);
-        ASSERT_EQ(scrambling.index_a, unscrambling.index_a);
-        ASSERT_EQ(scrambling.index_b, unscrambling.index_b);
+        ASSERT_EQ(scrambling.index_a(), unscrambling.index_a());
+        ASSERT_EQ(scrambling.index_b(), unscrambling.index_b());
     }
 }
 
@@ -96,6 +97,34 @@ TEST(Scrambler, EachDirectionUndoesTheOtherForAllBytesInEveryState) {
                 << "glyph " << glyph_index;
         }
         EXPECT_TRUE(held_seen.all()) << "glyph " << glyph_index << " maps two bytes to one";
+    }
+}
+
+// Whole runs of bytes, across the wraps of the key cycle, match the byte
+// at a time forms and leave the state where they do.
+TEST(Scrambler, RunsOfBytesMatchByteAtATime) {
+    std::vector<uint8_t> plain(700);
+    for (size_t i = 0; i < plain.size(); ++i) {
+        plain[i] = static_cast<uint8_t>(i * 29 + 3);
+    }
+    for (const int32_t glyph_index : {0, 16, 18, 322, 1000}) {
+        ScrambleState one;
+        ScrambleState run;
+        scramble_start(one, glyph_index);
+        scramble_start(run, glyph_index);
+        std::vector<uint8_t> expected;
+        for (const uint8_t byte : plain) {
+            expected.push_back(scramble_byte(one, byte));
+        }
+        std::vector<uint8_t> held(plain.size());
+        scramble_bytes(run, plain.data(), held.data(), static_cast<int32_t>(held.size()));
+        EXPECT_EQ(held, expected) << "glyph " << glyph_index;
+        EXPECT_EQ(run.index_a(), one.index_a());
+        EXPECT_EQ(run.index_b(), one.index_b());
+
+        scramble_start(run, glyph_index);
+        unscramble_bytes(run, held.data(), held.data(), static_cast<int32_t>(held.size()));
+        EXPECT_EQ(held, plain) << "glyph " << glyph_index;
     }
 }
 
