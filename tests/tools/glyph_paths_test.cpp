@@ -113,7 +113,7 @@ TEST(CharRange, ReadsDecimalAndHexRanges) {
         {"-5", false, 0, 0},       {"a-b", false, 0, 0},
         {"126-32", false, 0, 0},   {"0x-1", false, 0, 0},
         {"1-2-3", false, 0, 0},    {" 1-2", false, 0, 0},
-        {"99999999", false, 0, 0},
+        {"99999999", false, 0, 0}, {"'A'-'Z'", true, 65, 90},
     };
     for (const auto& c : cases) {
         const auto range = toolkit::parse_char_range(c.text);

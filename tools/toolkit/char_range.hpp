@@ -13,8 +13,9 @@ struct CharRange {
     int32_t last = 0;
 };
 
-// Each code decimal or 0x hexadecimal, not negative; the range must not run
-// backwards. Nothing for any other text.
+// Each code written as a character code is (decimal, 0x hexadecimal or a
+// quoted character), not negative; the range must not run backwards.
+// Nothing for any other text.
 std::optional<CharRange> parse_char_range(const std::string& text);
 
 } // namespace quilmar::toolkit
