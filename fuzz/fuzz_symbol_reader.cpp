@@ -5,31 +5,21 @@
 // record that decoding the walk's symbols gives. The coded bytes sit in a
 // buffer of exactly their length, so any read past it is caught.
 //
-// Input layout, shared with fuzz_decode_glyph and its seeds: type,
-// width - 1, height - 1, capacity (2 bytes), glyph index (2 bytes), 1024
-// tree bytes, then the coded bytes; missing bytes are 0.
+// Input layout, shared with fuzz_decode_glyph and its seeds: see
+// glyph_input.hpp.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "format/font_file.hpp"
-#include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/record_decoding.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "glyph_input.hpp"
 
 namespace {
 
-constexpr size_t PARAMETER_BYTES = 7;
-constexpr size_t TREE_BYTES = quilmar::CODE_TREE_ENTRIES * quilmar::CODE_ENTRY_SIZE;
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using fuzz::check;
 
 // The reference: one tree step per bit.
 class WalkedSymbols {
@@ -98,16 +88,12 @@ void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>&
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<uint8_t> head(PARAMETER_BYTES + TREE_BYTES, 0);
-    std::memcpy(head.data(), data, std::min(size, head.size()));
-    const size_t coded_start = std::min(size, head.size());
-    const std::vector<uint8_t> coded(
-        data + coded_start, data + coded_start + std::min<size_t>(size - coded_start, 65535));
-
-    quilmar::CodeTreeTable tree;
-    for (size_t i = 0; i < quilmar::CODE_TREE_ENTRIES; ++i) {
-        tree.set_entry_bytes(i, &head[PARAMETER_BYTES + 4 * i]);
-    }
+    const fuzz::GlyphInput input = fuzz::read_glyph_input(data, size);
+    const quilmar::GlyphFormat& format = input.format;
+    const uint16_t capacity = input.capacity;
+    const int32_t glyph_index = input.glyph_index;
+    const quilmar::CodeTreeTable& tree = input.tree;
+    const std::vector<uint8_t>& coded = input.coded;
     const quilmar::SymbolTable table(tree);
     const std::vector<uint8_t> symbols = compare_symbol_by_symbol(tree, table, coded);
     {
@@ -117,11 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         compare_runs(table, coded, symbols, walk.read_pos, walk.read_mask);
     }
 
-    const auto font_type = static_cast<quilmar::FontType>(head[0] % 3);
-    const auto grid_width = static_cast<int16_t>(head[1] + 1);
-    const auto grid_height = static_cast<int16_t>(head[2] + 1);
-    const uint16_t capacity = quilmar::load_le16(&head[3]);
-    const int32_t glyph_index = quilmar::load_le16(&head[5]);
+    const quilmar::FontType font_type = format.font_type;
+    const int16_t grid_width = format.grid_width;
+    const int16_t grid_height = format.grid_height;
     std::vector<uint8_t> record(capacity);
     std::vector<uint8_t> expected(capacity);
     const int32_t length = quilmar::decode_glyph(grid_width, grid_height, tree, coded.data(),
