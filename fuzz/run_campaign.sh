@@ -33,4 +33,8 @@ run() {
 
 run fuzz_decode_glyph "$work/decoder" "$work/decoder-seeds"
 run fuzz_symbol_reader "$work/symbols" "$work/decoder-seeds"
-run fuzz_conversion -close_fd_mask=1 -max_len=70000 "$work/conversion"
+# Every conversion syncs its output to the disk before the commit; in
+# memory that sync is free, so the target gets through far more inputs.
+conversion_tmp=${TMPDIR:-/tmp}
+[ -d /dev/shm ] && [ -w /dev/shm ] && conversion_tmp=/dev/shm
+TMPDIR=$conversion_tmp run fuzz_conversion -close_fd_mask=1 -max_len=70000 "$work/conversion"

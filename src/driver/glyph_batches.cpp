@@ -10,10 +10,13 @@ namespace {
 // Below this much coded glyph data a thread costs more than it saves.
 constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
 
+// The coded bytes are counted as the offset table claims them, but no more
+// than the file holds: a damaged table must not start threads for a font of
+// a few bytes.
 unsigned threads_for(const RunState& state) {
-    const uint32_t first = state.offsets.front();
-    const uint32_t last = state.offsets.back();
-    const uint64_t coded_bytes = last > first ? last - first : 0;
+    const uint64_t first = state.offsets.front();
+    const uint64_t end = std::min<uint64_t>(state.offsets.back(), state.input.size());
+    const uint64_t coded_bytes = end > first ? end - first : 0;
     const uint64_t wanted = std::max<uint64_t>(1, coded_bytes / CODED_BYTES_PER_THREAD);
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
 }

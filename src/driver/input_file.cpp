@@ -89,4 +89,12 @@ void InputFile::close() {
     }
 }
 
+uint64_t InputFile::size() const {
+    struct stat info {};
+    if (file_ == nullptr || fstat(fileno(file_), &info) != 0 || info.st_size < 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(info.st_size);
+}
+
 } // namespace quilmar

@@ -27,6 +27,8 @@ class InputFile {
     void read_exact(uint8_t* bytes, size_t n);
     // To an absolute offset; a later read finds out whether anything is there.
     void seek(uint32_t offset);
+    // The file's size in bytes; 0 when it cannot be told.
+    uint64_t size() const;
     void close();
 
   private:
