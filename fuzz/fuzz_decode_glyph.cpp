@@ -18,34 +18,30 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::GlyphInput input = fuzz::read_glyph_input(data, size);
-    const quilmar::GlyphFormat& format = input.format;
-    const uint16_t capacity = input.capacity;
-    const int32_t glyph_index = input.glyph_index;
-    const quilmar::CodeTreeTable& tree = input.tree;
-    const std::vector<uint8_t>& coded = input.coded;
-    const quilmar::FontType font_type = format.font_type;
+    const quilmar::FontType font_type = input.format.font_type;
     using fuzz::check;
 
     auto decode = [&](std::vector<uint8_t>& record) {
-        return quilmar::decode_glyph(format.grid_width, format.grid_height, tree, coded.data(),
-                                     record.data(), static_cast<uint16_t>(coded.size()), capacity,
-                                     glyph_index, font_type);
+        return quilmar::decode_glyph(input.format.grid_width, input.format.grid_height, input.tree,
+                                     input.coded.data(), record.data(),
+                                     static_cast<uint16_t>(input.coded.size()), input.capacity,
+                                     input.glyph_index, font_type);
     };
-    std::vector<uint8_t> record(capacity);
-    std::vector<uint8_t> again(capacity);
+    std::vector<uint8_t> record(input.capacity);
+    std::vector<uint8_t> again(input.capacity);
     const int32_t length = decode(record);
-    check(length >= 0 && length <= capacity);
+    check(length >= 0 && length <= input.capacity);
     check(decode(again) == length);
     if (length == 0) {
         return 0;
     }
     check(std::memcmp(record.data(), again.data(), static_cast<size_t>(length)) == 0);
     record.resize(static_cast<size_t>(length));
-    quilmar::rotate_glyph(format, record.data(), glyph_index);
+    quilmar::rotate_glyph(input.format, record.data(), input.glyph_index);
     std::vector<uint8_t> stream(static_cast<size_t>(length));
     try {
-        const int32_t stream_length =
-            quilmar::encode_glyph(format, length, record.data(), stream.data(), glyph_index);
+        const int32_t stream_length = quilmar::encode_glyph(input.format, length, record.data(),
+                                                            stream.data(), input.glyph_index);
         check(stream_length > 0 && stream_length <= length);
     } catch (const quilmar::FatalError&) {
         // Points outside the output grid end a run; that is a correct answer.

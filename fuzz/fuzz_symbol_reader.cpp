@@ -89,31 +89,27 @@ void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>&
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::GlyphInput input = fuzz::read_glyph_input(data, size);
-    const quilmar::GlyphFormat& format = input.format;
-    const uint16_t capacity = input.capacity;
-    const int32_t glyph_index = input.glyph_index;
-    const quilmar::CodeTreeTable& tree = input.tree;
-    const std::vector<uint8_t>& coded = input.coded;
-    const quilmar::SymbolTable table(tree);
-    const std::vector<uint8_t> symbols = compare_symbol_by_symbol(tree, table, coded);
+    const quilmar::SymbolTable table(input.tree);
+    const std::vector<uint8_t> symbols = compare_symbol_by_symbol(input.tree, table, input.coded);
     {
-        WalkedSymbols walk(tree, coded);
+        WalkedSymbols walk(input.tree, input.coded);
         while (walk.next_symbol() >= 0) {
         }
-        compare_runs(table, coded, symbols, walk.read_pos, walk.read_mask);
+        compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask);
     }
 
-    const quilmar::FontType font_type = format.font_type;
-    const int16_t grid_width = format.grid_width;
-    const int16_t grid_height = format.grid_height;
-    std::vector<uint8_t> record(capacity);
-    std::vector<uint8_t> expected(capacity);
-    const int32_t length = quilmar::decode_glyph(grid_width, grid_height, tree, coded.data(),
-                                                 record.data(), static_cast<uint16_t>(coded.size()),
-                                                 capacity, glyph_index, font_type);
-    WalkedSymbols walk(tree, coded);
-    const int32_t expected_length = quilmar::decode_record(
-        walk, grid_width, grid_height, expected.data(), capacity, glyph_index, font_type);
+    const quilmar::FontType font_type = input.format.font_type;
+    const int16_t grid_width = input.format.grid_width;
+    const int16_t grid_height = input.format.grid_height;
+    std::vector<uint8_t> record(input.capacity);
+    std::vector<uint8_t> expected(input.capacity);
+    const int32_t length = quilmar::decode_glyph(
+        grid_width, grid_height, input.tree, input.coded.data(), record.data(),
+        static_cast<uint16_t>(input.coded.size()), input.capacity, input.glyph_index, font_type);
+    WalkedSymbols walk(input.tree, input.coded);
+    const int32_t expected_length =
+        quilmar::decode_record(walk, grid_width, grid_height, expected.data(), input.capacity,
+                               input.glyph_index, font_type);
     check(length == expected_length);
     check(std::equal(record.begin(), record.begin() + length, expected.begin()));
     return 0;
