@@ -2,37 +2,34 @@
 
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
-#include "glyph/byte_sum.hpp"
-#include "glyph/decoder.hpp"
-#include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/symbol_turn.hpp"
 
 namespace quilmar {
 
-// The steps of every glyph, each one walk over the record: decode, turn
-// (the walk that measures the box for the turn also checks every point
-// against the input grid, so that a glyph outside it is refused before it
-// is encoded) and encode. The checksums, of the record as decoded and as
-// turned, are taken only when asked for: the scanning pass needs them, the
-// writing pass has them already. A bad glyph ends the run here, in the
-// thread that turns it; the batches raise its report in glyph order.
+// The steps of every glyph: its symbols in one run, then one walk over them
+// that checks every point against the input grid, turns it and writes the
+// turned stream, with the record's sums when asked for (the scanning pass
+// needs them, the writing pass has them already). A glyph that does not
+// decode or leaves the grid is refused before anything of it is encoded;
+// it ends the run here, in the thread that turns it, and the batches raise
+// its report in glyph order. The record that the decoder would build is
+// never needed whole.
 TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
                        uint16_t coded_len, int32_t glyph_index, RecordSums sums,
                        TurnBuffers& buffers) {
-    uint8_t* const record = buffers.record.data();
-    const int32_t record_len =
-        decode_glyph(format.grid_width, format.grid_height, symbols, coded, record, coded_len,
-                     static_cast<uint16_t>(GLYPH_BUFFER_SIZE), glyph_index, format.font_type);
-    const bool take_sums = sums == RecordSums::TAKE;
-    TurnedGlyph turned;
-    turned.input_sum = take_sums ? byte_sum(record, record_len) : 0;
-    if (record_len == 0 || !rotate_glyph_in_grid(format, record, glyph_index)) {
+    constexpr auto capacity = static_cast<uint16_t>(GLYPH_BUFFER_SIZE);
+    SymbolReader reader(symbols, coded, coded_len);
+    const int32_t symbol_count = reader.next_symbols(buffers.symbols.data(), capacity);
+    const TurnedStream turned =
+        turn_symbols(format, buffers.symbols.data(), symbol_count, capacity, glyph_index,
+                     sums == RecordSums::TAKE, buffers.stream.data());
+    // A stream is never empty: even an empty glyph has its terminator. So
+    // no length at all means the glyph does not decode or leaves the grid
+    // (the encoder's own tests cannot fail on a glyph that gets past this).
+    if (turned.stream_len == 0) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
-    turned.output_sum = take_sums ? byte_sum(record, record_len) : 0;
-    turned.stream_len =
-        encode_glyph(format, record_len, record, buffers.stream.data(), glyph_index);
-    return turned;
+    return {turned.stream_len, turned.input_sum, turned.output_sum};
 }
 
 } // namespace quilmar

@@ -15,8 +15,8 @@ using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
 
 // One thread's working room.
 struct TurnBuffers {
-    GlyphBuffer record{}; // the decoded record, turned in place
-    GlyphBuffer stream{}; // the re-encoded stream
+    GlyphBuffer symbols{}; // the decoded symbols
+    GlyphBuffer stream{};  // the turned stream
 };
 
 struct TurnedGlyph {
@@ -29,7 +29,7 @@ enum class RecordSums { SKIP, TAKE };
 
 // Glyph k's coded bytes to its turned stream in buffers.stream. An
 // undecodable glyph or one whose points leave the grid ends the run with
-// "Error in the input data!"; the encoder's own guards end it with theirs.
+// "Error in the input data!".
 TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
                        uint16_t coded_len, int32_t glyph_index, RecordSums sums,
                        TurnBuffers& buffers);

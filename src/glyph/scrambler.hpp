@@ -64,22 +64,27 @@ class ScrambleState {
     const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
     void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
 
-    // out[i] = transform(in[i], place of byte i) for n bytes, stepping once
-    // a byte; between the cycle's wraps the places lie one after another,
-    // so no byte waits on the step before it.
-    template <typename Transform>
-    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n, Transform transform) {
-        while (n > 0) {
-            const int32_t run = std::min<int32_t>(n, scramble_detail::CYCLE_LENGTH - place_);
-            const scramble_detail::CyclePlace* places = scramble_detail::cycle.data() + place_;
-            for (int32_t i = 0; i < run; ++i) {
-                out[i] = transform(in[i], places[i]);
-            }
-            in += run;
-            out += run;
-            n -= run;
+    // visit(places, done, run) for the n bytes ahead, in runs: bytes done
+    // to done + run - 1 take places[0] to places[run - 1]. Between the
+    // cycle's wraps the places lie one after another, so no byte waits on
+    // the step before it. The state steps once a byte.
+    template <typename Visit> void for_each_run(int32_t n, Visit visit) {
+        for (int32_t done = 0; done < n;) {
+            const int32_t run = std::min<int32_t>(n - done, scramble_detail::CYCLE_LENGTH - place_);
+            visit(scramble_detail::cycle.data() + place_, done, run);
+            done += run;
             place_ = static_cast<uint16_t>((place_ + run) % scramble_detail::CYCLE_LENGTH);
         }
+    }
+
+    // out[i] = transform(in[i], place of byte i) for n bytes.
+    template <typename Transform>
+    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n, Transform transform) {
+        for_each_run(n, [&](const scramble_detail::CyclePlace* places, int32_t done, int32_t run) {
+            for (int32_t i = 0; i < run; ++i) {
+                out[done + i] = transform(in[done + i], places[i]);
+            }
+        });
     }
 
   private:
@@ -124,6 +129,19 @@ inline void scramble_bytes(ScrambleState& state, const uint8_t* plain, uint8_t* 
 }
 inline void unscramble_bytes(ScrambleState& state, const uint8_t* held, uint8_t* plain, int32_t n) {
     state.transform_bytes(held, plain, n, scramble_detail::plain_of);
+}
+
+// The sum of the held forms of n plain bytes, as the checksums take a
+// scrambled record, without storing them.
+inline uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n) {
+    uint32_t sum = 0;
+    state.for_each_run(n,
+                       [&](const scramble_detail::CyclePlace* places, int32_t done, int32_t run) {
+                           for (int32_t i = 0; i < run; ++i) {
+                               sum += scramble_detail::held_of(plain[done + i], places[i]);
+                           }
+                       });
+    return sum;
 }
 
 } // namespace quilmar

@@ -1,0 +1,299 @@
+#include "glyph/symbol_turn.hpp"
+
+#include <array>
+
+#include "glyph/grid_delta.hpp"
+#include "glyph/record_layout.hpp"
+#include "glyph/scrambler.hpp"
+#include "glyph/turn_geometry.hpp"
+
+namespace quilmar {
+namespace {
+
+// What the walk learns of the points: their box, their count and their
+// coordinate sums. Small and copied by value, so that it lives in
+// registers: the stream's byte stores could otherwise touch it.
+class PointWalk {
+  public:
+    explicit PointWalk(const GlyphFormat& format) : format_(format) {}
+
+    // The point after (x, y) by the pair at `pair`, with its step after the
+    // turn written to `out`: the turned x runs along the input's y, the
+    // turned y against its x, so neither step depends on the box.
+    void step(int16_t& x, int16_t& y, const uint8_t* pair, uint8_t* out) {
+        const int16_t next_x = step_on_grid(x, pair[0], format_.grid_width);
+        const int16_t next_y = step_on_grid(y, pair[1], format_.grid_height);
+        out[0] = delta_on_grid(y, next_y, format_.out_grid_width());
+        out[1] = delta_on_grid(next_x, x, format_.out_grid_height());
+        x = next_x;
+        y = next_y;
+        include(x, y);
+    }
+
+    // The sums of x and y gather in the two halves of one word: 65535
+    // points of 16-bit coordinates stay below 2^32 in each.
+    void include(int16_t x, int16_t y) {
+        extent_.include(x, y);
+        sums_ += static_cast<uint16_t>(x) | static_cast<uint64_t>(static_cast<uint16_t>(y)) << 32;
+        ++points_;
+    }
+
+    bool inside_grid() const { return extent_.inside_grid(format_); }
+    QuarterTurn turn() const { return QuarterTurn(format_, extent_.box(format_)); }
+
+    // The record's point bytes before and after the turn, for a glyph
+    // inside the grid, where every coordinate is one byte before and after:
+    // each turned point adds x' + y' = (x_base + y) + (y_base - x).
+    uint32_t input_point_sum() const { return sum_x() + sum_y(); }
+    uint32_t output_point_sum(const QuarterTurn& turn) const {
+        const auto bases = static_cast<uint32_t>(turn.turned_x(0) + turn.turned_y(0));
+        return points_ * bases + sum_y() - sum_x();
+    }
+
+  private:
+    uint32_t sum_x() const { return static_cast<uint32_t>(sums_); }
+    uint32_t sum_y() const { return static_cast<uint32_t>(sums_ >> 32); }
+
+    GlyphFormat format_;
+    PointExtent extent_;
+    uint64_t sums_ = 0;
+    uint32_t points_ = 0;
+};
+
+// Where the stream gives a point absolutely: its turned value waits for the
+// glyph's box. Every absolute point takes at least three symbols of its
+// own, and a glyph has at most UINT16_MAX symbols.
+class AbsolutePoints {
+  public:
+    void add(int32_t place) { places_[count_++] = static_cast<uint16_t>(place); }
+
+    // For a glyph inside the grid each absolute point is step_on_grid(0,
+    // symbol) on both axes, the symbol itself for the points given as they
+    // are.
+    void fill(const GlyphFormat& format, const QuarterTurn& turn, const uint8_t* symbols,
+              uint8_t* stream) const {
+        for (int32_t i = 0; i < count_; ++i) {
+            const uint16_t place = places_[i];
+            const int16_t x = step_on_grid(0, symbols[place], format.grid_width);
+            const int16_t y = step_on_grid(0, symbols[place + 1], format.grid_height);
+            stream[place] = static_cast<uint8_t>(turn.turned_x(y));
+            stream[place + 1] = static_cast<uint8_t>(turn.turned_y(x));
+        }
+    }
+
+  private:
+    int32_t count_ = 0;
+    std::array<uint16_t, UINT16_MAX / 3 + 1> places_;
+};
+
+// The end of a glyph whose points must lie inside the grid; the sum of the
+// record's other bytes comes from the caller.
+TurnedStream finished(const GlyphFormat& format, PointWalk walk, const AbsolutePoints& absolute,
+                      const uint8_t* symbols, uint8_t* stream, int32_t stream_len,
+                      uint32_t other_bytes_sum) {
+    if (!walk.inside_grid()) {
+        return {};
+    }
+    const QuarterTurn turn = walk.turn();
+    absolute.fill(format, turn, symbols, stream);
+    return {stream_len, other_bytes_sum + walk.input_point_sum(),
+            other_bytes_sum + walk.output_point_sum(turn)};
+}
+
+// Contours of a point count, a first point and steps, until a count of 0.
+// Record and stream have the same length, so `limit` bounds both.
+TurnedStream turn_linear(const GlyphFormat& format, const uint8_t* s, int32_t limit, uint8_t* out) {
+    PointWalk walk(format);
+    AbsolutePoints absolute;
+    uint32_t count_sum = 0;
+    int32_t at = 0;
+    for (;;) {
+        if (limit - at < 2) {
+            return {};
+        }
+        const int32_t point_count = s[at] | (s[at + 1] << 8);
+        if (limit - at < 2 * point_count + 2) {
+            return {};
+        }
+        out[at] = s[at];
+        out[at + 1] = s[at + 1];
+        count_sum += static_cast<uint32_t>(s[at] + s[at + 1]);
+        at += 2;
+        if (point_count == 0) {
+            return finished(format, walk, absolute, s, out, at, count_sum);
+        }
+        int16_t x = s[at];
+        int16_t y = s[at + 1];
+        absolute.add(at);
+        walk.include(x, y);
+        at += LINEAR_POINT_BYTES;
+        for (int32_t point = 1; point < point_count; ++point, at += 2) {
+            walk.step(x, y, s + at, out + at);
+        }
+    }
+}
+
+// The pairs after a command that carries points, or -1 for a command the
+// record types do not know.
+int pairs_of(uint8_t command) {
+    if (command == OP_MOVE) {
+        return 1;
+    }
+    return command == OP_LINE || command == OP_CURVE ? command : -1;
+}
+
+// Commands with one symbol per coordinate; the record holds each point in
+// two 16-bit words, so it is counted apart. The stream's first point and
+// every move are absolute; lines ahead of the first move start from the
+// origin, in the input's grid and in the output's.
+TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t symbol_count,
+                         int32_t capacity, uint8_t* out) {
+    PointWalk walk(format);
+    AbsolutePoints absolute;
+    uint32_t command_sum = 0;
+    int32_t record_len = 0;
+    int16_t x = 0;
+    int16_t y = 0;
+    bool first_point = true;
+    for (int32_t at = 0;;) {
+        if (symbol_count - at < 1 || capacity - record_len < 1) {
+            return {};
+        }
+        const uint8_t command = s[at];
+        out[at++] = command;
+        ++record_len;
+        command_sum += command;
+        if (command == OP_END) {
+            return finished(format, walk, absolute, s, out, at, command_sum);
+        }
+        if (command == OP_MARK) {
+            continue;
+        }
+        const int pair_count = pairs_of(command);
+        if (pair_count < 0 || symbol_count - at < 2 * pair_count ||
+            capacity - record_len < BEZIER_POINT_BYTES * pair_count) {
+            return {};
+        }
+        record_len += BEZIER_POINT_BYTES * pair_count;
+        if (command == OP_MOVE) {
+            x = s[at];
+            y = s[at + 1];
+            absolute.add(at);
+            walk.include(x, y);
+            at += 2;
+            first_point = false;
+            continue;
+        }
+        int pair = 0;
+        if (first_point) {
+            x = step_on_grid(0, s[at], format.grid_width);
+            y = step_on_grid(0, s[at + 1], format.grid_height);
+            absolute.add(at);
+            walk.include(x, y);
+            at += 2;
+            pair = 1;
+            first_point = false;
+        }
+        for (; pair < pair_count; ++pair, at += 2) {
+            walk.step(x, y, s + at, out + at);
+        }
+    }
+}
+
+// Plain commands in which every point is a pair: each move starts from the
+// origin again, in the input's grid and the output's, so its pair is
+// absolute, as is the glyph's first. Every pair that is a point must lie
+// inside the grid; a polyline's closing 0, 0 stays as it is.
+TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t limit,
+                            int32_t glyph_index, bool take_sums, uint8_t* out) {
+    PointWalk walk(format);
+    AbsolutePoints absolute;
+    bool pairs_fit = true;
+    bool from_origin = true;
+    int16_t x = 0;
+    int16_t y = 0;
+    const auto point = [&](int32_t at) {
+        pairs_fit &= static_cast<unsigned>(s[at]) < static_cast<unsigned>(format.grid_width) &&
+                     static_cast<unsigned>(s[at + 1]) < static_cast<unsigned>(format.grid_height);
+        if (from_origin) {
+            x = step_on_grid(0, s[at], format.grid_width);
+            y = step_on_grid(0, s[at + 1], format.grid_height);
+            absolute.add(at);
+            walk.include(x, y);
+            from_origin = false;
+        } else {
+            walk.step(x, y, s + at, out + at);
+        }
+    };
+    for (int32_t at = 0;;) {
+        if (limit - at < 1) {
+            return {};
+        }
+        const uint8_t command = s[at];
+        out[at++] = command;
+        if (command == OP_END) {
+            if (!pairs_fit) {
+                return {};
+            }
+            absolute.fill(format, walk.turn(), s, out);
+            TurnedStream turned{at, 0, 0};
+            if (take_sums) {
+                ScrambleState state;
+                scramble_start(state, glyph_index);
+                turned.input_sum = held_byte_sum(state, s, at);
+                scramble_start(state, glyph_index);
+                turned.output_sum = held_byte_sum(state, out, at);
+            }
+            return turned;
+        }
+        if (command == OP_MARK) {
+            continue;
+        }
+        if (command == OP_POLY) {
+            for (;;) {
+                if (limit - at < 2) {
+                    return {};
+                }
+                const bool closes = s[at] == 0 && s[at + 1] == 0;
+                if (closes) {
+                    out[at] = 0;
+                    out[at + 1] = 0;
+                    at += 2;
+                    break;
+                }
+                point(at);
+                at += 2;
+            }
+            continue;
+        }
+        const int pair_count = pairs_of(command);
+        if (pair_count < 0 || limit - at < 2 * pair_count) {
+            return {};
+        }
+        if (command == OP_MOVE) {
+            from_origin = true;
+        }
+        for (int pair = 0; pair < pair_count; ++pair, at += 2) {
+            point(at);
+        }
+    }
+}
+
+} // namespace
+
+TurnedStream turn_symbols(const GlyphFormat& format, const uint8_t* symbols, int32_t symbol_count,
+                          uint16_t capacity, int32_t glyph_index, bool take_sums, uint8_t* stream) {
+    // Linear and scrambled records take a byte per symbol.
+    const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
+    switch (format.font_type) {
+    case FONT_LINEAR:
+        return turn_linear(format, symbols, limit, stream);
+    case FONT_BEZIER:
+        return turn_bezier(format, symbols, symbol_count, capacity, stream);
+    case FONT_BEZIER_SCRAMBLED:
+        return turn_scrambled(format, symbols, limit, glyph_index, take_sums, stream);
+    }
+    return {};
+}
+
+} // namespace quilmar

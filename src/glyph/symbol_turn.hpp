@@ -1,0 +1,38 @@
+// A glyph's decoded symbols straight to its turned stream, in one walk.
+//
+// Decoding builds the record, the turn rewrites it and the encoder writes
+// it back as a stream; the conversion needs only the stream at the end and
+// the sums of the record's bytes before and after the turn. Inside the grid
+// a turn moves every point by the same map, so the step between two turned
+// points follows from the step between the points themselves: the walk
+// writes each such step as it decodes the points, and only the points
+// given absolutely (the first of a contour, a move, the glyph's first
+// point) wait for the glyph's box, to be filled in once the walk is done.
+// The record itself is never built.
+//
+// The answer is exactly that of decode_glyph, rotate_glyph_in_grid and
+// encode_glyph in turn: the same stream, the same sums, and a refusal for
+// exactly the glyphs that do not decode or leave the grid. A glyph inside
+// the grid stays inside the output grid when turned, so the encoder's own
+// tests never fail on a glyph that gets this far.
+#pragma once
+
+#include <cstdint>
+
+#include "format/glyph_forms.hpp"
+
+namespace quilmar {
+
+struct TurnedStream {
+    int32_t stream_len = 0;  // 0: the glyph does not decode or leaves the grid
+    uint32_t input_sum = 0;  // of the decoded record's bytes, when asked for
+    uint32_t output_sum = 0; // of the turned record's bytes, when asked for
+};
+
+// `symbols` are the glyph's symbols as the symbol reader gives them, up to
+// `capacity` (the room a decoded record may take); the stream goes to
+// `stream`, which has room for symbol_count bytes.
+TurnedStream turn_symbols(const GlyphFormat& format, const uint8_t* symbols, int32_t symbol_count,
+                          uint16_t capacity, int32_t glyph_index, bool take_sums, uint8_t* stream);
+
+} // namespace quilmar

@@ -1,0 +1,208 @@
+// The one walk from symbols to the turned stream against the three steps
+// it stands for: decode_glyph, rotate_glyph_in_grid and encode_glyph, with
+// the record's sums before and after the turn.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "glyph/byte_sum.hpp"
+#include "glyph/decoder.hpp"
+#include "glyph/encoder.hpp"
+#include "glyph/rotation.hpp"
+#include "glyph/symbol_reader.hpp"
+#include "glyph/symbol_turn.hpp"
+#include "glyph_test_support.hpp"
+
+namespace quilmar {
+namespace {
+
+using test::Bytes;
+
+struct Result {
+    int32_t stream_len = 0;
+    uint32_t input_sum = 0;
+    uint32_t output_sum = 0;
+    Bytes stream;
+};
+
+// Each symbol coded by its own byte: the coded bytes are the stream.
+Result through_the_record(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index,
+                          uint16_t capacity) {
+    const test::Decoded decoded = test::decode_stream(format, stream, glyph_index, capacity);
+    if (decoded.length == 0) {
+        return {};
+    }
+    Bytes record = decoded.record;
+    const uint32_t input_sum = byte_sum(record.data(), decoded.length);
+    if (!rotate_glyph_in_grid(format, record.data(), glyph_index)) {
+        return {};
+    }
+    Bytes out(record.size());
+    const int32_t length =
+        encode_glyph(format, decoded.length, record.data(), out.data(), glyph_index);
+    out.resize(static_cast<size_t>(length));
+    return {length, input_sum, byte_sum(record.data(), decoded.length), out};
+}
+
+Result straight_from_symbols(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index,
+                             uint16_t capacity) {
+    const SymbolTable table(test::tree_for(test::byte_codebook()));
+    SymbolReader reader(table, stream.data(), static_cast<uint16_t>(stream.size()));
+    std::vector<uint8_t> symbols(UINT16_MAX);
+    const int32_t count = reader.next_symbols(symbols.data(), capacity);
+    Bytes out(static_cast<size_t>(count));
+    const TurnedStream turned =
+        turn_symbols(format, symbols.data(), count, capacity, glyph_index, true, out.data());
+    out.resize(static_cast<size_t>(turned.stream_len));
+    return {turned.stream_len, turned.input_sum, turned.output_sum, out};
+}
+
+void expect_same(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index = 0,
+                 uint16_t capacity = GLYPH_BUFFER_SIZE, const std::string& name = "") {
+    const Result expected = through_the_record(format, stream, glyph_index, capacity);
+    const Result actual = straight_from_symbols(format, stream, glyph_index, capacity);
+    EXPECT_EQ(actual.stream_len, expected.stream_len) << name;
+    EXPECT_EQ(actual.stream, expected.stream) << name;
+    if (expected.stream_len != 0) {
+        EXPECT_EQ(actual.input_sum, expected.input_sum) << name;
+        EXPECT_EQ(actual.output_sum, expected.output_sum) << name;
+    }
+}
+
+struct Case {
+    std::string name;
+    GlyphFormat format;
+    Bytes stream;
+    bool turns; // false: refused
+    uint16_t capacity = GLYPH_BUFFER_SIZE;
+};
+
+TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
+    constexpr GlyphFormat linear{FONT_LINEAR, 100, 60};
+    constexpr GlyphFormat bezier{FONT_BEZIER, 100, 60};
+    constexpr GlyphFormat scrambled{FONT_BEZIER_SCRAMBLED, 100, 60};
+    const std::vector<Case> cases = {
+        {"linear worked example", test::LINEAR_8X6, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}, true},
+        {"linear empty", linear, {0, 0}, true},
+        {"linear one-point contour", linear, {1, 0, 99, 59, 0, 0}, true},
+        {"linear contours wrap",
+         linear,
+         {3, 0, 90, 5, 20, 0, 0, 50, 2, 0, 7, 7, 99, 59, 0, 0},
+         true},
+        {"linear step past the grid", linear, {2, 0, 10, 5, 150, 0, 0, 0}, true},
+        {"linear point off the grid", linear, {2, 0, 90, 5, 250, 0, 0, 0}, false},
+        {"linear first point off the grid", linear, {1, 0, 100, 5, 0, 0}, false},
+        {"linear without end", linear, {2, 0, 1, 1, 1, 1}, false},
+        {"linear end past capacity", linear, {1, 0, 1, 1, 0, 0}, false, 5},
+        {"linear end at capacity", linear, {1, 0, 1, 1, 0, 0}, true, 6},
+        {"bezier worked example", test::BEZIER_8X6, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, true},
+        {"bezier empty", bezier, {255}, true},
+        {"bezier marks", bezier, {254, 0, 5, 5, 254, 1, 3, 3, 254, 255}, true},
+        {"bezier line before any move", bezier, {1, 150, 7, 1, 3, 3, 0, 9, 9, 255}, true},
+        {"bezier curve first", bezier, {3, 1, 2, 3, 4, 5, 6, 1, 9, 9, 255}, true},
+        {"bezier moves", bezier, {0, 10, 20, 3, 5, 5, 95, 55, 0, 0, 0, 99, 59, 1, 1, 1, 255}, true},
+        {"bezier move off the grid", bezier, {0, 100, 20, 255}, false},
+        {"bezier step off the grid", bezier, {0, 90, 20, 1, 250, 0, 255}, false},
+        {"bezier unknown command", bezier, {0, 1, 1, 2, 1, 1, 255}, false},
+        {"bezier record past capacity", bezier, {0, 1, 1, 1, 2, 2, 255}, false, 10},
+        {"bezier record at capacity", bezier, {0, 1, 1, 1, 2, 2, 255}, true, 11},
+        {"scrambled worked example", test::SCRAMBLED_8X6, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, true},
+        {"scrambled empty", scrambled, {255}, true},
+        {"scrambled polyline",
+         scrambled,
+         {0, 10, 20, 2, 20, 0, 0, 20, 5, 0, 0, 0, 1, 80, 40, 255},
+         true},
+        {"scrambled empty polyline first", scrambled, {2, 0, 0, 1, 5, 5, 255}, true},
+        {"scrambled polyline first", scrambled, {2, 7, 0, 0, 7, 0, 0, 254, 255}, true},
+        {"scrambled moves and curves",
+         scrambled,
+         {1, 4, 4, 0, 50, 30, 3, 1, 0, 0, 1, 99, 59, 0, 3, 3, 1, 0, 0, 255},
+         true},
+        {"scrambled pair off the grid", scrambled, {0, 10, 60, 255}, false},
+        {"scrambled polyline without close", scrambled, {2, 1, 1, 1, 1}, false},
+        {"scrambled unknown command", scrambled, {0, 1, 1, 4, 255}, false},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t glyph_index : {0, 40, 322}) {
+            expect_same(c.format, c.stream, glyph_index, c.capacity, c.name);
+        }
+        const Result result = straight_from_symbols(c.format, c.stream, 0, c.capacity);
+        EXPECT_EQ(result.stream_len != 0, c.turns) << c.name;
+    }
+}
+
+// Random glyphs of every type, mostly well formed and now and then not:
+// points anywhere on and past the grid, any command, early ends.
+Bytes random_stream(FontType type, std::mt19937& random) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> small(0, 9);
+    const auto coordinate = [&]() {
+        return static_cast<uint8_t>(small(random) == 0 ? byte(random) : byte(random) % 40);
+    };
+    Bytes stream;
+    const int parts = small(random) * 3;
+    for (int part = 0; part < parts; ++part) {
+        if (type == FONT_LINEAR) {
+            const int points = small(random);
+            stream.push_back(static_cast<uint8_t>(points));
+            stream.push_back(0);
+            for (int p = 0; p < 2 * points; ++p) {
+                stream.push_back(coordinate());
+            }
+            continue;
+        }
+        const int pick = small(random);
+        const uint8_t command = pick < 3   ? OP_LINE
+                                : pick < 5 ? OP_CURVE
+                                : pick < 6 ? OP_MOVE
+                                : pick < 8 ? OP_POLY
+                                : pick < 9 ? OP_MARK
+                                           : static_cast<uint8_t>(byte(random));
+        stream.push_back(command);
+        const int pairs = command == OP_CURVE  ? 3
+                          : command == OP_POLY ? small(random)
+                          : command == OP_MARK ? 0
+                                               : 1;
+        for (int p = 0; p < 2 * pairs; ++p) {
+            stream.push_back(coordinate());
+        }
+        if (command == OP_POLY) {
+            stream.push_back(0);
+            stream.push_back(0);
+        }
+    }
+    if (small(random) != 0) {
+        if (type == FONT_LINEAR) {
+            stream.push_back(0);
+            stream.push_back(0);
+        } else {
+            stream.push_back(OP_END);
+        }
+    }
+    return stream;
+}
+
+TEST(SymbolTurn, AgreesOnRandomGlyphs) {
+    std::mt19937 random(20261218);
+    int turned = 0;
+    for (const FontType type : {FONT_LINEAR, FONT_BEZIER, FONT_BEZIER_SCRAMBLED}) {
+        for (const GlyphFormat format :
+             {GlyphFormat{type, 40, 30}, GlyphFormat{type, 256, 256}, GlyphFormat{type, 1, 1}}) {
+            for (int i = 0; i < 2000; ++i) {
+                const Bytes stream = random_stream(type, random);
+                const auto capacity =
+                    static_cast<uint16_t>(i % 5 == 0 ? stream.size() + i % 3 : GLYPH_BUFFER_SIZE);
+                expect_same(format, stream, i, capacity);
+                turned += straight_from_symbols(format, stream, i, capacity).stream_len != 0;
+            }
+        }
+    }
+    // Both answers must have been tried often.
+    EXPECT_GT(turned, 3000);
+    EXPECT_LT(turned, 15000);
+}
+
+} // namespace
+} // namespace quilmar
