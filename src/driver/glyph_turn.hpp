@@ -13,10 +13,14 @@ namespace quilmar {
 
 using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
 
-// One thread's working room.
+// One thread's working room. The turn reads symbol i just after writing
+// stream byte i - 2; were the two buffers a multiple of 4 KiB apart, the
+// processor would take each such read for one of the store it follows and
+// hold it back, so the stream starts a few cache lines further on.
 struct TurnBuffers {
     GlyphBuffer symbols{}; // the decoded symbols
-    GlyphBuffer stream{};  // the turned stream
+    std::array<uint8_t, 320> apart{};
+    GlyphBuffer stream{}; // the turned stream
 };
 
 struct TurnedGlyph {

@@ -1,6 +1,7 @@
 #include "driver/writing_pass.hpp"
 
 #include <memory>
+#include <numeric>
 
 #include "driver/console.hpp"
 #include "driver/glyph_reading.hpp"
@@ -22,9 +23,8 @@ void write_code_tree(RunState& state) {
     }
 }
 
-// The turned stream coded into the slot. A byte without a code means the
-// input changed since it was scanned, a size that no reader accepts that
-// the glyph cannot be carried; either ends the run before it is written.
+// The turned stream coded into the slot; a byte without a code (the input
+// changed) or a size that no reader accepts ends the run before it is written.
 void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
                 GlyphSlot& slot) {
     uint32_t glyph_bits = 0;
@@ -54,9 +54,12 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         const TurnedGlyph turned =
             turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
                        slot.glyph_index, RecordSums::SKIP, buffers);
-        hashes[worker] +=
-            stream_hash_term(slot.glyph_index, buffers.stream.data(), turned.stream_len);
-        code_glyph(words, buffers.stream.data(), turned.stream_len, slot);
+        const uint8_t* stream = buffers.stream.data();
+        hashes[worker] += stream_hash_term(slot.glyph_index, stream, turned.stream_len);
+        if (!words.code_short_stream(stream, turned.stream_len, GLYPH_BUFFER_SIZE, slot.out,
+                                     slot.out_len)) {
+            code_glyph(words, stream, turned.stream_len, slot);
+        }
     };
     const auto accept = [&](GlyphSlot& slot) {
         state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
@@ -65,10 +68,7 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     };
     batches.run_pass(state, progress, work, accept);
 
-    uint64_t written_hash = 0;
-    for (unsigned worker = 0; worker < batches.threads(); ++worker) {
-        written_hash += hashes[worker];
-    }
+    const uint64_t written_hash = std::accumulate(&hashes[0], &hashes[batches.threads()], 0ull);
     if (written_hash != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }

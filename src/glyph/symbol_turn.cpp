@@ -11,9 +11,10 @@ namespace quilmar {
 namespace {
 
 // What the walk learns of the points: their box, their count and their
-// coordinate sums. Small and copied by value, so that it lives in
-// registers: the stream's byte stores could otherwise touch it.
-class PointWalk {
+// coordinate sums (only when the sums are asked for). Small and copied by
+// value, so that it lives in registers: the stream's byte stores could
+// otherwise touch it.
+template <bool TAKE_SUMS> class PointWalk {
   public:
     explicit PointWalk(const GlyphFormat& format) : format_(format) {}
 
@@ -34,8 +35,11 @@ class PointWalk {
     // points of 16-bit coordinates stay below 2^32 in each.
     void include(int16_t x, int16_t y) {
         extent_.include(x, y);
-        sums_ += static_cast<uint16_t>(x) | static_cast<uint64_t>(static_cast<uint16_t>(y)) << 32;
-        ++points_;
+        if constexpr (TAKE_SUMS) {
+            const uint64_t high_y = static_cast<uint64_t>(static_cast<uint16_t>(y)) << 32;
+            sums_ += static_cast<uint16_t>(x) | high_y;
+            ++points_;
+        }
     }
 
     bool inside_grid() const { return extent_.inside_grid(format_); }
@@ -88,9 +92,10 @@ class AbsolutePoints {
 
 // The end of a glyph whose points must lie inside the grid; the sum of the
 // record's other bytes comes from the caller.
-TurnedStream finished(const GlyphFormat& format, PointWalk walk, const AbsolutePoints& absolute,
-                      const uint8_t* symbols, uint8_t* stream, int32_t stream_len,
-                      uint32_t other_bytes_sum) {
+template <bool TAKE_SUMS>
+TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
+                      const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
+                      int32_t stream_len, uint32_t other_bytes_sum) {
     if (!walk.inside_grid()) {
         return {};
     }
@@ -102,8 +107,9 @@ TurnedStream finished(const GlyphFormat& format, PointWalk walk, const AbsoluteP
 
 // Contours of a point count, a first point and steps, until a count of 0.
 // Record and stream have the same length, so `limit` bounds both.
+template <bool TAKE_SUMS>
 TurnedStream turn_linear(const GlyphFormat& format, const uint8_t* s, int32_t limit, uint8_t* out) {
-    PointWalk walk(format);
+    PointWalk<TAKE_SUMS> walk(format);
     AbsolutePoints absolute;
     uint32_t count_sum = 0;
     int32_t at = 0;
@@ -146,9 +152,10 @@ int pairs_of(uint8_t command) {
 // two 16-bit words, so it is counted apart. The stream's first point and
 // every move are absolute; lines ahead of the first move start from the
 // origin, in the input's grid and in the output's.
+template <bool TAKE_SUMS>
 TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t symbol_count,
                          int32_t capacity, uint8_t* out) {
-    PointWalk walk(format);
+    PointWalk<TAKE_SUMS> walk(format);
     AbsolutePoints absolute;
     uint32_t command_sum = 0;
     int32_t record_len = 0;
@@ -206,7 +213,8 @@ TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t sy
 // inside the grid; a polyline's closing 0, 0 stays as it is.
 TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t limit,
                             int32_t glyph_index, bool take_sums, uint8_t* out) {
-    PointWalk walk(format);
+    // The held bytes' sums are taken apart from the points.
+    PointWalk<false> walk(format);
     AbsolutePoints absolute;
     bool pairs_fit = true;
     bool from_origin = true;
@@ -287,9 +295,11 @@ TurnedStream turn_symbols(const GlyphFormat& format, const uint8_t* symbols, int
     const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
     switch (format.font_type) {
     case FONT_LINEAR:
-        return turn_linear(format, symbols, limit, stream);
+        return take_sums ? turn_linear<true>(format, symbols, limit, stream)
+                         : turn_linear<false>(format, symbols, limit, stream);
     case FONT_BEZIER:
-        return turn_bezier(format, symbols, symbol_count, capacity, stream);
+        return take_sums ? turn_bezier<true>(format, symbols, symbol_count, capacity, stream)
+                         : turn_bezier<false>(format, symbols, symbol_count, capacity, stream);
     case FONT_BEZIER_SCRAMBLED:
         return turn_scrambled(format, symbols, limit, glyph_index, take_sums, stream);
     }

@@ -1,5 +1,6 @@
 #include "huffman/code_words.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -50,6 +51,7 @@ CodeWords::CodeWords(const CodeTable& table) : table_(table) {
         }
         const unsigned length = code[0];
         lengths_[symbol] = static_cast<uint16_t>(length);
+        longest_ = std::max(longest_, length);
         if (length > WORD_CODE_BITS) {
             continue;
         }
@@ -74,10 +76,29 @@ bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& 
 }
 
 size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const {
+    bool all_coded = true;
+    return code(stream, stream_len, out, all_coded);
+}
+
+bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                  uint8_t* out, size_t& written) const {
+    if (static_cast<uint64_t>(stream_len) * longest_ > static_cast<uint64_t>(limit) * 8) {
+        return false;
+    }
+    bool all_coded = true;
+    written = code(stream, stream_len, out, all_coded);
+    return all_coded;
+}
+
+// A byte without a code adds no bits and clears all_coded.
+size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                       bool& all_coded) const {
     WordBuffer buffer(out);
+    bool coded = true;
     for (int32_t i = 0; i < stream_len; ++i) {
         const uint8_t symbol = stream[i];
         const unsigned length = lengths_[symbol];
+        coded &= length != 0;
         if (length <= WORD_CODE_BITS) {
             buffer.put(words_[symbol], length);
             continue;
@@ -89,6 +110,7 @@ size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t
             buffer.put(code[1 + done / 8] >> (8 - take), take);
         }
     }
+    all_coded = coded;
     return buffer.length();
 }
 

@@ -31,12 +31,23 @@ class CodeWords {
     // written.
     size_t code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const;
 
+    // For a stream too short to pass `limit` coded bytes whatever its
+    // bytes: codes it as code_stream does, in one walk that also checks
+    // that every byte has a code, and returns true. False, with `out`
+    // holding nothing of use, for a longer stream or a byte without a code:
+    // those take coded_bits first.
+    bool code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit, uint8_t* out,
+                           size_t& written) const;
+
   private:
     // Longest code held in a word: with fewer than 8 bits pending, it still
     // fits the 64-bit buffer.
     static constexpr unsigned WORD_CODE_BITS = 56;
 
+    size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
+
     const CodeTable& table_;
+    unsigned longest_ = 0;                // the longest code's length
     std::array<uint64_t, 256> words_{};   // the code in the low `length` bits
     std::array<uint16_t, 256> lengths_{}; // 0: no code
 };

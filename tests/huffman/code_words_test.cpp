@@ -73,6 +73,19 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
             words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data());
         out.resize(n);
         EXPECT_EQ(out, expected);
+        // The longest code has 255 bits: a stream of n bytes is short
+        // enough for any limit of at least 255 n bits.
+        const size_t limit = (stream.size() * 255 + 7) / 8;
+        Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
+        size_t written = 0;
+        ASSERT_TRUE(words.code_short_stream(stream.data(), static_cast<int32_t>(stream.size()),
+                                            limit, short_out.data(), written));
+        short_out.resize(written);
+        EXPECT_EQ(short_out, expected);
+        if (!stream.empty()) {
+            EXPECT_FALSE(words.code_short_stream(stream.data(), static_cast<int32_t>(stream.size()),
+                                                 limit - 1, short_out.data(), written));
+        }
     }
 }
 
@@ -84,6 +97,10 @@ TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
     EXPECT_TRUE(words.coded_bits(stream.data(), 2, bits));
     EXPECT_EQ(bits, 1u + 2u);
+    Bytes out(4 * 32 + CODE_WORDS_SLACK);
+    size_t written = 0;
+    EXPECT_FALSE(words.code_short_stream(stream.data(), 4, 4 * 32, out.data(), written));
+    EXPECT_TRUE(words.code_short_stream(stream.data(), 2, 4 * 32, out.data(), written));
 }
 
 } // namespace
