@@ -16,16 +16,18 @@ namespace {
 // otherwise touch it.
 template <bool TAKE_SUMS> class PointWalk {
   public:
-    explicit PointWalk(const GlyphFormat& format) : format_(format) {}
+    explicit PointWalk(const GlyphFormat& format)
+        : width_(format.grid_width), height_(format.grid_height) {}
 
     // The point after (x, y) by the pair at `pair`, with its step after the
     // turn written to `out`: the turned x runs along the input's y, the
     // turned y against its x, so neither step depends on the box.
     void step(int16_t& x, int16_t& y, const uint8_t* pair, uint8_t* out) {
-        const int16_t next_x = step_on_grid(x, pair[0], format_.grid_width);
-        const int16_t next_y = step_on_grid(y, pair[1], format_.grid_height);
-        out[0] = delta_on_grid(y, next_y, format_.out_grid_width());
-        out[1] = delta_on_grid(next_x, x, format_.out_grid_height());
+        const int16_t next_x = step_on_grid(x, pair[0], width_);
+        const int16_t next_y = step_on_grid(y, pair[1], height_);
+        // The output grid is height_ wide and width_ high.
+        out[0] = delta_on_grid(y, next_y, height_);
+        out[1] = delta_on_grid(next_x, x, width_);
         x = next_x;
         y = next_y;
         include(x, y);
@@ -42,8 +44,10 @@ template <bool TAKE_SUMS> class PointWalk {
         }
     }
 
-    bool inside_grid() const { return extent_.inside_grid(format_); }
-    QuarterTurn turn() const { return QuarterTurn(format_, extent_.box(format_)); }
+    bool inside_grid(const GlyphFormat& format) const { return extent_.inside_grid(format); }
+    QuarterTurn turn(const GlyphFormat& format) const {
+        return QuarterTurn(format, extent_.box(format));
+    }
 
     // The record's point bytes before and after the turn, for a glyph
     // inside the grid, where every coordinate is one byte before and after:
@@ -58,7 +62,8 @@ template <bool TAKE_SUMS> class PointWalk {
     uint32_t sum_x() const { return static_cast<uint32_t>(sums_); }
     uint32_t sum_y() const { return static_cast<uint32_t>(sums_ >> 32); }
 
-    GlyphFormat format_;
+    int16_t width_;
+    int16_t height_;
     PointExtent extent_;
     uint64_t sums_ = 0;
     uint32_t points_ = 0;
@@ -96,10 +101,10 @@ template <bool TAKE_SUMS>
 TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
                       const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
                       int32_t stream_len, uint32_t other_bytes_sum) {
-    if (!walk.inside_grid()) {
+    if (!walk.inside_grid(format)) {
         return {};
     }
-    const QuarterTurn turn = walk.turn();
+    const QuarterTurn turn = walk.turn(format);
     absolute.fill(format, turn, symbols, stream);
     return {stream_len, other_bytes_sum + walk.input_point_sum(),
             other_bytes_sum + walk.output_point_sum(turn)};
@@ -213,78 +218,74 @@ TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t sy
 // inside the grid; a polyline's closing 0, 0 stays as it is.
 TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t limit,
                             int32_t glyph_index, bool take_sums, uint8_t* out) {
-    // The held bytes' sums are taken apart from the points.
+    // The held bytes' sums are taken apart from the points. The grid is
+    // kept in locals, which the stream's byte stores cannot touch.
     PointWalk<false> walk(format);
+    const auto width = static_cast<unsigned>(format.grid_width);
+    const auto height = static_cast<unsigned>(format.grid_height);
     AbsolutePoints absolute;
     bool pairs_fit = true;
     bool from_origin = true;
     int16_t x = 0;
     int16_t y = 0;
-    const auto point = [&](int32_t at) {
-        pairs_fit &= static_cast<unsigned>(s[at]) < static_cast<unsigned>(format.grid_width) &&
-                     static_cast<unsigned>(s[at + 1]) < static_cast<unsigned>(format.grid_height);
-        if (from_origin) {
-            x = step_on_grid(0, s[at], format.grid_width);
-            y = step_on_grid(0, s[at + 1], format.grid_height);
-            absolute.add(at);
-            walk.include(x, y);
-            from_origin = false;
-        } else {
-            walk.step(x, y, s + at, out + at);
-        }
-    };
-    for (int32_t at = 0;;) {
+    int32_t at = 0;
+    for (;;) {
         if (limit - at < 1) {
             return {};
         }
         const uint8_t command = s[at];
         out[at++] = command;
         if (command == OP_END) {
-            if (!pairs_fit) {
-                return {};
-            }
-            absolute.fill(format, walk.turn(), s, out);
-            TurnedStream turned{at, 0, 0};
-            if (take_sums) {
-                ScrambleState state;
-                scramble_start(state, glyph_index);
-                turned.input_sum = held_byte_sum(state, s, at);
-                scramble_start(state, glyph_index);
-                turned.output_sum = held_byte_sum(state, out, at);
-            }
-            return turned;
+            break;
         }
         if (command == OP_MARK) {
             continue;
         }
-        if (command == OP_POLY) {
-            for (;;) {
-                if (limit - at < 2) {
-                    return {};
-                }
-                const bool closes = s[at] == 0 && s[at + 1] == 0;
-                if (closes) {
-                    out[at] = 0;
-                    out[at + 1] = 0;
-                    at += 2;
-                    break;
-                }
-                point(at);
-                at += 2;
-            }
-            continue;
-        }
-        const int pair_count = pairs_of(command);
-        if (pair_count < 0 || limit - at < 2 * pair_count) {
+        // A polyline's pairs run up to its closing 0, 0; a glyph that ends
+        // inside a command fails there, whether it was counted or not.
+        const bool polyline = command == OP_POLY;
+        int32_t pairs_left = polyline ? INT32_MAX : pairs_of(command);
+        if (pairs_left < 0) {
             return {};
         }
-        if (command == OP_MOVE) {
-            from_origin = true;
-        }
-        for (int pair = 0; pair < pair_count; ++pair, at += 2) {
-            point(at);
+        from_origin |= command == OP_MOVE;
+        for (; pairs_left > 0; --pairs_left, at += 2) {
+            if (limit - at < 2) {
+                return {};
+            }
+            if (polyline && s[at] == 0 && s[at + 1] == 0) {
+                out[at] = 0;
+                out[at + 1] = 0;
+                at += 2;
+                break;
+            }
+            pairs_fit &=
+                static_cast<unsigned>(s[at]) < static_cast<unsigned>(format.grid_width) &&
+                static_cast<unsigned>(s[at + 1]) < static_cast<unsigned>(format.grid_height);
+            if (from_origin) {
+                x = step_on_grid(0, s[at], format.grid_width);
+                y = step_on_grid(0, s[at + 1], format.grid_height);
+                absolute.add(at);
+                walk.include(x, y);
+                from_origin = false;
+            } else {
+                walk.step(x, y, s + at, out + at);
+            }
         }
     }
+    if (!pairs_fit) {
+        return {};
+    }
+    absolute.fill(format, walk.turn(format), s, out);
+    TurnedStream turned{at, 0, 0};
+    if (take_sums) {
+        ScrambleState state;
+        scramble_start(state, glyph_index);
+        turned.input_sum = held_byte_sum(state, s, at);
+        scramble_start(state, glyph_index);
+        turned.output_sum = held_byte_sum(state, out, at);
+    }
+    return turned;
 }
 
 } // namespace
