@@ -7,6 +7,11 @@
 // depends only on its plain bytes and its place in the font.
 #include "glyph/scrambler.hpp"
 
+#include <algorithm>
+#include <cstring>
+
+#include "glyph/byte_sum.hpp"
+
 namespace quilmar {
 
 namespace {
@@ -18,7 +23,61 @@ uint8_t table_position(int32_t glyph_index, uint8_t table_size) {
     return static_cast<uint8_t>(rest < 0 ? rest + table_size : rest);
 }
 
+using scramble_detail::CYCLE_LENGTH;
+
+constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+
+// x - y and x + y in each byte of the words, with no borrow or carry from
+// one byte into the next.
+uint64_t subtract_bytes(uint64_t x, uint64_t y) {
+    return ((x | HIGH_BITS) - (y & ~HIGH_BITS)) ^ ((x ^ ~y) & HIGH_BITS);
+}
+uint64_t add_bytes(uint64_t x, uint64_t y) {
+    return ((x & ~HIGH_BITS) + (y & ~HIGH_BITS)) ^ ((x ^ y) & HIGH_BITS);
+}
+
+uint64_t load_word(const uint8_t* bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
 } // namespace
+
+void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
+                                    scramble_detail::Direction direction) {
+    using scramble_detail::cycle_rows;
+    const bool scramble = direction == scramble_detail::Direction::SCRAMBLE;
+    const uint8_t* first = scramble ? cycle_rows.index_a.data() : cycle_rows.index_b.data();
+    const uint8_t* last = scramble ? cycle_rows.index_b.data() : cycle_rows.index_a.data();
+    int32_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const uint64_t key = load_word(cycle_rows.key.data() + place_);
+        const uint64_t word =
+            add_bytes(subtract_bytes(load_word(in + i), load_word(first + place_)) ^ key,
+                      load_word(last + place_));
+        std::memcpy(out + i, &word, sizeof word);
+        place_ = static_cast<uint16_t>(place_ + 8 >= CYCLE_LENGTH ? place_ + 8 - CYCLE_LENGTH
+                                                                  : place_ + 8);
+    }
+    for (; i < n; ++i) {
+        out[i] = scramble ? scramble_detail::held_of(in[i], place())
+                          : scramble_detail::plain_of(in[i], place());
+        step();
+    }
+}
+
+uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n) {
+    constexpr int32_t CHUNK = 512;
+    uint8_t held[CHUNK];
+    uint32_t sum = 0;
+    for (int32_t done = 0; done < n; done += CHUNK) {
+        const int32_t run = std::min(CHUNK, n - done);
+        scramble_bytes(state, plain + done, held, run);
+        sum += byte_sum(held, run);
+    }
+    return sum;
+}
 
 // The place whose indices are these: p = -index_a mod 17 and p = index_b
 // mod 19 meet once in the cycle; the search takes at most 17 steps of 19.

@@ -1,8 +1,8 @@
 // The keyed byte transform in which scrambled Bezier glyph records are held.
 #pragma once
 
-#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quilmar {
@@ -50,6 +50,30 @@ inline constexpr std::array<CyclePlace, CYCLE_LENGTH> cycle = [] {
     return places;
 }();
 
+// The cycle as rows of bytes, one per field, each continued by its first
+// eight places, so that the fields of the eight places from any place on
+// are one 8-byte read.
+inline constexpr size_t ROW_LENGTH = CYCLE_LENGTH + 8;
+struct CycleRows {
+    std::array<uint8_t, ROW_LENGTH> index_a{};
+    std::array<uint8_t, ROW_LENGTH> key{};
+    std::array<uint8_t, ROW_LENGTH> index_b{};
+};
+inline constexpr CycleRows cycle_rows = [] {
+    CycleRows rows;
+    for (size_t i = 0; i < ROW_LENGTH; ++i) {
+        const CyclePlace& place = cycle[i % CYCLE_LENGTH];
+        rows.index_a[i] = place.index_a;
+        rows.key[i] = place.key;
+        rows.index_b[i] = place.index_b;
+    }
+    return rows;
+}();
+
+// Scrambling subtracts index_a first and adds index_b last; unscrambling
+// the other way round.
+enum class Direction { SCRAMBLE, UNSCRAMBLE };
+
 } // namespace scramble_detail
 
 class ScrambleState {
@@ -64,28 +88,13 @@ class ScrambleState {
     const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
     void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
 
-    // visit(places, done, run) for the n bytes ahead, in runs: bytes done
-    // to done + run - 1 take places[0] to places[run - 1]. Between the
-    // cycle's wraps the places lie one after another, so no byte waits on
-    // the step before it. The state steps once a byte.
-    template <typename Visit> void for_each_run(int32_t n, Visit visit) {
-        for (int32_t done = 0; done < n;) {
-            const int32_t run = std::min<int32_t>(n - done, scramble_detail::CYCLE_LENGTH - place_);
-            visit(scramble_detail::cycle.data() + place_, done, run);
-            done += run;
-            place_ = static_cast<uint16_t>((place_ + run) % scramble_detail::CYCLE_LENGTH);
-        }
-    }
-
-    // out[i] = transform(in[i], place of byte i) for n bytes.
-    template <typename Transform>
-    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n, Transform transform) {
-        for_each_run(n, [&](const scramble_detail::CyclePlace* places, int32_t done, int32_t run) {
-            for (int32_t i = 0; i < run; ++i) {
-                out[done + i] = transform(in[done + i], places[i]);
-            }
-        });
-    }
+    // out[i] = one byte of `transform` for byte i, as in held_of and
+    // plain_of: ((in - first) ^ key) + last, with `first` and `last` the
+    // two indices in the order the direction takes them. Eight bytes at a
+    // time, each in its own byte of a word, while eight remain; in and out
+    // may be the same bytes.
+    void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
+                         scramble_detail::Direction direction);
 
   private:
     uint16_t place_ = 0;
@@ -125,23 +134,14 @@ inline uint8_t unscramble_byte(ScrambleState& state, uint8_t held) {
 // n bytes at once, each as by the functions above; in and out may be the
 // same bytes.
 inline void scramble_bytes(ScrambleState& state, const uint8_t* plain, uint8_t* held, int32_t n) {
-    state.transform_bytes(plain, held, n, scramble_detail::held_of);
+    state.transform_bytes(plain, held, n, scramble_detail::Direction::SCRAMBLE);
 }
 inline void unscramble_bytes(ScrambleState& state, const uint8_t* held, uint8_t* plain, int32_t n) {
-    state.transform_bytes(held, plain, n, scramble_detail::plain_of);
+    state.transform_bytes(held, plain, n, scramble_detail::Direction::UNSCRAMBLE);
 }
 
 // The sum of the held forms of n plain bytes, as the checksums take a
-// scrambled record, without storing them.
-inline uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n) {
-    uint32_t sum = 0;
-    state.for_each_run(n,
-                       [&](const scramble_detail::CyclePlace* places, int32_t done, int32_t run) {
-                           for (int32_t i = 0; i < run; ++i) {
-                               sum += scramble_detail::held_of(plain[done + i], places[i]);
-                           }
-                       });
-    return sum;
-}
+// scrambled record.
+uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n);
 
 } // namespace quilmar

@@ -90,12 +90,26 @@ bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, siz
     return all_coded;
 }
 
-// A byte without a code adds no bits and clears all_coded.
+// A byte without a code adds no bits and clears all_coded. While two codes
+// together fit a word, they are joined first and put in one go: the
+// buffer's steps, which each wait on the one before, are halved.
 size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                        bool& all_coded) const {
     WordBuffer buffer(out);
     bool coded = true;
-    for (int32_t i = 0; i < stream_len; ++i) {
+    int32_t i = 0;
+    if (2 * longest_ <= WORD_CODE_BITS) {
+        for (; stream_len - i >= 2; i += 2) {
+            const uint8_t first = stream[i];
+            const uint8_t second = stream[i + 1];
+            const unsigned first_length = lengths_[first];
+            const unsigned second_length = lengths_[second];
+            coded &= first_length != 0 && second_length != 0;
+            buffer.put(words_[first] << second_length | words_[second],
+                       first_length + second_length);
+        }
+    }
+    for (; i < stream_len; ++i) {
         const uint8_t symbol = stream[i];
         const unsigned length = lengths_[symbol];
         coded &= length != 0;
