@@ -1,6 +1,7 @@
 #include "glyph/symbol_turn.hpp"
 
 #include <array>
+#include <type_traits>
 
 #include "glyph/grid_delta.hpp"
 #include "glyph/record_layout.hpp"
@@ -75,6 +76,8 @@ template <bool TAKE_SUMS> class PointWalk {
 class AbsolutePoints {
   public:
     void add(int32_t place) { places_[count_++] = static_cast<uint16_t>(place); }
+    // No point yet: the first point of a glyph is always absolute.
+    bool empty() const { return count_ == 0; }
 
     // For a glyph inside the grid each absolute point is step_on_grid(0,
     // symbol) on both axes, the symbol itself for the points given as they
@@ -153,63 +156,85 @@ int pairs_of(uint8_t command) {
     return command == OP_LINE || command == OP_CURVE ? command : -1;
 }
 
-// Commands with one symbol per coordinate; the record holds each point in
-// two 16-bit words, so it is counted apart. The stream's first point and
+// The longest command of the Bezier types with a fixed length: OP_CURVE
+// and its three pairs.
+constexpr int32_t LONGEST_COMMAND = 7;
+
+// Commands with one symbol per coordinate. The stream's first point and
 // every move are absolute; lines ahead of the first move start from the
-// origin, in the input's grid and in the output's.
+// origin, in the input's grid and in the output's. The record takes a byte
+// per command and four per point where the stream takes one and two, so
+// its length is twice the stream's less the commands: it is measured once
+// the glyph is read, since a record too long anywhere is too long at its
+// end. The walk's state lives in locals, which the stream's byte stores
+// cannot touch; the command step is inlined into both of its loops.
 template <bool TAKE_SUMS>
 TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t symbol_count,
                          int32_t capacity, uint8_t* out) {
+    enum class Next { COMMAND, END, FAIL };
     PointWalk<TAKE_SUMS> walk(format);
     AbsolutePoints absolute;
+    const int16_t width = format.grid_width;
+    const int16_t height = format.grid_height;
+    int32_t at = 0;
+    int32_t commands = 0;
     uint32_t command_sum = 0;
-    int32_t record_len = 0;
     int16_t x = 0;
     int16_t y = 0;
-    bool first_point = true;
-    for (int32_t at = 0;;) {
-        if (symbol_count - at < 1 || capacity - record_len < 1) {
-            return {};
-        }
+    const auto command = [&](auto count_symbols) __attribute__((always_inline)) {
         const uint8_t command = s[at];
         out[at++] = command;
-        ++record_len;
+        ++commands;
         command_sum += command;
-        if (command == OP_END) {
-            return finished(format, walk, absolute, s, out, at, command_sum);
+        if (command == OP_LINE || command == OP_CURVE) {
+            if (count_symbols && symbol_count - at < 2 * command) {
+                return Next::FAIL;
+            }
+            int pair = 0;
+            if (absolute.empty()) {
+                // The glyph's first point, from the origin.
+                x = step_on_grid(0, s[at], width);
+                y = step_on_grid(0, s[at + 1], height);
+                absolute.add(at);
+                walk.include(x, y);
+                at += 2;
+                pair = 1;
+            }
+            for (; pair < command; ++pair, at += 2) {
+                walk.step(x, y, s + at, out + at);
+            }
+            return Next::COMMAND;
         }
-        if (command == OP_MARK) {
-            continue;
-        }
-        const int pair_count = pairs_of(command);
-        if (pair_count < 0 || symbol_count - at < 2 * pair_count ||
-            capacity - record_len < BEZIER_POINT_BYTES * pair_count) {
-            return {};
-        }
-        record_len += BEZIER_POINT_BYTES * pair_count;
         if (command == OP_MOVE) {
+            if (count_symbols && symbol_count - at < 2) {
+                return Next::FAIL;
+            }
             x = s[at];
             y = s[at + 1];
             absolute.add(at);
             walk.include(x, y);
             at += 2;
-            first_point = false;
-            continue;
+            return Next::COMMAND;
         }
-        int pair = 0;
-        if (first_point) {
-            x = step_on_grid(0, s[at], format.grid_width);
-            y = step_on_grid(0, s[at + 1], format.grid_height);
-            absolute.add(at);
-            walk.include(x, y);
-            at += 2;
-            pair = 1;
-            first_point = false;
+        if (command == OP_MARK) {
+            return Next::COMMAND;
         }
-        for (; pair < pair_count; ++pair, at += 2) {
-            walk.step(x, y, s + at, out + at);
-        }
+        return command == OP_END ? Next::END : Next::FAIL;
+    };
+    // While the longest command fits, no command needs to count what is
+    // left; near the end each command checks for its symbols.
+    Next next = Next::COMMAND;
+    while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
+        next = command(std::false_type{});
     }
+    while (next == Next::COMMAND) {
+        next = symbol_count - at < 1 ? Next::FAIL : command(std::true_type{});
+    }
+    const int32_t record_len = 2 * at - commands;
+    if (next == Next::FAIL || record_len > capacity) {
+        return {};
+    }
+    return finished(format, walk, absolute, s, out, at, command_sum);
 }
 
 // Plain commands in which every point is a pair: each move starts from the
@@ -259,12 +284,11 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t
                 at += 2;
                 break;
             }
-            pairs_fit &=
-                static_cast<unsigned>(s[at]) < static_cast<unsigned>(format.grid_width) &&
-                static_cast<unsigned>(s[at + 1]) < static_cast<unsigned>(format.grid_height);
+            pairs_fit &= s[at] < width && s[at + 1] < height;
             if (from_origin) {
-                x = step_on_grid(0, s[at], format.grid_width);
-                y = step_on_grid(0, s[at + 1], format.grid_height);
+                // Inside the grid the pair is the point itself.
+                x = s[at];
+                y = s[at + 1];
                 absolute.add(at);
                 walk.include(x, y);
                 from_origin = false;
