@@ -227,7 +227,7 @@ void OutputFile::finish() {
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
-    if (!write_back_.stop() || fsync(fileno(file_)) != 0) {
+    if (fsync(fileno(file_)) != 0 || !write_back_.stop()) {
         cannot_write(__LINE__);
     }
     // The name must still hold this very file: whatever took its place is
