@@ -100,8 +100,8 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
     const size_t synced = find_line(lines, trace.created, {"fsync(", trace.temporary + ">"});
     const size_t renamed =
         find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
-    const size_t directory_synced =
-        find_line(lines, renamed, {"fsync(", "<" + dir.path().string() + ">"});
+    const size_t directory_synced = find_line(
+        lines, renamed, {"fsync(", std::string("<").append(dir.path().string()).append(">")});
     EXPECT_LT(synced, renamed) << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
     EXPECT_LT(directory_synced, lines.size()) << "the directory must be synced after the rename";
