@@ -1,6 +1,5 @@
 #include "driver/worker_pool.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -40,24 +39,25 @@ unsigned usable_processors() {
 
 // The pool's threads start with every signal blocked, so that interrupts
 // are always handled by the thread that owns the files, and the cleanup
-// runs as it does without threads. The caller starts only the first
-// thread; thread w starts threads 2w and 2w + 1, so that they all run
-// after a few thread starts' time instead of one per thread.
-WorkerPool::WorkerPool(unsigned threads)
-    : thread_count_(std::max(threads, 1u)), workers_(new std::thread[thread_count_]) {
-    if (thread_count_ == 1) {
+// runs as it does without threads.
+WorkerPool::WorkerPool(unsigned threads) {
+    if (threads <= 1) {
         return;
     }
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    start_worker(1);
+    try {
+        for (unsigned worker = 1; worker < threads; ++worker) {
+            workers_.emplace_back([this, worker] { work_loop(worker); });
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than asked for only make the run slower.
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
-// A parent's number is below its children's, so joining in order finds
-// every thread's object already filled in by its parent.
 WorkerPool::~WorkerPool() {
     close();
     {
@@ -65,25 +65,8 @@ WorkerPool::~WorkerPool() {
         stopping_.store(true);
     }
     items_ready_.notify_all();
-    for (unsigned worker = 1; worker < thread_count_; ++worker) {
-        if (workers_[worker].joinable()) {
-            workers_[worker].join();
-        }
-    }
-}
-
-void WorkerPool::start_worker(unsigned worker) {
-    try {
-        workers_[worker] = std::thread([this, worker] {
-            for (const unsigned child : {2 * worker, 2 * worker + 1}) {
-                if (child < thread_count_) {
-                    start_worker(child);
-                }
-            }
-            work_loop(worker);
-        });
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for only make the run slower.
+    for (std::thread& worker : workers_) {
+        worker.join();
     }
 }
 

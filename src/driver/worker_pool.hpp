@@ -10,9 +10,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quilmar {
 
@@ -31,9 +31,7 @@ class WorkerPool {
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Worker numbers go up to threads() - 1, whether or not every thread
-    // could be started.
-    unsigned threads() const { return thread_count_; }
+    unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
     // Begins a round of task, with no item ready yet. The task must live
     // until close() returns.
@@ -53,12 +51,9 @@ class WorkerPool {
     void wake_worker_if_sleeping();
     void run_item(unsigned worker, int32_t item);
     bool spin_until(const std::function<bool()>& condition) const;
-    void start_worker(unsigned worker);
     void work_loop(unsigned worker);
 
-    const unsigned thread_count_;
-    // Thread w in workers_[w]; the caller is worker 0 and has none.
-    const std::unique_ptr<std::thread[]> workers_;
+    std::vector<std::thread> workers_;
     const Task* task_ = nullptr; // of the open round, nullptr when none is
 
     std::atomic<int32_t> next_item_ = 0;
