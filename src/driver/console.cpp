@@ -1,6 +1,8 @@
 #include "driver/console.hpp"
 
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/replace_key.hpp"
 
@@ -52,8 +54,19 @@ void print_summary(const std::string& input_name, const std::string& output_name
     print(std::string("Font type:\t\t") + font_type_description(font_type) + "s\n\n");
 }
 
+// The bytes of printf's "%4d\b\b\b\b", without reading a format for every
+// glyph of both passes.
 void print_progress(int32_t char_code) {
-    std::printf("%4d\b\b\b\b", static_cast<int>(char_code));
+    constexpr size_t COLUMNS = 4;
+    char digits[12];
+    const size_t length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, char_code).ptr - digits);
+    char text[sizeof digits + COLUMNS * 2];
+    const size_t padding = length < COLUMNS ? COLUMNS - length : 0;
+    std::memset(text, ' ', padding);
+    std::memcpy(text + padding, digits, length);
+    std::memcpy(text + padding + length, "\b\b\b\b", COLUMNS);
+    std::fwrite(text, 1, padding + length + COLUMNS, stdout);
 }
 
 void print_success(const std::string& output_name) {

@@ -23,38 +23,46 @@ unsigned threads_for(const RunState& state) {
 
 } // namespace
 
-// A font of few glyphs gets batches of its own size.
 GlyphBatches::GlyphBatches(const RunState& state)
-    : buffers_(new TurnBuffers[threads_for(state)]), batches_{Batch(state.header.glyph_count()),
-                                                              Batch(state.header.glyph_count())},
-      pool_(threads_for(state)) {}
+    : buffers_(new TurnBuffers[threads_for(state)]), pool_(threads_for(state)) {
+    batches_under_way_ = pool_.threads() > 1 ? BATCHES_UNDER_WAY : 1;
+    // A font of few glyphs gets batches of its own size.
+    for (int b = 0; b < batches_under_way_; ++b) {
+        batches_[b].allocate(state.header.glyph_count());
+    }
+}
 
-GlyphBatches::Batch::Batch(int32_t glyphs) {
+void GlyphBatches::Batch::allocate(int32_t glyphs) {
     const auto slots_used = static_cast<size_t>(std::clamp(glyphs, 0, BATCH_GLYPHS));
-    coded.reset(new uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
+    // The last glyph may begin just below the limit.
+    coded.reset(new uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
+                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
     out.reset(new uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
     for (size_t i = 0; i < slots_used; ++i) {
-        slots[i].out = out.get() + static_cast<size_t>(i) * OUTPUT_SLOT_SIZE;
+        slots[i].out = out.get() + i * OUTPUT_SLOT_SIZE;
     }
 }
 
 // The glyphs of one batch, in order and packed one after the other. While
 // every length is one that a glyph may have, the whole batch comes in one
-// read; when a length is not, or that read ends short, the batch is read
-// again glyph by glyph from its start, so that the glyph at fault gets its
-// own report, exactly where the reading of single glyphs would give it.
+// read; when a length is not, the batch ends with that glyph, and when the
+// length is not or the read ends short, the batch is read again glyph by
+// glyph from its start, so that the glyph at fault gets its own report,
+// exactly where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
-    batch.count = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
+    const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
+    batch.count = 0;
     batch.read_failed = false;
     size_t packed = 0;
     bool lengths_sound = true;
-    for (int32_t i = 0; i < batch.count; ++i) {
-        GlyphSlot& slot = batch.slots[i];
-        slot.glyph_index = first_glyph + i;
+    while (batch.count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
+        GlyphSlot& slot = batch.slots[batch.count];
+        slot.glyph_index = first_glyph + batch.count;
         slot.out_len = 0;
         slot.failure = nullptr;
+        ++batch.count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
-        lengths_sound &= length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
+        lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
         if (lengths_sound) {
             slot.coded = batch.coded.get() + packed;
             slot.coded_len = static_cast<uint16_t>(length);
@@ -104,50 +112,53 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept) {
-    Batch* turning = &batches_[0];
-    Batch* next = &batches_[1];
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        GlyphSlot& slot = turning->slots[item];
-        if (slot.failure) {
-            return;
+        Batch& batch = batches_[(item / BATCH_GLYPHS) % batches_under_way_];
+        const int32_t index = item % BATCH_GLYPHS;
+        if (index < batch.count && !batch.slots[index].failure) {
+            GlyphSlot& slot = batch.slots[index];
+            try {
+                work(worker, buffers_[worker], slot);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
         }
-        try {
-            work(worker, buffers_[worker], slot);
-        } catch (...) {
-            slot.failure = std::current_exception();
-        }
+        batch.unfinished.fetch_sub(1);
     };
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
+    int32_t batches_read = 0;
+    int32_t next_first = 0;
+    // None after a batch whose last read failed, since the run ends there.
+    bool all_read = glyph_count == 0;
+    const auto read_next = [&] {
+        Batch& batch = batches_[batches_read % batches_under_way_];
+        read_batch(state, batch, next_first);
+        next_first += batch.count;
+        all_read = batch.read_failed || next_first >= glyph_count;
+        batch.unfinished.store(BATCH_GLYPHS);
+        ++batches_read;
+        pool_.ready_up_to(batches_read * BATCH_GLYPHS);
+    };
+    pool_.open(task);
     try {
-        int32_t next_first = 0;
-        if (glyph_count > 0) {
-            read_batch(state, *turning, 0);
-            next_first = turning->count;
-            pool_.start(turning->count, task);
+        while (!all_read && batches_read < batches_under_way_) {
+            read_next();
         }
-        while (turning != nullptr) {
-            // The next batch is read while this one turns; none after a
-            // batch whose last read failed, since the run ends there.
-            const bool more = !turning->read_failed && next_first < glyph_count;
-            if (more) {
-                read_batch(state, *next, next_first);
-                next_first += next->count;
+        for (int32_t taken = 0; taken < batches_read; ++taken) {
+            Batch& batch = batches_[taken % batches_under_way_];
+            pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
+            accept_batch(state, progress, batch, accept);
+            if (!all_read) {
+                read_next();
             }
-            pool_.finish();
-            Batch* done = turning;
-            turning = more ? next : nullptr;
-            if (turning != nullptr) {
-                pool_.start(turning->count, task);
-            }
-            accept_batch(state, progress, *done, accept);
-            next = done;
         }
     } catch (...) {
         // A report leaves the loop only once no thread still turns glyphs.
-        pool_.finish();
+        pool_.close();
         throw;
     }
+    pool_.close();
 }
 
 } // namespace quilmar

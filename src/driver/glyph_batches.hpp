@@ -5,11 +5,13 @@
 // glyph had been handled alone, one after the other. Nothing is written
 // for a glyph before every glyph ahead of it has passed.
 //
-// Two batches take turns, so that the reading of the next batch and the
-// console and output work on the last one run while the threads turn the
-// glyphs of the batch between them.
+// A few batches are under way at once: while the threads turn the glyphs of
+// the batches ahead, the calling thread takes the oldest one when it is
+// done, then reads the next batch into its room. The threads go from one
+// batch to the next glyph by glyph and never wait for a batch to end.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -23,10 +25,13 @@
 
 namespace quilmar {
 
-// Glyphs of one batch: with their coded bytes and, in the writing pass,
-// their output, a batch holds at most 4 MiB however long the glyphs, the
-// two batches 8 MiB.
+// A batch holds up to BATCH_GLYPHS glyphs, and no more glyphs once their
+// coded bytes reach BATCH_CODED_BYTES: with their output (about as long,
+// each in a slot of its own whose untouched pages take no memory) the
+// batches under way hold a few MiB however long the glyphs.
 inline constexpr int32_t BATCH_GLYPHS = 128;
+inline constexpr size_t BATCH_CODED_BYTES = 384 * 1024;
+inline constexpr int BATCHES_UNDER_WAY = 4;
 // Room for one glyph's output bytes, with the slack of the code writer.
 inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
 
@@ -49,7 +54,8 @@ class GlyphBatches {
     using Accept = std::function<void(GlyphSlot& slot)>;
 
     // Threads for the run: one per usable processor, but none beyond the
-    // first for a font too small to gain from them.
+    // first for a font too small to gain from them, and one batch under
+    // way for a run of one thread.
     explicit GlyphBatches(const RunState& state);
 
     unsigned threads() const { return pool_.threads(); }
@@ -59,12 +65,15 @@ class GlyphBatches {
   private:
     struct Batch {
         // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
-        explicit Batch(int32_t glyphs);
+        void allocate(int32_t glyphs);
         std::unique_ptr<uint8_t[]> coded;
         std::unique_ptr<uint8_t[]> out;
         GlyphSlot slots[BATCH_GLYPHS];
         int32_t count = 0;
         bool read_failed = false;
+        // Slots not yet handled in this turn of the batch, the empty ones
+        // behind count included.
+        std::atomic<int32_t> unfinished = 0;
     };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
@@ -76,7 +85,10 @@ class GlyphBatches {
     // Where the next batch starts in the input: each pass reads its glyphs
     // one after the other from the first glyph's offset.
     uint32_t read_position_ = 0;
-    Batch batches_[2];
+    int batches_under_way_ = 1;
+    // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
+    // s is the pool's item b * BATCH_GLYPHS + s.
+    Batch batches_[BATCHES_UNDER_WAY];
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;
 };

@@ -194,7 +194,7 @@ void OutputFile::open_buffered(int fd) {
     }
 }
 
-void OutputFile::write(const uint8_t* bytes, size_t n) {
+void OutputFile::write_to_stream(const uint8_t* bytes, size_t n) {
     if (std::fwrite(bytes, 1, n, file_) != n) {
         cannot_write(__LINE__);
     }
@@ -227,7 +227,7 @@ void OutputFile::finish() {
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
-    if (fsync(fileno(file_)) != 0) {
+    if (fsync(fileno(file_)) != 0 || !write_back_.stop()) {
         cannot_write(__LINE__);
     }
     // The name must still hold this very file: whatever took its place is
@@ -292,6 +292,14 @@ void OutputFile::write_to_device() {
     }
     committed_ = true;
     mark_output_committed();
+}
+
+// The temporary file is sent on its way to the disk while it grows.
+void OutputFile::write(const uint8_t* bytes, size_t n) {
+    write_to_stream(bytes, n);
+    if (!temp_path_.empty()) {
+        write_back_.written(fileno(file_), n);
+    }
 }
 
 } // namespace quilmar

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "driver/write_back.hpp"
 #include "huffman/bit_writer.hpp"
 
 namespace quilmar {
@@ -61,6 +62,7 @@ class OutputFile : public ByteSink {
     void open_buffered(int fd);
     void rename_into_place();
     void write_to_device();
+    void write_to_stream(const uint8_t* bytes, size_t n);
 
     std::string target_;
     std::string directory_;
@@ -69,6 +71,8 @@ class OutputFile : public ByteSink {
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     bool committed_ = false;
+    // Only for the temporary file: a device or scratch file is not synced.
+    WriteBack write_back_;
 };
 
 } // namespace quilmar

@@ -1,6 +1,9 @@
-// A few threads that share out numbered tasks, for the glyphs of a batch.
-// The calling thread works too, so a pool of one thread is the caller
-// alone and starts no thread at all.
+// A few threads that share out numbered items, for the glyphs of a pass.
+// The caller hands items out as it makes them ready, 0, 1, 2, ... in
+// order, and the threads take them one at a time as they come, so that no
+// thread waits for its neighbours between one lot of items and the next.
+// The calling thread works too, whenever it would otherwise wait, so a pool
+// of one thread is the caller alone and starts no thread at all.
 #pragma once
 
 #include <atomic>
@@ -30,30 +33,40 @@ class WorkerPool {
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-    // Hands out items 0 to item_count - 1 of task to the pool's threads
-    // and returns at once; the caller may do other work meanwhile. The task
-    // must live until finish() returns.
-    void start(int32_t item_count, const Task& task);
-    // Takes part in the round begun by start() and returns once all its
-    // items are done; at once when no round is open.
-    void finish();
+    // Begins a round of task, with no item ready yet. The task must live
+    // until close() returns.
+    void open(const Task& task);
+    // Items below count are ready to be taken; count only grows in a round.
+    void ready_up_to(int32_t count);
+    // The caller takes items too until done() holds. done() must turn true
+    // through the tasks of items already made ready.
+    void help_until(const std::function<bool()>& done);
+    // Hands out no further item and returns once no thread works on one.
+    void close();
 
   private:
+    // The next ready item, taken for the calling thread; -1 when none is.
+    int32_t take_item();
+    bool item_waiting() const;
+    void wake_worker_if_sleeping();
+    void run_item(unsigned worker, int32_t item);
+    bool spin_until(const std::function<bool()>& condition) const;
     void work_loop(unsigned worker);
-    void take_items(unsigned worker);
 
     std::vector<std::thread> workers_;
-    std::mutex mutex_;
-    std::condition_variable start_;
-    std::condition_variable finished_;
     const Task* task_ = nullptr; // of the open round, nullptr when none is
 
-    int32_t item_count_ = 0;
     std::atomic<int32_t> next_item_ = 0;
-    // Guarded by mutex_:
-    unsigned generation_ = 0; // counts the rounds of run()
-    unsigned busy_ = 0;       // pool threads still working in this round
-    bool stopping_ = false;
+    std::atomic<int32_t> ready_items_ = 0;
+    std::atomic<int32_t> done_items_ = 0;
+    // Who waits on the condition variables, so that a wake-up is only sent
+    // where it is needed.
+    std::atomic<unsigned> sleeping_workers_ = 0;
+    std::atomic<bool> caller_sleeping_ = false;
+    std::mutex mutex_;
+    std::condition_variable items_ready_;
+    std::condition_variable item_done_;
+    std::atomic<bool> stopping_ = false;
 };
 
 } // namespace quilmar

@@ -42,12 +42,17 @@ size_t find_line(const std::vector<std::string>& lines, size_t from,
     return lines.size();
 }
 
-TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
-    if (access(STRACE, X_OK) != 0) {
-        GTEST_SKIP() << "needs strace";
-    }
-    TempDir dir;
-    write_file(dir.file("in.font"), empty_font());
+struct CommitTrace {
+    std::string untraceable; // why strace could not run, empty when it did
+    std::vector<std::string> lines;
+    std::string temporary; // the temporary file's name, ".quilmar-XXXXXX"
+    size_t created = 0;    // the line that creates it
+};
+
+// Converts `font` into an existing out.font under strace and returns the
+// calls that touch files.
+CommitTrace trace_conversion(const TempDir& dir, const toolkit::Bytes& font) {
+    write_file(dir.file("in.font"), font);
     write_file(dir.file("out.font"), {'o', 'l', 'd'});
     const std::string log = dir.file("trace.log");
     ToolRun run;
@@ -65,26 +70,66 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
                .c_str(),
            1);
     const ToolResult result = run_tool(run);
+    CommitTrace trace;
     if (result.exit_status != 0 && result.err.find("ptrace") != std::string::npos) {
-        GTEST_SKIP() << "tracing is not allowed here: " << result.err;
+        trace.untraceable = "tracing is not allowed here: " + result.err;
+        return trace;
     }
-    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    trace.lines = lines_of(log);
+    trace.created = find_line(trace.lines, 0, {"\"./.quilmar-", "O_CREAT"});
+    if (trace.created < trace.lines.size()) {
+        const size_t name_start = trace.lines[trace.created].find(".quilmar-");
+        trace.temporary =
+            trace.lines[trace.created].substr(name_start, std::string(".quilmar-XXXXXX").size());
+    }
+    return trace;
+}
 
-    const std::vector<std::string> lines = lines_of(log);
-    const size_t created = find_line(lines, 0, {"\"./.quilmar-", "O_CREAT"});
-    ASSERT_LT(created, lines.size()) << "no temporary file created";
-    const size_t name_start = lines[created].find(".quilmar-");
-    const std::string temporary =
-        lines[created].substr(name_start, std::string(".quilmar-XXXXXX").size());
-    const size_t synced = find_line(lines, created, {"fsync(", temporary + ">"});
-    const size_t renamed = find_line(lines, created, {"rename", temporary, "\"out.font\""});
-    const size_t directory_synced =
-        find_line(lines, renamed, {"fsync(", "<" + dir.path().string() + ">"});
+TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
+    if (access(STRACE, X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    TempDir dir;
+    const CommitTrace trace = trace_conversion(dir, empty_font());
+    if (!trace.untraceable.empty()) {
+        GTEST_SKIP() << trace.untraceable;
+    }
+    const std::vector<std::string>& lines = trace.lines;
+    ASSERT_LT(trace.created, lines.size()) << "no temporary file created";
+    const size_t synced = find_line(lines, trace.created, {"fsync(", trace.temporary + ">"});
+    const size_t renamed =
+        find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
+    const size_t directory_synced = find_line(
+        lines, renamed, {"fsync(", std::string("<").append(dir.path().string()).append(">")});
     EXPECT_LT(synced, renamed) << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
     EXPECT_LT(directory_synced, lines.size()) << "the directory must be synced after the rename";
-    EXPECT_EQ(find_line(lines, created + 1, {"open", temporary}), lines.size())
+    EXPECT_EQ(find_line(lines, trace.created + 1, {"open", trace.temporary}), lines.size())
         << "the temporary file was opened again by its name";
+}
+
+// A font of a few MiB is synced while it is written, and still synced
+// whole before the rename.
+TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
+    if (access(STRACE, X_OK) != 0) {
+        GTEST_SKIP() << "needs strace";
+    }
+    TempDir dir;
+    const CommitTrace trace = trace_conversion(dir, zigzag_font(3000));
+    if (!trace.untraceable.empty()) {
+        GTEST_SKIP() << trace.untraceable;
+    }
+    const std::vector<std::string>& lines = trace.lines;
+    ASSERT_LT(trace.created, lines.size()) << "no temporary file created";
+    const size_t early_sync =
+        find_line(lines, trace.created, {"fdatasync(", trace.temporary + ">"});
+    const size_t final_sync = find_line(lines, trace.created, {"fsync(", trace.temporary + ">"});
+    const size_t renamed =
+        find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
+    EXPECT_LT(early_sync, final_sync) << "no sync while the font was written";
+    EXPECT_LT(final_sync, renamed) << "the temporary file must reach the disk before the rename";
+    EXPECT_LT(renamed, lines.size());
 }
 
 } // namespace

@@ -1,0 +1,88 @@
+#include "driver/write_back.hpp"
+
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace quilmar {
+
+WriteBack::~WriteBack() {
+    stop();
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void WriteBack::written(int fd, size_t n) {
+    written_ += n;
+    if (written_ - asked_at_ < WRITE_BACK_STEP) {
+        return;
+    }
+    asked_at_ = written_;
+    if (!syncer_tried_) {
+        start_syncer(fd);
+    }
+    if (fd_ < 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        sync_wanted_ = true;
+    }
+    wanted_.notify_one();
+}
+
+// Without a descriptor or a thread the final sync does all the work.
+void WriteBack::start_syncer(int fd) {
+    syncer_tried_ = true;
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        return;
+    }
+    // Blocked signals, as the glyph workers have: interrupts are handled by
+    // the thread that owns the files.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        syncer_ = std::thread([this] { sync_loop(); });
+    } catch (const std::system_error&) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+// One sync at a time; whatever is asked for meanwhile is covered by the
+// next one.
+void WriteBack::sync_loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wanted_.wait(lock, [this] { return stopping_ || sync_wanted_; });
+        if (stopping_) {
+            return;
+        }
+        sync_wanted_ = false;
+        lock.unlock();
+        const bool synced = fdatasync(fd_) == 0;
+        lock.lock();
+        failed_ = failed_ || !synced;
+    }
+}
+
+bool WriteBack::stop() {
+    if (syncer_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wanted_.notify_one();
+        syncer_.join();
+    }
+    return !failed_;
+}
+
+} // namespace quilmar

@@ -1,0 +1,50 @@
+// Sends a file being written on its way to the disk while the writing still
+// goes on, so that the sync that makes it durable at the end finds little
+// left to do: every so many bytes a thread of its own syncs the file's data,
+// and the writer never waits for the disk. A file that never grows beyond
+// the first step starts no thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace quilmar {
+
+// Output bytes between two syncs asked for.
+inline constexpr uint64_t WRITE_BACK_STEP = 1024 * 1024;
+
+class WriteBack {
+  public:
+    WriteBack() = default;
+    ~WriteBack();
+    WriteBack(const WriteBack&) = delete;
+    WriteBack& operator=(const WriteBack&) = delete;
+
+    // n more bytes were handed to the file open as fd. The syncs work on a
+    // descriptor of their own, so fd may be closed at any time.
+    void written(int fd, size_t n);
+    // Waits for the sync under way, if any, and ends the thread. False when
+    // a sync of the file failed: what was written may not be on the disk.
+    bool stop();
+
+  private:
+    void start_syncer(int fd);
+    void sync_loop();
+
+    int fd_ = -1; // the syncs' own descriptor
+    bool syncer_tried_ = false;
+    uint64_t written_ = 0;
+    uint64_t asked_at_ = 0; // written_ when the last sync was asked for
+    std::thread syncer_;
+    std::mutex mutex_;
+    std::condition_variable wanted_;
+    // Guarded by mutex_:
+    bool sync_wanted_ = false;
+    bool stopping_ = false;
+    bool failed_ = false;
+};
+
+} // namespace quilmar
