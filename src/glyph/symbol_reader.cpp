@@ -53,7 +53,7 @@ void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bi
         if (child == 0) {
             const uint8_t symbol = right ? entry.right_symbol : entry.left_symbol;
             const unsigned span = table_bits - length;
-            const auto value = static_cast<uint16_t>(length << 8 | symbol);
+            const auto value = static_cast<uint16_t>(symbol << 8 | length);
             for (uint32_t rest = 0; rest < (1u << span); ++rest) {
                 entries[code << span | rest] = value;
             }
@@ -82,72 +82,130 @@ void SymbolReader::refill_bytes() {
     }
 }
 
-// Symbols that a refill always covers: after a word refill at least 56
-// bits are counted, enough for five codes of up to ROOT_BITS bits.
+// Table codes that a word refill always covers: it leaves at least 56
+// bits counted.
 constexpr int32_t SYMBOLS_PER_WORD = 56 / ROOT_BITS;
+static_assert(SYMBOLS_PER_WORD >= 1);
 
-int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
-    const SymbolTable& table = table_;
-    int32_t n = 0;
-    // While eight coded bytes remain: one branchless refill, then up to
-    // five table codes with no further test of the bits left. The state
-    // lives in locals here: stores to `symbols` may alias anything, and
-    // would make members reload after each one.
-    uint64_t bits = bits_;
-    unsigned count = bit_count_;
-    uint32_t next_byte = next_byte_;
-    while (max - n >= SYMBOLS_PER_WORD && coded_len_ - next_byte >= 8) {
-        bits |= load_be64(coded_ + next_byte) >> count;
-        next_byte += (63 - count) / 8;
-        count |= 56;
-        int32_t decided = 0;
-        for (; decided < SYMBOLS_PER_WORD; ++decided) {
-            const uint16_t entry = table.entry(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
-            const unsigned length = entry >> 8;
-            if (length == 0) {
-                break;
-            }
-            bits <<= length;
-            count -= length;
-            symbols[n++] = static_cast<uint8_t>(entry);
+// A reader's state in locals, for the loops that run while eight coded
+// bytes remain: stores to the symbols may alias anything, and would make
+// members reload after each one. Pointers stand for indices so that two
+// runs fit the registers. A group is one branchless refill and up to
+// SYMBOLS_PER_WORD table looks with no test of the bits left; it ends
+// early at a code the root table leaves open.
+class SymbolReader::FastRun {
+  public:
+    FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
+        : reader_(reader), table_(reader.table_), symbols_(symbols), out_(symbols),
+          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_) {
+        load();
+    }
+
+    int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
+    int32_t room() const { return static_cast<int32_t>(out_end_ - out_); }
+
+    bool can_take_group() const {
+        return out_end_ - out_ >= SYMBOLS_PER_WORD && coded_end_ - next_ >= 8;
+    }
+
+    void refill() {
+        bits_ |= load_be64(next_) >> bit_count_;
+        next_ += (63 - bit_count_) / 8;
+        bit_count_ |= 56;
+    }
+
+    // False, with nothing consumed, at a code the root table leaves open.
+    // entry & 63 is the length, the symbol sitting above it from bit 8 on,
+    // and it is just the part of the loaded entry that a 64-bit shift
+    // takes as its count: no step stands between the load and the shift
+    // that gives the next index. Undecided entries are 0 as a whole.
+    bool take_code() {
+        const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+        if (entry == 0) {
+            return false;
         }
-        if (decided < SYMBOLS_PER_WORD) {
-            // At least 16 bits are counted before each of the five looks,
-            // enough for a code of the deep tables. Its group ends with it.
-            const uint8_t deep = table.deep_node(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
-            const uint16_t entry =
-                deep == 0 ? 0
-                          : table.deep_entry(
-                                deep, static_cast<uint32_t>(bits >> (64 - ROOT_BITS - DEEP_BITS)) &
-                                          ((1u << DEEP_BITS) - 1));
-            if (entry != 0) {
-                const unsigned length = ROOT_BITS + (entry >> 8);
-                bits <<= length;
-                count -= length;
-                symbols[n++] = static_cast<uint8_t>(entry);
-                continue;
-            }
-            bits_ = bits;
-            bit_count_ = count;
-            next_byte_ = next_byte;
-            const int16_t symbol = walk_one();
-            if (symbol < 0) {
-                return n;
-            }
-            symbols[n++] = static_cast<uint8_t>(symbol);
-            bits = bits_;
-            count = bit_count_;
-            next_byte = next_byte_;
+        bits_ <<= entry & 63u;
+        bit_count_ -= entry & ENTRY_LENGTH_MASK;
+        *out_++ = static_cast<uint8_t>(entry >> 8);
+        return true;
+    }
+
+    // The code the root table left open, inside a group. False when the
+    // coded bytes end inside it.
+    bool take_open_code() {
+        store();
+        const int16_t symbol = reader_.open_code();
+        load();
+        if (symbol < 0) {
+            return false;
+        }
+        *out_++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+
+    void store() const {
+        reader_.bits_ = bits_;
+        reader_.bit_count_ = bit_count_;
+        reader_.next_byte_ = static_cast<uint32_t>(next_ - reader_.coded_);
+    }
+
+  private:
+    void load() {
+        bits_ = reader_.bits_;
+        bit_count_ = reader_.bit_count_;
+        next_ = reader_.coded_ + reader_.next_byte_;
+    }
+
+    SymbolReader& reader_;
+    const SymbolTable& table_;
+    uint8_t* const symbols_;
+    uint8_t* out_;
+    uint8_t* const out_end_;
+    const uint8_t* const coded_end_;
+    const uint8_t* next_ = nullptr;
+    uint64_t bits_ = 0;
+    unsigned bit_count_ = 0;
+};
+
+// A code the root table leaves open: one of up to ROOT_BITS + DEEP_BITS
+// bits by the deep table of the node its first ROOT_BITS bits lead to,
+// when that many bits are there, any other by walk_one.
+int16_t SymbolReader::open_code() {
+    constexpr unsigned DEEP_CODE_BITS = ROOT_BITS + DEEP_BITS;
+    if (bit_count_ < DEEP_CODE_BITS) {
+        refill();
+    }
+    const uint8_t deep = table_.deep_node(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    if (deep != 0 && bit_count_ >= DEEP_CODE_BITS) {
+        const uint16_t entry = table_.deep_entry(
+            deep, static_cast<uint32_t>(bits_ >> (64 - DEEP_CODE_BITS)) & ((1u << DEEP_BITS) - 1));
+        if (entry != 0) {
+            consume(ROOT_BITS + (entry & ENTRY_LENGTH_MASK));
+            return static_cast<int16_t>(entry >> 8);
         }
     }
-    bits_ = bits;
-    bit_count_ = count;
-    next_byte_ = next_byte;
+    return walk_one();
+}
+
+int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
+    FastRun run(*this, symbols, max);
+    while (run.can_take_group()) {
+        run.refill();
+        int32_t look = 0;
+        while (look < SYMBOLS_PER_WORD && run.take_code()) {
+            ++look;
+        }
+        if (look < SYMBOLS_PER_WORD && !run.take_open_code()) {
+            return run.count();
+        }
+    }
+    run.store();
     // Near the end of the bytes or of `max`: a symbol at a time, each code
     // measured against the bits that really remain.
     if (bit_count_ < ROOT_BITS) {
         refill();
     }
+    int32_t n = run.count();
     while (n < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
@@ -156,6 +214,50 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
         symbols[n++] = static_cast<uint8_t>(symbol);
     }
     return n;
+}
+
+// The groups of the two runs interleaved look by look: the two chains of
+// table looks depend on nothing of each other. Once either run can take no
+// further group, or ends inside a code, each goes on alone from where it
+// stands, which is the start of a code.
+SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                 SymbolReader& second, uint8_t* second_symbols,
+                                 int32_t second_max) {
+    SymbolReader::FastRun a(first, first_symbols, first_max);
+    SymbolReader::FastRun b(second, second_symbols, second_max);
+    bool a_ended = false;
+    bool b_ended = false;
+    while (a.can_take_group() && b.can_take_group()) {
+        a.refill();
+        b.refill();
+        bool a_open = false;
+        bool b_open = false;
+        for (int32_t look = 0; look < SYMBOLS_PER_WORD; ++look) {
+            a_open = !a.take_code();
+            if (a_open) {
+                break;
+            }
+            b_open = !b.take_code();
+            if (b_open) {
+                break;
+            }
+        }
+        a_ended = a_open && !a.take_open_code();
+        b_ended = b_open && !b.take_open_code();
+        if (a_ended || b_ended) {
+            break;
+        }
+    }
+    a.store();
+    b.store();
+    SymbolCounts counts{a.count(), b.count()};
+    if (!a_ended) {
+        counts.first += first.next_symbols(first_symbols + a.count(), a.room());
+    }
+    if (!b_ended) {
+        counts.second += second.next_symbols(second_symbols + b.count(), b.room());
+    }
+    return counts;
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits

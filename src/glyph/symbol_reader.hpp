@@ -12,15 +12,17 @@
 
 namespace quilmar {
 
-// A code of up to ROOT_BITS bits is decided by one table entry. Ten bits
-// hold 1024 entries of 2 bytes, small enough to stay in the first-level
-// cache, and cover the codes of nearly every byte of a real font; eight
-// would send the walk too many symbols.
-inline constexpr unsigned ROOT_BITS = 10;
+// A code of up to ROOT_BITS bits is decided by one table entry. Twelve
+// bits hold 4096 entries of 2 bytes, 8 KiB, which still stay in the
+// first-level cache beside the glyph's bytes and symbols. Glyph data whose
+// common codes run to 11 or 12 bits, as the codes of large coordinate
+// ranges do, then rarely leaves the table; with ten bits one symbol in
+// twelve of such a font took the slower second look.
+inline constexpr unsigned ROOT_BITS = 12;
 
 // A code longer than ROOT_BITS is looked up once more, by the next
 // DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
-// codes of up to 16 bits then take two looks, and only longer ones the walk.
+// codes of up to 18 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
 
 // Root table of one code tree, with a copy of the tree for the walk.
@@ -30,8 +32,9 @@ class SymbolTable {
     explicit SymbolTable(const CodeTreeTable& tree);
 
     const CodeTreeTable& tree() const { return tree_; }
-    // For the next ROOT_BITS bits: the symbol in the low byte and its code
-    // length in the high byte, or 0 when the table does not decide.
+    // For the next ROOT_BITS bits: the symbol in the high byte and its code
+    // length in the low byte, or 0 when the table does not decide. With
+    // the length in the low byte the entry shifts the bits as it is.
     uint16_t entry(uint32_t next_bits) const { return entries_[next_bits]; }
     // For an entry of 0 whose bits lead from the root through valid nodes
     // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
@@ -54,6 +57,15 @@ class SymbolTable {
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
 };
 
+// The code length in the low bits of a table entry.
+inline constexpr uint16_t ENTRY_LENGTH_MASK = 0x3F;
+
+// How many symbols each of two runs gave.
+struct SymbolCounts {
+    int32_t first = 0;
+    int32_t second = 0;
+};
+
 // Symbols one after another from the start of a glyph's coded bytes. No
 // byte at or past coded_len is read.
 class SymbolReader {
@@ -67,7 +79,7 @@ class SymbolReader {
     // position then stays at the symbol's start.
     int16_t next() {
         const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-        const unsigned length = entry >> 8;
+        const unsigned length = entry & ENTRY_LENGTH_MASK;
         if (length == 0 || length > bit_count_) {
             return walk_one();
         }
@@ -75,7 +87,7 @@ class SymbolReader {
         if (bit_count_ < ROOT_BITS) {
             refill();
         }
-        return static_cast<int16_t>(entry & 0xFF);
+        return static_cast<int16_t>(entry >> 8);
     }
 
     // Up to max symbols into `symbols` in one run; fewer only when the
@@ -88,6 +100,11 @@ class SymbolReader {
     uint8_t read_mask() const { return static_cast<uint8_t>(0x80u >> (bit_position() % 8)); }
 
   private:
+    class FastRun;
+    friend SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols,
+                                            int32_t first_max, SymbolReader& second,
+                                            uint8_t* second_symbols, int32_t second_max);
+
     uint32_t bit_position() const { return next_byte_ * 8 - bit_count_; }
 
     void consume(unsigned n) {
@@ -104,6 +121,7 @@ class SymbolReader {
     }
     void refill_word();
     void refill_bytes();
+    int16_t open_code();
     int16_t walk_one();
     int16_t walk_on_from(uint8_t node);
 
@@ -116,5 +134,13 @@ class SymbolReader {
     unsigned bit_count_ = 0;
     uint32_t next_byte_ = 0; // the first byte not yet counted into bits_
 };
+
+// The symbol runs of two glyphs at once, each exactly as its reader's
+// next_symbols(symbols, max) would give it: the same symbols, count and
+// read position. The two decodes go on side by side in one loop, so that
+// the processor works on both while each waits for its table looks; when
+// one of them nears its end, the other goes on alone.
+SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                 SymbolReader& second, uint8_t* second_symbols, int32_t second_max);
 
 } // namespace quilmar
