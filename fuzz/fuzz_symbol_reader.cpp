@@ -74,18 +74,19 @@ std::vector<uint8_t> compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree
 void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>& coded,
                   const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask) {
     quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
-    std::vector<uint8_t> symbols(expected.size() + 64);
-    size_t done = 0;
+    std::vector<uint8_t> symbols;
     for (int32_t run = 1;; ++run) {
-        const int32_t got = fast.next_symbols(symbols.data() + done, run);
-        check(got >= 0 && got <= run && done + static_cast<size_t>(got) <= expected.size());
-        done += static_cast<size_t>(got);
+        // Each run into a buffer of exactly its length.
+        std::vector<uint8_t> chunk(static_cast<size_t>(run));
+        const int32_t got = fast.next_symbols(chunk.data(), run);
+        check(got >= 0 && got <= run &&
+              symbols.size() + static_cast<size_t>(got) <= expected.size());
+        symbols.insert(symbols.end(), chunk.begin(), chunk.begin() + got);
         if (got < run) {
             break;
         }
     }
-    check(done == expected.size());
-    check(std::equal(expected.begin(), expected.end(), symbols.begin()));
+    check(symbols == expected);
     check(fast.read_pos() == end_pos && fast.read_mask() == end_mask);
 }
 

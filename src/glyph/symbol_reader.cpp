@@ -27,12 +27,33 @@ uint64_t load_be64(const uint8_t* bytes) {
 // entries that begin with its code. A tree without nodes, a link past the
 // node count and a code longer than the table leave entries at 0, which
 // the walk then decides. Each node met at depth ROOT_BITS gets its own
-// table of DEEP_BITS bits, filled the same way from that node.
+// table of DEEP_BITS bits, filled the same way from that node. Last, each
+// root entry takes on the code after its first one, when that code ends
+// inside the same ROOT_BITS bits: the entry for the bits that follow the
+// first code decides it, if it needs none of the bits past them.
 SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     if (tree_.node_count() == 0) {
         return;
     }
-    fill_below(entries_, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    std::array<uint16_t, 1u << ROOT_BITS> first_codes{};
+    fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    constexpr uint32_t ROOT_MASK = (1u << ROOT_BITS) - 1;
+    for (uint32_t bits = 0; bits <= ROOT_MASK; ++bits) {
+        const uint16_t first = first_codes[bits];
+        if (first == 0) {
+            continue;
+        }
+        const unsigned first_length = first & ENTRY_LENGTH_MASK;
+        const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
+        const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
+        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8) << 8;
+        if (second != 0 && both_length <= ROOT_BITS) {
+            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 6 | both_length;
+        } else {
+            entry |= 1u << 6 | first_length;
+        }
+        entries_[bits] = entry;
+    }
     std::array<bool, CODE_TREE_ENTRIES> filled{};
     for (const uint8_t node : deep_nodes_) {
         if (node != 0 && !filled[node]) {
@@ -82,17 +103,18 @@ void SymbolReader::refill_bytes() {
     }
 }
 
-// Table codes that a word refill always covers: it leaves at least 56
-// bits counted.
-constexpr int32_t SYMBOLS_PER_WORD = 56 / ROOT_BITS;
-static_assert(SYMBOLS_PER_WORD >= 1);
+// Table looks that a word refill always covers: it leaves at least 56
+// bits counted. Each look gives up to two symbols.
+constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
+static_assert(LOOKS_PER_WORD >= 1);
+constexpr int32_t SYMBOLS_PER_WORD = 2 * LOOKS_PER_WORD;
 
 // A reader's state in locals, for the loops that run while eight coded
 // bytes remain: stores to the symbols may alias anything, and would make
 // members reload after each one. Pointers stand for indices so that two
 // runs fit the registers. A group is one branchless refill and up to
-// SYMBOLS_PER_WORD table looks with no test of the bits left; it ends
-// early at a code the root table leaves open.
+// LOOKS_PER_WORD table looks with no test of the bits left; it ends early
+// at a code the root table leaves open.
 class SymbolReader::FastRun {
   public:
     FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
@@ -114,19 +136,21 @@ class SymbolReader::FastRun {
         bit_count_ |= 56;
     }
 
-    // False, with nothing consumed, at a code the root table leaves open.
-    // entry & 63 is the length, the symbol sitting above it from bit 8 on,
-    // and it is just the part of the loaded entry that a 64-bit shift
-    // takes as its count: no step stands between the load and the shift
-    // that gives the next index. Undecided entries are 0 as a whole.
-    bool take_code() {
-        const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    // One or two codes; false, with nothing consumed, at a code the root
+    // table leaves open. Both symbols are stored and the output moves on
+    // by the count. entry & 63 is the length, and it is just the part of
+    // the loaded entry that a 64-bit shift takes as its count: no step
+    // stands between the load and the shift that gives the next index.
+    bool take_codes() {
+        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
         bits_ <<= entry & 63u;
-        bit_count_ -= entry & ENTRY_LENGTH_MASK;
-        *out_++ = static_cast<uint8_t>(entry >> 8);
+        bit_count_ -= entry_length(entry);
+        out_[0] = entry_symbol(entry, 0);
+        out_[1] = entry_symbol(entry, 1);
+        out_ += entry_code_count(entry);
         return true;
     }
 
@@ -192,10 +216,10 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
     while (run.can_take_group()) {
         run.refill();
         int32_t look = 0;
-        while (look < SYMBOLS_PER_WORD && run.take_code()) {
+        while (look < LOOKS_PER_WORD && run.take_codes()) {
             ++look;
         }
-        if (look < SYMBOLS_PER_WORD && !run.take_open_code()) {
+        if (look < LOOKS_PER_WORD && !run.take_open_code()) {
             return run.count();
         }
     }
@@ -232,12 +256,12 @@ SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, in
         b.refill();
         bool a_open = false;
         bool b_open = false;
-        for (int32_t look = 0; look < SYMBOLS_PER_WORD; ++look) {
-            a_open = !a.take_code();
+        for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+            a_open = !a.take_codes();
             if (a_open) {
                 break;
             }
-            b_open = !b.take_code();
+            b_open = !b.take_codes();
             if (b_open) {
                 break;
             }

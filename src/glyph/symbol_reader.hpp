@@ -25,6 +25,28 @@ inline constexpr unsigned ROOT_BITS = 12;
 // codes of up to 18 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
 
+// An entry of the root table decides the first code of its ROOT_BITS bits
+// and, when the code after it ends inside them too, that one as well:
+//   bits 0-5    the length of the codes it decides, together
+//   bits 6-7    how many codes: 1 or 2
+//   bits 8-15   the first symbol; bits 16-23 the second, 0 if none
+//   bits 24-29  the length of the first code alone
+// An entry of 0 decides nothing.
+using RootEntry = uint32_t;
+
+inline constexpr unsigned entry_length(RootEntry entry) {
+    return entry & 0x3F;
+}
+inline constexpr unsigned entry_code_count(RootEntry entry) {
+    return entry >> 6 & 3;
+}
+inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
+    return static_cast<uint8_t>(entry >> (8 + 8 * k));
+}
+inline constexpr unsigned entry_first_length(RootEntry entry) {
+    return entry >> 24 & 0x3F;
+}
+
 // Root table of one code tree, with a copy of the tree for the walk.
 class SymbolTable {
   public:
@@ -32,16 +54,15 @@ class SymbolTable {
     explicit SymbolTable(const CodeTreeTable& tree);
 
     const CodeTreeTable& tree() const { return tree_; }
-    // For the next ROOT_BITS bits: the symbol in the high byte and its code
-    // length in the low byte, or 0 when the table does not decide. With
-    // the length in the low byte the entry shifts the bits as it is.
-    uint16_t entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For the next ROOT_BITS bits: the codes they decide.
+    RootEntry entry(uint32_t next_bits) const { return entries_[next_bits]; }
     // For an entry of 0 whose bits lead from the root through valid nodes
     // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
     // when the walk must start at the root.
     uint8_t deep_node(uint32_t next_bits) const { return deep_nodes_[next_bits]; }
-    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: as entry(),
-    // with the length counted from the node.
+    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: the
+    // symbol in the high byte and its code's length from the node in the
+    // low byte, or 0 when the table does not decide.
     uint16_t deep_entry(uint8_t node, uint32_t next_bits) const {
         return deep_entries_[node][next_bits];
     }
@@ -52,12 +73,12 @@ class SymbolTable {
                     unsigned depth, uint32_t path, bool mark_deep_nodes);
 
     CodeTreeTable tree_;
-    std::array<uint16_t, 1u << ROOT_BITS> entries_{};
+    std::array<RootEntry, 1u << ROOT_BITS> entries_{};
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
 };
 
-// The code length in the low bits of a table entry.
+// The code length in the low bits of a deep table entry.
 inline constexpr uint16_t ENTRY_LENGTH_MASK = 0x3F;
 
 // How many symbols each of two runs gave.
@@ -78,8 +99,8 @@ class SymbolReader {
     // The next symbol, or -1 when the coded bytes end inside it; the read
     // position then stays at the symbol's start.
     int16_t next() {
-        const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-        const unsigned length = entry & ENTRY_LENGTH_MASK;
+        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+        const unsigned length = entry_first_length(entry);
         if (length == 0 || length > bit_count_) {
             return walk_one();
         }
@@ -87,11 +108,12 @@ class SymbolReader {
         if (bit_count_ < ROOT_BITS) {
             refill();
         }
-        return static_cast<int16_t>(entry >> 8);
+        return entry_symbol(entry, 0);
     }
 
     // Up to max symbols into `symbols` in one run; fewer only when the
-    // coded bytes end inside the next one. Returns how many.
+    // coded bytes end inside the next one. Returns how many. The bytes of
+    // `symbols` from there up to max may have been written too.
     int32_t next_symbols(uint8_t* symbols, int32_t max);
 
     // The read state in read_symbol's terms: the byte holding the next bit

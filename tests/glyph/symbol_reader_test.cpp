@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -12,25 +13,58 @@ namespace {
 
 using test::Bytes;
 
-uint16_t entry_of(unsigned length, uint8_t symbol) {
-    return static_cast<uint16_t>(symbol << 8 | length);
+// What a root entry decides, spelled out.
+struct Decided {
+    std::vector<uint8_t> symbols;
+    unsigned length = 0;       // of all its codes
+    unsigned first_length = 0; // of the first one alone
+
+    bool operator==(const Decided&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decided& decided) {
+    out << "{symbols";
+    for (const uint8_t symbol : decided.symbols) {
+        out << ' ' << static_cast<int>(symbol);
+    }
+    return out << ", length " << decided.length << ", first " << decided.first_length << '}';
 }
 
-// The table entry for the ROOT_BITS bits that begin with `bits`, written
-// as a string of 0 and 1, and go on with `rest`.
-uint16_t entry_at(const SymbolTable& table, const std::string& bits, char rest = '0') {
+// The root entry for the ROOT_BITS bits that begin with `bits`, written as
+// a string of 0 and 1, and go on with `rest`.
+Decided decided_at(const SymbolTable& table, const std::string& bits, char rest = '0') {
     const std::string all = bits + std::string(ROOT_BITS - bits.size(), rest);
-    return table.entry(static_cast<uint32_t>(std::stoul(all, nullptr, 2)));
+    const RootEntry entry = table.entry(static_cast<uint32_t>(std::stoul(all, nullptr, 2)));
+    Decided decided{{}, entry_length(entry), entry_first_length(entry)};
+    for (unsigned k = 0; k < entry_code_count(entry); ++k) {
+        decided.symbols.push_back(entry_symbol(entry, k));
+    }
+    return decided;
 }
 
-TEST(SymbolTable, ShortCodeFillsEveryEntryThatBeginsWithIt) {
+const Decided NOTHING{};
+
+TEST(SymbolTable, ShortCodesFillEveryEntryThatBeginsWithThem) {
     const SymbolTable table(test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}}));
-    EXPECT_EQ(entry_at(table, "0"), entry_of(1, 5));
-    EXPECT_EQ(entry_at(table, "0", '1'), entry_of(1, 5));
-    EXPECT_EQ(entry_at(table, "10"), entry_of(2, 6));
-    EXPECT_EQ(entry_at(table, "10", '1'), entry_of(2, 6));
-    EXPECT_EQ(entry_at(table, "11"), entry_of(2, 255));
-    EXPECT_EQ(entry_at(table, "11", '1'), entry_of(2, 255));
+    EXPECT_EQ(decided_at(table, "0"), (Decided{{5, 5}, 2, 1}));
+    EXPECT_EQ(decided_at(table, "01", '1'), (Decided{{5, 255}, 3, 1}));
+    EXPECT_EQ(decided_at(table, "10"), (Decided{{6, 5}, 3, 2}));
+    EXPECT_EQ(decided_at(table, "1010", '1'), (Decided{{6, 6}, 4, 2}));
+    EXPECT_EQ(decided_at(table, "11", '1'), (Decided{{255, 255}, 4, 2}));
+}
+
+TEST(SymbolTable, TakesASecondCodeOnlyWhenItEndsInsideTheEntry) {
+    // Codes 3 and 4 are ROOT_BITS - 1 bits long.
+    const std::string ones(ROOT_BITS - 4, '1');
+    const SymbolTable table(
+        test::tree_for({{1, "0"}, {2, "10"}, {3, "11" + ones + "0"}, {4, "11" + ones + "1"}}));
+    const std::string three = "11" + ones + "0";
+    const std::string four = "11" + ones + "1";
+    EXPECT_EQ(decided_at(table, "0" + three), (Decided{{1, 3}, ROOT_BITS, 1}));
+    EXPECT_EQ(decided_at(table, "10" + three.substr(0, ROOT_BITS - 2)), (Decided{{2}, 2, 2}));
+    // After code 4 one bit is left: a code of one bit fits, one of two not.
+    EXPECT_EQ(decided_at(table, four, '0'), (Decided{{4, 1}, ROOT_BITS, ROOT_BITS - 1}));
+    EXPECT_EQ(decided_at(table, four, '1'), (Decided{{4}, ROOT_BITS - 1, ROOT_BITS - 1}));
 }
 
 TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
@@ -38,17 +72,20 @@ TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
     const std::string ones(ROOT_BITS - 1, '1');
     const SymbolTable deep(
         test::tree_for({{1, "0"}, {2, ones + "0"}, {3, ones + "10"}, {4, ones + "11"}, {7, "10"}}));
-    EXPECT_EQ(entry_at(deep, ones + "0"), entry_of(ROOT_BITS, 2));
-    EXPECT_EQ(entry_at(deep, ones + "1"), 0);
+    EXPECT_EQ(decided_at(deep, ones + "0"), (Decided{{2}, ROOT_BITS, ROOT_BITS}));
+    EXPECT_EQ(decided_at(deep, ones + "1"), NOTHING);
+    // A long code after a short one leaves the short one alone in its entry.
+    EXPECT_EQ(decided_at(deep, "10" + ones.substr(1)), (Decided{{7}, 2, 2}));
 
     CodeTreeTable past_count = test::tree_for({{1, "0"}, {2, "10"}, {3, "11"}});
     past_count.set_header(1, 0); // node 2 is now past the node count
     const SymbolTable cut(past_count);
-    EXPECT_EQ(entry_at(cut, "0"), entry_of(1, 1));
-    EXPECT_EQ(entry_at(cut, "1"), 0);
+    EXPECT_EQ(decided_at(cut, "00"), (Decided{{1, 1}, 2, 1}));
+    EXPECT_EQ(decided_at(cut, "01"), (Decided{{1}, 1, 1}));
+    EXPECT_EQ(decided_at(cut, "1"), NOTHING);
 
     const SymbolTable no_nodes{CodeTreeTable{}};
-    EXPECT_EQ(entry_at(no_nodes, "0"), 0);
+    EXPECT_EQ(decided_at(no_nodes, "0"), NOTHING);
 }
 
 // Trees that a font may carry, however odd, read against the tree walk.
