@@ -124,13 +124,12 @@ class SymbolReader::FastRun {
     }
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
-    int32_t room() const { return static_cast<int32_t>(out_end_ - out_); }
 
-    bool can_take_group() const {
+    [[gnu::always_inline]] bool can_take_group() const {
         return out_end_ - out_ >= SYMBOLS_PER_WORD && coded_end_ - next_ >= 8;
     }
 
-    void refill() {
+    [[gnu::always_inline]] void refill() {
         bits_ |= load_be64(next_) >> bit_count_;
         next_ += (63 - bit_count_) / 8;
         bit_count_ |= 56;
@@ -141,7 +140,7 @@ class SymbolReader::FastRun {
     // by the count. entry & 63 is the length, and it is just the part of
     // the loaded entry that a 64-bit shift takes as its count: no step
     // stands between the load and the shift that gives the next index.
-    bool take_codes() {
+    [[gnu::always_inline]] bool take_codes() {
         const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
@@ -171,6 +170,117 @@ class SymbolReader::FastRun {
         reader_.bits_ = bits_;
         reader_.bit_count_ = bit_count_;
         reader_.next_byte_ = static_cast<uint32_t>(next_ - reader_.coded_);
+    }
+
+    // What a loop of groups leaves: the symbols it gave, and whether the
+    // coded bytes ended inside a code.
+    struct Taken {
+        int32_t count = 0;
+        bool ended = false;
+    };
+
+    // Groups while the run can take one, the reader's state stored back.
+    // The run lives in the loop's own locals, so that no store of a symbol
+    // can make the compiler reload it.
+    [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
+                                                    int32_t max) {
+        FastRun run(reader, symbols, max);
+        Taken taken;
+        while (run.can_take_group()) {
+            run.refill();
+            int32_t look = 0;
+            while (look < LOOKS_PER_WORD && run.take_codes()) {
+                ++look;
+            }
+            if (look < LOOKS_PER_WORD && !run.take_open_code()) {
+                taken.ended = true;
+                break;
+            }
+        }
+        run.store();
+        taken.count = run.count();
+        return taken;
+    }
+
+    // The groups of two runs interleaved look by look while both can take
+    // one: the two chains of table looks depend on nothing of each other.
+    // Stops too when either run ends inside a code.
+    [[gnu::always_inline]] static std::array<Taken, 2>
+    take_groups_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                       SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        FastRun a(first, first_symbols, first_max);
+        FastRun b(second, second_symbols, second_max);
+        std::array<Taken, 2> taken;
+        while (a.can_take_group() && b.can_take_group()) {
+            a.refill();
+            b.refill();
+            bool a_open = false;
+            bool b_open = false;
+            for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+                a_open = !a.take_codes();
+                if (a_open) {
+                    break;
+                }
+                b_open = !b.take_codes();
+                if (b_open) {
+                    break;
+                }
+            }
+            taken[0].ended = a_open && !a.take_open_code();
+            taken[1].ended = b_open && !b.take_open_code();
+            if (taken[0].ended || taken[1].ended) {
+                break;
+            }
+        }
+        a.store();
+        b.store();
+        taken[0].count = a.count();
+        taken[1].count = b.count();
+        return taken;
+    }
+
+    // On x86-64 the loops come twice: for any such processor, and for one
+    // with BMI2, whose shift by a count in a register is one micro-op that
+    // leaves the flags alone, where the plain shift takes three. Every
+    // table look shifts the bits once, on the chain that the loops wait
+    // on.
+#if defined(__x86_64__)
+    [[gnu::target("bmi2")]] static Taken take_groups_bmi2(SymbolReader& reader, uint8_t* symbols,
+                                                          int32_t max) {
+        return take_groups(reader, symbols, max);
+    }
+    [[gnu::target("bmi2")]] static std::array<Taken, 2>
+    take_groups_of_two_bmi2(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                            SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
+                                  second_max);
+    }
+    static bool processor_has_bmi2() {
+        static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+        return has_bmi2;
+    }
+#endif
+
+    static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+#if defined(__x86_64__)
+        if (processor_has_bmi2()) {
+            return take_groups_bmi2(reader, symbols, max);
+        }
+#endif
+        return take_groups(reader, symbols, max);
+    }
+
+    static std::array<Taken, 2>
+    take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                               SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+#if defined(__x86_64__)
+        if (processor_has_bmi2()) {
+            return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
+                                           second_max);
+        }
+#endif
+        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
+                                  second_max);
     }
 
   private:
@@ -212,24 +322,16 @@ int16_t SymbolReader::open_code() {
 }
 
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
-    FastRun run(*this, symbols, max);
-    while (run.can_take_group()) {
-        run.refill();
-        int32_t look = 0;
-        while (look < LOOKS_PER_WORD && run.take_codes()) {
-            ++look;
-        }
-        if (look < LOOKS_PER_WORD && !run.take_open_code()) {
-            return run.count();
-        }
+    const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
+    if (taken.ended) {
+        return taken.count;
     }
-    run.store();
     // Near the end of the bytes or of `max`: a symbol at a time, each code
     // measured against the bits that really remain.
     if (bit_count_ < ROOT_BITS) {
         refill();
     }
-    int32_t n = run.count();
+    int32_t n = taken.count;
     while (n < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
@@ -240,46 +342,19 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
     return n;
 }
 
-// The groups of the two runs interleaved look by look: the two chains of
-// table looks depend on nothing of each other. Once either run can take no
-// further group, or ends inside a code, each goes on alone from where it
-// stands, which is the start of a code.
+// Once either run can take no further group, or ends inside a code, each
+// goes on alone from where it stands, which is the start of a code.
 SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                  SymbolReader& second, uint8_t* second_symbols,
                                  int32_t second_max) {
-    SymbolReader::FastRun a(first, first_symbols, first_max);
-    SymbolReader::FastRun b(second, second_symbols, second_max);
-    bool a_ended = false;
-    bool b_ended = false;
-    while (a.can_take_group() && b.can_take_group()) {
-        a.refill();
-        b.refill();
-        bool a_open = false;
-        bool b_open = false;
-        for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
-            a_open = !a.take_codes();
-            if (a_open) {
-                break;
-            }
-            b_open = !b.take_codes();
-            if (b_open) {
-                break;
-            }
-        }
-        a_ended = a_open && !a.take_open_code();
-        b_ended = b_open && !b.take_open_code();
-        if (a_ended || b_ended) {
-            break;
-        }
+    const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
+        first, first_symbols, first_max, second, second_symbols, second_max);
+    SymbolCounts counts{a.count, b.count};
+    if (!a.ended) {
+        counts.first += first.next_symbols(first_symbols + a.count, first_max - a.count);
     }
-    a.store();
-    b.store();
-    SymbolCounts counts{a.count(), b.count()};
-    if (!a_ended) {
-        counts.first += first.next_symbols(first_symbols + a.count(), a.room());
-    }
-    if (!b_ended) {
-        counts.second += second.next_symbols(second_symbols + b.count(), b.room());
+    if (!b.ended) {
+        counts.second += second.next_symbols(second_symbols + b.count, second_max - b.count);
     }
     return counts;
 }
