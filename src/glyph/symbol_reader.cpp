@@ -48,9 +48,9 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
         const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
         RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8) << 8;
         if (second != 0 && both_length <= ROOT_BITS) {
-            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 6 | both_length;
+            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 30 | both_length;
         } else {
-            entry |= 1u << 6 | first_length;
+            entry |= 1u << 30 | first_length;
         }
         entries_[bits] = entry;
     }
@@ -147,10 +147,21 @@ class SymbolReader::FastRun {
         }
         bits_ <<= entry & 63u;
         bit_count_ -= entry_length(entry);
-        out_[0] = entry_symbol(entry, 0);
-        out_[1] = entry_symbol(entry, 1);
+        store_symbols(entry);
         out_ += entry_code_count(entry);
         return true;
+    }
+
+    // Both symbols of an entry, in one store where the bytes of a word lie
+    // in memory lowest first.
+    [[gnu::always_inline]] void store_symbols(RootEntry entry) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto both = static_cast<uint16_t>(entry >> 8);
+            std::memcpy(out_, &both, sizeof both);
+        } else {
+            out_[0] = entry_symbol(entry, 0);
+            out_[1] = entry_symbol(entry, 1);
+        }
     }
 
     // The code the root table left open, inside a group. False when the
