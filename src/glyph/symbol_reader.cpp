@@ -104,7 +104,9 @@ void SymbolReader::refill_bytes() {
 }
 
 // Table looks that a word refill always covers: it leaves at least 56
-// bits counted. Each look gives up to two symbols.
+// bits counted. Each look gives up to two symbols, and stores two; a group
+// that ends early at an open code gives one more, in the room of the look
+// it did not take.
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
 constexpr int32_t SYMBOLS_PER_WORD = 2 * LOOKS_PER_WORD;

@@ -13,7 +13,7 @@
 namespace quilmar {
 
 // A code of up to ROOT_BITS bits is decided by one table entry. Twelve
-// bits hold 4096 entries of 2 bytes, 8 KiB, which still stay in the
+// bits hold 4096 entries of 4 bytes, 16 KiB, which still stay in the
 // first-level cache beside the glyph's bytes and symbols. Glyph data whose
 // common codes run to 11 or 12 bits, as the codes of large coordinate
 // ranges do, then rarely leaves the table; with ten bits one symbol in
