@@ -1,6 +1,8 @@
-// Whole conversions of a large font of each type, and the glyph decoder on
-// its own. The font: 4096 glyphs, each a star of 64 points on a 256 x 200
-// grid, so the glyph data is about a megabyte of coded bits.
+// Whole conversions of a large font of each type, the glyph decoder on its
+// own, and the symbol reader on the glyphs of a font like those of the
+// whole-run comparison. The conversion's font: 4096 glyphs, each a star of
+// 64 points on a 256 x 200 grid, so the glyph data is about a megabyte of
+// coded bits.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,13 +10,18 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "driver/conversion.hpp"
 #include "glyph/decoder.hpp"
+#include "glyph/symbol_reader.hpp"
 #include "toolkit/font_assembly.hpp"
+#include "toolkit/font_view.hpp"
 #include "toolkit/glyph_drawing.hpp"
+#include "wandering_font.hpp"
 
 namespace {
 
@@ -101,6 +108,84 @@ void BM_DecodeGlyph(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeGlyph)->DenseRange(0, 2);
+
+// The coded glyphs of a font like the comparison's (about 2 KB of coded
+// data a glyph), made once per type.
+struct CodedGlyphs {
+    quilmar::toolkit::FontView font;
+    quilmar::SymbolTable table;
+
+    const uint8_t* coded(size_t k) const { return font.file.data() + font.offsets[k]; }
+    uint16_t coded_len(size_t k) const {
+        return static_cast<uint16_t>(font.offsets[k + 1] - font.offsets[k]);
+    }
+    size_t count() const { return font.offsets.size() - 1; }
+};
+
+const CodedGlyphs& coded_glyphs(FontType type) {
+    static const char* const names[] = {"lines", "bezier", "scrambled"};
+    static const int points[] = {1250, 940, 820};
+    static std::unique_ptr<CodedGlyphs> made[3];
+    const auto t = static_cast<size_t>(type);
+    if (!made[t]) {
+        bench::FontShape shape{};
+        bench::shape_of(names[t], shape);
+        quilmar::toolkit::FontView font(
+            quilmar::toolkit::assemble_font(bench::wandering_font(shape, 512, points[t]), 0));
+        quilmar::SymbolTable table(font.tree);
+        made[t] = std::make_unique<CodedGlyphs>(CodedGlyphs{std::move(font), table});
+    }
+    return *made[t];
+}
+
+void report_symbols(benchmark::State& state, const CodedGlyphs& glyphs, int64_t symbols) {
+    int64_t coded_bits = 0;
+    for (size_t k = 0; k < glyphs.count(); ++k) {
+        coded_bits += 8 * glyphs.coded_len(k);
+    }
+    state.SetItemsProcessed(state.iterations() * symbols);
+    state.counters["bits_per_symbol"] =
+        static_cast<double>(coded_bits) / static_cast<double>(symbols);
+}
+
+// Every glyph's symbols, one glyph after the other.
+void BM_SymbolsOneGlyphAtATime(benchmark::State& state) {
+    const CodedGlyphs& glyphs = coded_glyphs(static_cast<FontType>(state.range(0)));
+    std::vector<uint8_t> symbols(UINT16_MAX);
+    int64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (size_t k = 0; k < glyphs.count(); ++k) {
+            quilmar::SymbolReader reader(glyphs.table, glyphs.coded(k), glyphs.coded_len(k));
+            total += reader.next_symbols(symbols.data(), UINT16_MAX);
+            benchmark::DoNotOptimize(symbols.data());
+        }
+    }
+    report_symbols(state, glyphs, total);
+}
+BENCHMARK(BM_SymbolsOneGlyphAtATime)->DenseRange(0, 2);
+
+// The same glyphs two at a time, glyph k beside glyph k + 1.
+void BM_SymbolsTwoGlyphsAtATime(benchmark::State& state) {
+    const CodedGlyphs& glyphs = coded_glyphs(static_cast<FontType>(state.range(0)));
+    std::vector<uint8_t> first(UINT16_MAX);
+    std::vector<uint8_t> second(UINT16_MAX);
+    int64_t total = 0;
+    for (auto _ : state) {
+        total = 0;
+        for (size_t k = 0; k + 1 < glyphs.count(); k += 2) {
+            quilmar::SymbolReader a(glyphs.table, glyphs.coded(k), glyphs.coded_len(k));
+            quilmar::SymbolReader b(glyphs.table, glyphs.coded(k + 1), glyphs.coded_len(k + 1));
+            const quilmar::SymbolCounts counts = quilmar::next_symbols_of_two(
+                a, first.data(), UINT16_MAX, b, second.data(), UINT16_MAX);
+            total += counts.first + counts.second;
+            benchmark::DoNotOptimize(first.data());
+            benchmark::DoNotOptimize(second.data());
+        }
+    }
+    report_symbols(state, glyphs, total);
+}
+BENCHMARK(BM_SymbolsTwoGlyphsAtATime)->DenseRange(0, 2);
 
 } // namespace
 

@@ -2,12 +2,16 @@
 // trees and coded bytes of any length. Read side by side, the two must give
 // the same symbol and leave the same read position at every step, and the
 // end of the coded bytes at the same symbol; decode_glyph must give the
-// record that decoding the walk's symbols gives. The coded bytes sit in a
-// buffer of exactly their length, so any read past it is caught.
+// record that decoding the walk's symbols gives. Split in two glyphs, the
+// coded bytes decoded side by side must give each glyph what the walk gives
+// it alone, up to its maximum. The coded bytes sit in buffers of exactly
+// their length, and the symbols in buffers of exactly the maximum, so any
+// read or write past them is caught.
 //
 // Input layout, shared with fuzz_decode_glyph and its seeds: see
 // glyph_input.hpp.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,19 +74,80 @@ std::vector<uint8_t> compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree
 void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>& coded,
                   const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask) {
     quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
-    std::vector<uint8_t> symbols(expected.size() + 64);
-    size_t done = 0;
+    std::vector<uint8_t> symbols;
     for (int32_t run = 1;; ++run) {
-        const int32_t got = fast.next_symbols(symbols.data() + done, run);
-        check(got >= 0 && got <= run && done + static_cast<size_t>(got) <= expected.size());
-        done += static_cast<size_t>(got);
+        // Each run into a buffer of exactly its length.
+        std::vector<uint8_t> chunk(static_cast<size_t>(run));
+        const int32_t got = fast.next_symbols(chunk.data(), run);
+        check(got >= 0 && got <= run &&
+              symbols.size() + static_cast<size_t>(got) <= expected.size());
+        symbols.insert(symbols.end(), chunk.begin(), chunk.begin() + got);
         if (got < run) {
             break;
         }
     }
-    check(done == expected.size());
-    check(std::equal(expected.begin(), expected.end(), symbols.begin()));
+    check(symbols == expected);
     check(fast.read_pos() == end_pos && fast.read_mask() == end_mask);
+}
+
+// A glyph's coded bytes in a buffer of their own, what the walk reads from
+// them in up to `max` symbols, and a symbol buffer of exactly `max` bytes.
+struct GlyphPart {
+    GlyphPart(const quilmar::CodeTreeTable& tree, const std::vector<uint8_t>& all, size_t start,
+              size_t length, int32_t max)
+        : coded(all.begin() + static_cast<std::ptrdiff_t>(start),
+                all.begin() + static_cast<std::ptrdiff_t>(start + length)),
+          symbols(static_cast<size_t>(max)) {
+        WalkedSymbols walk(tree, coded);
+        uint8_t symbol = 0;
+        while (static_cast<int32_t>(walked.size()) < max && walk.next(symbol)) {
+            walked.push_back(symbol);
+        }
+        end_pos = walk.read_pos;
+        end_mask = walk.read_mask;
+    }
+
+    void check_run(const quilmar::SymbolReader& reader, int32_t count) const {
+        check(count >= 0 && static_cast<size_t>(count) == walked.size());
+        check(std::equal(walked.begin(), walked.end(), symbols.begin()));
+        check(reader.read_pos() == end_pos && reader.read_mask() == end_mask);
+    }
+
+    std::vector<uint8_t> coded;
+    std::vector<uint8_t> symbols;
+    std::vector<uint8_t> walked;
+    uint16_t end_pos = 0;
+    uint8_t end_mask = 0;
+};
+
+// The coded bytes as two glyphs, split where the glyph index says, each
+// with a maximum made from the capacity: both decoded side by side, and
+// each alone.
+void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTable& table) {
+    const size_t split = static_cast<size_t>(input.glyph_index) % (input.coded.size() + 1);
+    const int32_t first_max = input.capacity;
+    const int32_t second_max = static_cast<uint16_t>(input.capacity << 8 | input.capacity >> 8);
+    GlyphPart first(input.tree, input.coded, 0, split, first_max);
+    GlyphPart second(input.tree, input.coded, split, input.coded.size() - split, second_max);
+
+    quilmar::SymbolReader first_reader(table, first.coded.data(),
+                                       static_cast<uint16_t>(first.coded.size()));
+    quilmar::SymbolReader second_reader(table, second.coded.data(),
+                                        static_cast<uint16_t>(second.coded.size()));
+    const quilmar::SymbolCounts counts =
+        quilmar::next_symbols_of_two(first_reader, first.symbols.data(), first_max, second_reader,
+                                     second.symbols.data(), second_max);
+    first.check_run(first_reader, counts.first);
+    second.check_run(second_reader, counts.second);
+
+    for (GlyphPart* part : {&first, &second}) {
+        quilmar::SymbolReader alone(table, part->coded.data(),
+                                    static_cast<uint16_t>(part->coded.size()));
+        std::fill(part->symbols.begin(), part->symbols.end(), 0);
+        const int32_t count =
+            alone.next_symbols(part->symbols.data(), static_cast<int32_t>(part->symbols.size()));
+        part->check_run(alone, count);
+    }
 }
 
 } // namespace
@@ -97,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask);
     }
+    compare_two_at_once(input, table);
 
     const quilmar::FontType font_type = input.format.font_type;
     const int16_t grid_width = input.format.grid_width;

@@ -27,12 +27,33 @@ uint64_t load_be64(const uint8_t* bytes) {
 // entries that begin with its code. A tree without nodes, a link past the
 // node count and a code longer than the table leave entries at 0, which
 // the walk then decides. Each node met at depth ROOT_BITS gets its own
-// table of DEEP_BITS bits, filled the same way from that node.
+// table of DEEP_BITS bits, filled the same way from that node. Last, each
+// root entry takes on the code after its first one, when that code ends
+// inside the same ROOT_BITS bits: the entry for the bits that follow the
+// first code decides it, if it needs none of the bits past them.
 SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     if (tree_.node_count() == 0) {
         return;
     }
-    fill_below(entries_, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    std::array<uint16_t, 1u << ROOT_BITS> first_codes{};
+    fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    constexpr uint32_t ROOT_MASK = (1u << ROOT_BITS) - 1;
+    for (uint32_t bits = 0; bits <= ROOT_MASK; ++bits) {
+        const uint16_t first = first_codes[bits];
+        if (first == 0) {
+            continue;
+        }
+        const unsigned first_length = first & ENTRY_LENGTH_MASK;
+        const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
+        const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
+        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8) << 8;
+        if (second != 0 && both_length <= ROOT_BITS) {
+            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 30 | both_length;
+        } else {
+            entry |= 1u << 30 | first_length;
+        }
+        entries_[bits] = entry;
+    }
     std::array<bool, CODE_TREE_ENTRIES> filled{};
     for (const uint8_t node : deep_nodes_) {
         if (node != 0 && !filled[node]) {
@@ -53,7 +74,7 @@ void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bi
         if (child == 0) {
             const uint8_t symbol = right ? entry.right_symbol : entry.left_symbol;
             const unsigned span = table_bits - length;
-            const auto value = static_cast<uint16_t>(length << 8 | symbol);
+            const auto value = static_cast<uint16_t>(symbol << 8 | length);
             for (uint32_t rest = 0; rest < (1u << span); ++rest) {
                 entries[code << span | rest] = value;
             }
@@ -82,72 +103,248 @@ void SymbolReader::refill_bytes() {
     }
 }
 
-// Symbols that a refill always covers: after a word refill at least 56
-// bits are counted, enough for five codes of up to ROOT_BITS bits.
-constexpr int32_t SYMBOLS_PER_WORD = 56 / ROOT_BITS;
+// Table looks that a word refill always covers: it leaves at least 56
+// bits counted. Each look gives up to two symbols, and stores two; a group
+// that ends early at an open code gives one more, in the room of the look
+// it did not take.
+constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
+static_assert(LOOKS_PER_WORD >= 1);
+constexpr int32_t SYMBOLS_PER_WORD = 2 * LOOKS_PER_WORD;
 
-int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
-    const SymbolTable& table = table_;
-    int32_t n = 0;
-    // While eight coded bytes remain: one branchless refill, then up to
-    // five table codes with no further test of the bits left. The state
-    // lives in locals here: stores to `symbols` may alias anything, and
-    // would make members reload after each one.
-    uint64_t bits = bits_;
-    unsigned count = bit_count_;
-    uint32_t next_byte = next_byte_;
-    while (max - n >= SYMBOLS_PER_WORD && coded_len_ - next_byte >= 8) {
-        bits |= load_be64(coded_ + next_byte) >> count;
-        next_byte += (63 - count) / 8;
-        count |= 56;
-        int32_t decided = 0;
-        for (; decided < SYMBOLS_PER_WORD; ++decided) {
-            const uint16_t entry = table.entry(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
-            const unsigned length = entry >> 8;
-            if (length == 0) {
-                break;
-            }
-            bits <<= length;
-            count -= length;
-            symbols[n++] = static_cast<uint8_t>(entry);
+// A reader's state in locals, for the loops that run while eight coded
+// bytes remain: stores to the symbols may alias anything, and would make
+// members reload after each one. Pointers stand for indices so that two
+// runs fit the registers. A group is one branchless refill and up to
+// LOOKS_PER_WORD table looks with no test of the bits left; it ends early
+// at a code the root table leaves open.
+class SymbolReader::FastRun {
+  public:
+    FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
+        : reader_(reader), table_(reader.table_), symbols_(symbols), out_(symbols),
+          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_) {
+        load();
+    }
+
+    int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
+
+    [[gnu::always_inline]] bool can_take_group() const {
+        return out_end_ - out_ >= SYMBOLS_PER_WORD && coded_end_ - next_ >= 8;
+    }
+
+    [[gnu::always_inline]] void refill() {
+        bits_ |= load_be64(next_) >> bit_count_;
+        next_ += (63 - bit_count_) / 8;
+        bit_count_ |= 56;
+    }
+
+    // One or two codes; false, with nothing consumed, at a code the root
+    // table leaves open. Both symbols are stored and the output moves on
+    // by the count. entry & 63 is the length, and it is just the part of
+    // the loaded entry that a 64-bit shift takes as its count: no step
+    // stands between the load and the shift that gives the next index.
+    [[gnu::always_inline]] bool take_codes() {
+        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+        if (entry == 0) {
+            return false;
         }
-        if (decided < SYMBOLS_PER_WORD) {
-            // At least 16 bits are counted before each of the five looks,
-            // enough for a code of the deep tables. Its group ends with it.
-            const uint8_t deep = table.deep_node(static_cast<uint32_t>(bits >> (64 - ROOT_BITS)));
-            const uint16_t entry =
-                deep == 0 ? 0
-                          : table.deep_entry(
-                                deep, static_cast<uint32_t>(bits >> (64 - ROOT_BITS - DEEP_BITS)) &
-                                          ((1u << DEEP_BITS) - 1));
-            if (entry != 0) {
-                const unsigned length = ROOT_BITS + (entry >> 8);
-                bits <<= length;
-                count -= length;
-                symbols[n++] = static_cast<uint8_t>(entry);
-                continue;
-            }
-            bits_ = bits;
-            bit_count_ = count;
-            next_byte_ = next_byte;
-            const int16_t symbol = walk_one();
-            if (symbol < 0) {
-                return n;
-            }
-            symbols[n++] = static_cast<uint8_t>(symbol);
-            bits = bits_;
-            count = bit_count_;
-            next_byte = next_byte_;
+        bits_ <<= entry & 63u;
+        bit_count_ -= entry_length(entry);
+        store_symbols(entry);
+        out_ += entry_code_count(entry);
+        return true;
+    }
+
+    // Both symbols of an entry, in one store where the bytes of a word lie
+    // in memory lowest first.
+    [[gnu::always_inline]] void store_symbols(RootEntry entry) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const auto both = static_cast<uint16_t>(entry >> 8);
+            std::memcpy(out_, &both, sizeof both);
+        } else {
+            out_[0] = entry_symbol(entry, 0);
+            out_[1] = entry_symbol(entry, 1);
         }
     }
-    bits_ = bits;
-    bit_count_ = count;
-    next_byte_ = next_byte;
+
+    // The code the root table left open, inside a group. False when the
+    // coded bytes end inside it.
+    bool take_open_code() {
+        store();
+        const int16_t symbol = reader_.open_code();
+        load();
+        if (symbol < 0) {
+            return false;
+        }
+        *out_++ = static_cast<uint8_t>(symbol);
+        return true;
+    }
+
+    void store() const {
+        reader_.bits_ = bits_;
+        reader_.bit_count_ = bit_count_;
+        reader_.next_byte_ = static_cast<uint32_t>(next_ - reader_.coded_);
+    }
+
+    // What a loop of groups leaves: the symbols it gave, and whether the
+    // coded bytes ended inside a code.
+    struct Taken {
+        int32_t count = 0;
+        bool ended = false;
+    };
+
+    // Groups while the run can take one, the reader's state stored back.
+    // The run lives in the loop's own locals, so that no store of a symbol
+    // can make the compiler reload it.
+    [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
+                                                    int32_t max) {
+        FastRun run(reader, symbols, max);
+        Taken taken;
+        while (run.can_take_group()) {
+            run.refill();
+            int32_t look = 0;
+            while (look < LOOKS_PER_WORD && run.take_codes()) {
+                ++look;
+            }
+            if (look < LOOKS_PER_WORD && !run.take_open_code()) {
+                taken.ended = true;
+                break;
+            }
+        }
+        run.store();
+        taken.count = run.count();
+        return taken;
+    }
+
+    // The groups of two runs interleaved look by look while both can take
+    // one: the two chains of table looks depend on nothing of each other.
+    // Stops too when either run ends inside a code.
+    [[gnu::always_inline]] static std::array<Taken, 2>
+    take_groups_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                       SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        FastRun a(first, first_symbols, first_max);
+        FastRun b(second, second_symbols, second_max);
+        std::array<Taken, 2> taken;
+        while (a.can_take_group() && b.can_take_group()) {
+            a.refill();
+            b.refill();
+            bool a_open = false;
+            bool b_open = false;
+            for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+                a_open = !a.take_codes();
+                if (a_open) {
+                    break;
+                }
+                b_open = !b.take_codes();
+                if (b_open) {
+                    break;
+                }
+            }
+            taken[0].ended = a_open && !a.take_open_code();
+            taken[1].ended = b_open && !b.take_open_code();
+            if (taken[0].ended || taken[1].ended) {
+                break;
+            }
+        }
+        a.store();
+        b.store();
+        taken[0].count = a.count();
+        taken[1].count = b.count();
+        return taken;
+    }
+
+    // On x86-64 the loops come twice: for any such processor, and for one
+    // with BMI2, whose shift by a count in a register is one micro-op that
+    // leaves the flags alone, where the plain shift takes three. Every
+    // table look shifts the bits once, on the chain that the loops wait
+    // on.
+#if defined(__x86_64__)
+    [[gnu::target("bmi2")]] static Taken take_groups_bmi2(SymbolReader& reader, uint8_t* symbols,
+                                                          int32_t max) {
+        return take_groups(reader, symbols, max);
+    }
+    [[gnu::target("bmi2")]] static std::array<Taken, 2>
+    take_groups_of_two_bmi2(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                            SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
+                                  second_max);
+    }
+    static bool processor_has_bmi2() {
+        static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+        return has_bmi2;
+    }
+#endif
+
+    static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+#if defined(__x86_64__)
+        if (processor_has_bmi2()) {
+            return take_groups_bmi2(reader, symbols, max);
+        }
+#endif
+        return take_groups(reader, symbols, max);
+    }
+
+    static std::array<Taken, 2>
+    take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                               SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+#if defined(__x86_64__)
+        if (processor_has_bmi2()) {
+            return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
+                                           second_max);
+        }
+#endif
+        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
+                                  second_max);
+    }
+
+  private:
+    void load() {
+        bits_ = reader_.bits_;
+        bit_count_ = reader_.bit_count_;
+        next_ = reader_.coded_ + reader_.next_byte_;
+    }
+
+    SymbolReader& reader_;
+    const SymbolTable& table_;
+    uint8_t* const symbols_;
+    uint8_t* out_;
+    uint8_t* const out_end_;
+    const uint8_t* const coded_end_;
+    const uint8_t* next_ = nullptr;
+    uint64_t bits_ = 0;
+    unsigned bit_count_ = 0;
+};
+
+// A code the root table leaves open: one of up to ROOT_BITS + DEEP_BITS
+// bits by the deep table of the node its first ROOT_BITS bits lead to,
+// when that many bits are there, any other by walk_one.
+int16_t SymbolReader::open_code() {
+    constexpr unsigned DEEP_CODE_BITS = ROOT_BITS + DEEP_BITS;
+    if (bit_count_ < DEEP_CODE_BITS) {
+        refill();
+    }
+    const uint8_t deep = table_.deep_node(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    if (deep != 0 && bit_count_ >= DEEP_CODE_BITS) {
+        const uint16_t entry = table_.deep_entry(
+            deep, static_cast<uint32_t>(bits_ >> (64 - DEEP_CODE_BITS)) & ((1u << DEEP_BITS) - 1));
+        if (entry != 0) {
+            consume(ROOT_BITS + (entry & ENTRY_LENGTH_MASK));
+            return static_cast<int16_t>(entry >> 8);
+        }
+    }
+    return walk_one();
+}
+
+int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
+    const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
+    if (taken.ended) {
+        return taken.count;
+    }
     // Near the end of the bytes or of `max`: a symbol at a time, each code
     // measured against the bits that really remain.
     if (bit_count_ < ROOT_BITS) {
         refill();
     }
+    int32_t n = taken.count;
     while (n < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
@@ -156,6 +353,23 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
         symbols[n++] = static_cast<uint8_t>(symbol);
     }
     return n;
+}
+
+// Once either run can take no further group, or ends inside a code, each
+// goes on alone from where it stands, which is the start of a code.
+SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                 SymbolReader& second, uint8_t* second_symbols,
+                                 int32_t second_max) {
+    const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
+        first, first_symbols, first_max, second, second_symbols, second_max);
+    SymbolCounts counts{a.count, b.count};
+    if (!a.ended) {
+        counts.first += first.next_symbols(first_symbols + a.count, first_max - a.count);
+    }
+    if (!b.ended) {
+        counts.second += second.next_symbols(second_symbols + b.count, second_max - b.count);
+    }
+    return counts;
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits

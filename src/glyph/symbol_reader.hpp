@@ -12,16 +12,41 @@
 
 namespace quilmar {
 
-// A code of up to ROOT_BITS bits is decided by one table entry. Ten bits
-// hold 1024 entries of 2 bytes, small enough to stay in the first-level
-// cache, and cover the codes of nearly every byte of a real font; eight
-// would send the walk too many symbols.
-inline constexpr unsigned ROOT_BITS = 10;
+// A code of up to ROOT_BITS bits is decided by one table entry. Twelve
+// bits hold 4096 entries of 4 bytes, 16 KiB, which still stay in the
+// first-level cache beside the glyph's bytes and symbols. Glyph data whose
+// common codes run to 11 or 12 bits, as the codes of large coordinate
+// ranges do, then rarely leaves the table; with ten bits one symbol in
+// twelve of such a font took the slower second look.
+inline constexpr unsigned ROOT_BITS = 12;
 
 // A code longer than ROOT_BITS is looked up once more, by the next
 // DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
-// codes of up to 16 bits then take two looks, and only longer ones the walk.
+// codes of up to 18 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
+
+// An entry of the root table decides the first code of its ROOT_BITS bits
+// and, when the code after it ends inside them too, that one as well:
+//   bits 0-5    the length of the codes it decides, together
+//   bits 8-15   the first symbol; bits 16-23 the second, 0 if none
+//   bits 24-29  the length of the first code alone
+//   bits 30-31  how many codes: 1 or 2
+// An entry of 0 decides nothing. The fields that each look needs are the
+// ones that take a single step to get at.
+using RootEntry = uint32_t;
+
+inline constexpr unsigned entry_length(RootEntry entry) {
+    return entry & 0x3F;
+}
+inline constexpr unsigned entry_code_count(RootEntry entry) {
+    return entry >> 30;
+}
+inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
+    return static_cast<uint8_t>(entry >> (8 + 8 * k));
+}
+inline constexpr unsigned entry_first_length(RootEntry entry) {
+    return entry >> 24 & 0x3F;
+}
 
 // Root table of one code tree, with a copy of the tree for the walk.
 class SymbolTable {
@@ -30,15 +55,15 @@ class SymbolTable {
     explicit SymbolTable(const CodeTreeTable& tree);
 
     const CodeTreeTable& tree() const { return tree_; }
-    // For the next ROOT_BITS bits: the symbol in the low byte and its code
-    // length in the high byte, or 0 when the table does not decide.
-    uint16_t entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For the next ROOT_BITS bits: the codes they decide.
+    RootEntry entry(uint32_t next_bits) const { return entries_[next_bits]; }
     // For an entry of 0 whose bits lead from the root through valid nodes
     // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
     // when the walk must start at the root.
     uint8_t deep_node(uint32_t next_bits) const { return deep_nodes_[next_bits]; }
-    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: as entry(),
-    // with the length counted from the node.
+    // For the DEEP_BITS bits after ROOT_BITS that led to `node`: the
+    // symbol in the high byte and its code's length from the node in the
+    // low byte, or 0 when the table does not decide.
     uint16_t deep_entry(uint8_t node, uint32_t next_bits) const {
         return deep_entries_[node][next_bits];
     }
@@ -49,9 +74,18 @@ class SymbolTable {
                     unsigned depth, uint32_t path, bool mark_deep_nodes);
 
     CodeTreeTable tree_;
-    std::array<uint16_t, 1u << ROOT_BITS> entries_{};
+    std::array<RootEntry, 1u << ROOT_BITS> entries_{};
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
+};
+
+// The code length in the low bits of a deep table entry.
+inline constexpr uint16_t ENTRY_LENGTH_MASK = 0x3F;
+
+// How many symbols each of two runs gave.
+struct SymbolCounts {
+    int32_t first = 0;
+    int32_t second = 0;
 };
 
 // Symbols one after another from the start of a glyph's coded bytes. No
@@ -66,8 +100,8 @@ class SymbolReader {
     // The next symbol, or -1 when the coded bytes end inside it; the read
     // position then stays at the symbol's start.
     int16_t next() {
-        const uint16_t entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-        const unsigned length = entry >> 8;
+        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+        const unsigned length = entry_first_length(entry);
         if (length == 0 || length > bit_count_) {
             return walk_one();
         }
@@ -75,11 +109,12 @@ class SymbolReader {
         if (bit_count_ < ROOT_BITS) {
             refill();
         }
-        return static_cast<int16_t>(entry & 0xFF);
+        return entry_symbol(entry, 0);
     }
 
     // Up to max symbols into `symbols` in one run; fewer only when the
-    // coded bytes end inside the next one. Returns how many.
+    // coded bytes end inside the next one. Returns how many. The bytes of
+    // `symbols` from there up to max may have been written too.
     int32_t next_symbols(uint8_t* symbols, int32_t max);
 
     // The read state in read_symbol's terms: the byte holding the next bit
@@ -88,6 +123,11 @@ class SymbolReader {
     uint8_t read_mask() const { return static_cast<uint8_t>(0x80u >> (bit_position() % 8)); }
 
   private:
+    class FastRun;
+    friend SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols,
+                                            int32_t first_max, SymbolReader& second,
+                                            uint8_t* second_symbols, int32_t second_max);
+
     uint32_t bit_position() const { return next_byte_ * 8 - bit_count_; }
 
     void consume(unsigned n) {
@@ -104,6 +144,7 @@ class SymbolReader {
     }
     void refill_word();
     void refill_bytes();
+    int16_t open_code();
     int16_t walk_one();
     int16_t walk_on_from(uint8_t node);
 
@@ -116,5 +157,13 @@ class SymbolReader {
     unsigned bit_count_ = 0;
     uint32_t next_byte_ = 0; // the first byte not yet counted into bits_
 };
+
+// The symbol runs of two glyphs at once, each exactly as its reader's
+// next_symbols(symbols, max) would give it: the same symbols, count and
+// read position. The two decodes go on side by side in one loop, so that
+// the processor works on both while each waits for its table looks; when
+// one of them nears its end, the other goes on alone.
+SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                 SymbolReader& second, uint8_t* second_symbols, int32_t second_max);
 
 } // namespace quilmar

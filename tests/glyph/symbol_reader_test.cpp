@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
+#include <tuple>
 
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
@@ -11,40 +13,79 @@ namespace {
 
 using test::Bytes;
 
-uint16_t entry_of(unsigned length, uint8_t symbol) {
-    return static_cast<uint16_t>(length << 8 | symbol);
+// What a root entry decides, spelled out.
+struct Decided {
+    std::vector<uint8_t> symbols;
+    unsigned length = 0;       // of all its codes
+    unsigned first_length = 0; // of the first one alone
+
+    bool operator==(const Decided&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Decided& decided) {
+    out << "{symbols";
+    for (const uint8_t symbol : decided.symbols) {
+        out << ' ' << static_cast<int>(symbol);
+    }
+    return out << ", length " << decided.length << ", first " << decided.first_length << '}';
 }
 
-// The table entry for the ROOT_BITS bits written as a string of 0 and 1.
-uint16_t entry_at(const SymbolTable& table, const std::string& bits) {
-    return table.entry(static_cast<uint32_t>(std::stoul(bits, nullptr, 2)));
+// The root entry for the ROOT_BITS bits that begin with `bits`, written as
+// a string of 0 and 1, and go on with `rest`.
+Decided decided_at(const SymbolTable& table, const std::string& bits, char rest = '0') {
+    const std::string all = bits + std::string(ROOT_BITS - bits.size(), rest);
+    const RootEntry entry = table.entry(static_cast<uint32_t>(std::stoul(all, nullptr, 2)));
+    Decided decided{{}, entry_length(entry), entry_first_length(entry)};
+    for (unsigned k = 0; k < entry_code_count(entry); ++k) {
+        decided.symbols.push_back(entry_symbol(entry, k));
+    }
+    return decided;
 }
 
-TEST(SymbolTable, ShortCodeFillsEveryEntryThatBeginsWithIt) {
+const Decided NOTHING{};
+
+TEST(SymbolTable, ShortCodesFillEveryEntryThatBeginsWithThem) {
     const SymbolTable table(test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}}));
-    EXPECT_EQ(entry_at(table, "0000000000"), entry_of(1, 5));
-    EXPECT_EQ(entry_at(table, "0111111111"), entry_of(1, 5));
-    EXPECT_EQ(entry_at(table, "1000000000"), entry_of(2, 6));
-    EXPECT_EQ(entry_at(table, "1011111111"), entry_of(2, 6));
-    EXPECT_EQ(entry_at(table, "1100000000"), entry_of(2, 255));
-    EXPECT_EQ(entry_at(table, "1111111111"), entry_of(2, 255));
+    EXPECT_EQ(decided_at(table, "0"), (Decided{{5, 5}, 2, 1}));
+    EXPECT_EQ(decided_at(table, "01", '1'), (Decided{{5, 255}, 3, 1}));
+    EXPECT_EQ(decided_at(table, "10"), (Decided{{6, 5}, 3, 2}));
+    EXPECT_EQ(decided_at(table, "1010", '1'), (Decided{{6, 6}, 4, 2}));
+    EXPECT_EQ(decided_at(table, "11", '1'), (Decided{{255, 255}, 4, 2}));
+}
+
+TEST(SymbolTable, TakesASecondCodeOnlyWhenItEndsInsideTheEntry) {
+    // Codes 3 and 4 are ROOT_BITS - 1 bits long.
+    const std::string ones(ROOT_BITS - 4, '1');
+    const SymbolTable table(
+        test::tree_for({{1, "0"}, {2, "10"}, {3, "11" + ones + "0"}, {4, "11" + ones + "1"}}));
+    const std::string three = "11" + ones + "0";
+    const std::string four = "11" + ones + "1";
+    EXPECT_EQ(decided_at(table, "0" + three), (Decided{{1, 3}, ROOT_BITS, 1}));
+    EXPECT_EQ(decided_at(table, "10" + three.substr(0, ROOT_BITS - 2)), (Decided{{2}, 2, 2}));
+    // After code 4 one bit is left: a code of one bit fits, one of two not.
+    EXPECT_EQ(decided_at(table, four, '0'), (Decided{{4, 1}, ROOT_BITS, ROOT_BITS - 1}));
+    EXPECT_EQ(decided_at(table, four, '1'), (Decided{{4}, ROOT_BITS - 1, ROOT_BITS - 1}));
 }
 
 TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
     // Codes of exactly ROOT_BITS bits are decided, longer ones are not.
-    const SymbolTable deep(test::tree_for(
-        {{1, "0"}, {2, "1111111110"}, {3, "11111111110"}, {4, "11111111111"}, {7, "10"}}));
-    EXPECT_EQ(entry_at(deep, "1111111110"), entry_of(10, 2));
-    EXPECT_EQ(entry_at(deep, "1111111111"), 0);
+    const std::string ones(ROOT_BITS - 1, '1');
+    const SymbolTable deep(
+        test::tree_for({{1, "0"}, {2, ones + "0"}, {3, ones + "10"}, {4, ones + "11"}, {7, "10"}}));
+    EXPECT_EQ(decided_at(deep, ones + "0"), (Decided{{2}, ROOT_BITS, ROOT_BITS}));
+    EXPECT_EQ(decided_at(deep, ones + "1"), NOTHING);
+    // A long code after a short one leaves the short one alone in its entry.
+    EXPECT_EQ(decided_at(deep, "10" + ones.substr(1)), (Decided{{7}, 2, 2}));
 
     CodeTreeTable past_count = test::tree_for({{1, "0"}, {2, "10"}, {3, "11"}});
     past_count.set_header(1, 0); // node 2 is now past the node count
     const SymbolTable cut(past_count);
-    EXPECT_EQ(entry_at(cut, "0000000000"), entry_of(1, 1));
-    EXPECT_EQ(entry_at(cut, "1000000000"), 0);
+    EXPECT_EQ(decided_at(cut, "00"), (Decided{{1, 1}, 2, 1}));
+    EXPECT_EQ(decided_at(cut, "01"), (Decided{{1}, 1, 1}));
+    EXPECT_EQ(decided_at(cut, "1"), NOTHING);
 
     const SymbolTable no_nodes{CodeTreeTable{}};
-    EXPECT_EQ(entry_at(no_nodes, "0000000000"), 0);
+    EXPECT_EQ(decided_at(no_nodes, "0"), NOTHING);
 }
 
 // Trees that a font may carry, however odd, read against the tree walk.
@@ -76,6 +117,12 @@ std::vector<HostileTree> hostile_trees() {
                                                             {18, "1111111101"},
                                                             {19, "11111111100"},
                                                             {20, "11111111101"}})});
+    test::Codebook unary;
+    for (uint8_t length = 1; length < 20; ++length) {
+        unary[length] = std::string(length - 1u, '1') + "0";
+    }
+    unary[20] = std::string(20, '1');
+    trees.push_back({"codes of 1 to 20 bits", test::tree_for(unary)});
     HostileTree cycle{"two nodes linked both ways", {}};
     cycle.tree.set_header(2, 0);
     cycle.tree.entries[1] = {4, 0, 0, 2};
@@ -85,6 +132,10 @@ std::vector<HostileTree> hostile_trees() {
     back_to_root.tree.set_header(1, 0);
     back_to_root.tree.entries[1] = {3, 0, 0, 1};
     trees.push_back(back_to_root);
+    HostileTree no_leaf{"a loop that meets no leaf", {}};
+    no_leaf.tree.set_header(1, 0);
+    no_leaf.tree.entries[1] = {0, 0, 1, 1};
+    trees.push_back(no_leaf);
     HostileTree leaf_root{"root with two leaves", {}};
     leaf_root.tree.set_header(1, 0);
     leaf_root.tree.entries[1] = {7, 9, 0, 0};
@@ -145,6 +196,86 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
                     << hostile.name << ", length " << len << ", runs of " << run;
                 EXPECT_EQ(runs.read_pos(), read_pos) << hostile.name << ", runs of " << run;
                 EXPECT_EQ(runs.read_mask(), read_mask) << hostile.name << ", runs of " << run;
+            }
+        }
+    }
+}
+
+// A run of one glyph's symbols from the start of its coded bytes, which sit
+// in a buffer of exactly their length, into a buffer of exactly `max`
+// bytes: the sanitizer build sees any read or write past either.
+struct GlyphRun {
+    GlyphRun(const SymbolTable& table, const Bytes& bytes, size_t start, size_t length, int32_t max)
+        : coded(bytes.begin() + static_cast<ptrdiff_t>(start),
+                bytes.begin() + static_cast<ptrdiff_t>(start + length)),
+          symbols(static_cast<size_t>(max)),
+          reader(table, coded.data(), static_cast<uint16_t>(length)), max(max) {}
+
+    Bytes decoded() const { return Bytes(symbols.begin(), symbols.begin() + count); }
+
+    Bytes coded;
+    Bytes symbols;
+    SymbolReader reader;
+    int32_t max;
+    int32_t count = 0;
+};
+
+TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
+    // Bytes of no pattern, with runs of 1 bits for the long codes.
+    Bytes bytes(700);
+    uint32_t state = 12345;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    for (const size_t at : {20, 21, 22, 130, 131, 132, 133, 405, 406, 407}) {
+        bytes[at] = 0xFF;
+    }
+    struct Pair {
+        const char* name;
+        size_t first_start, first_len;
+        int32_t first_max;
+        size_t second_start, second_len;
+        int32_t second_max;
+    };
+    constexpr int32_t ALL = UINT16_MAX;
+    const Pair pairs[] = {
+        {"same lengths", 0, 300, ALL, 300, 300, ALL},
+        {"first much shorter", 0, 40, ALL, 100, 600, ALL},
+        {"second much shorter", 0, 600, ALL, 650, 50, ALL},
+        {"first empty", 0, 0, ALL, 0, 400, ALL},
+        {"second empty", 0, 400, ALL, 0, 0, ALL},
+        {"both near the word refill's end", 3, 8, ALL, 17, 9, ALL},
+        {"the same bytes twice", 120, 200, ALL, 120, 200, ALL},
+        {"first stops at its max", 0, 500, 37, 0, 500, ALL},
+        {"second stops at its max", 0, 500, ALL, 1, 500, 4},
+        {"both stop at max 0", 0, 100, 0, 0, 100, 0},
+    };
+    for (const HostileTree& hostile : hostile_trees()) {
+        const SymbolTable table(hostile.tree);
+        for (const Pair& pair : pairs) {
+            GlyphRun first(table, bytes, pair.first_start, pair.first_len, pair.first_max);
+            GlyphRun second(table, bytes, pair.second_start, pair.second_len, pair.second_max);
+            GlyphRun first_alone(table, bytes, pair.first_start, pair.first_len, pair.first_max);
+            GlyphRun second_alone(table, bytes, pair.second_start, pair.second_len,
+                                  pair.second_max);
+            first_alone.count =
+                first_alone.reader.next_symbols(first_alone.symbols.data(), first_alone.max);
+            second_alone.count =
+                second_alone.reader.next_symbols(second_alone.symbols.data(), second_alone.max);
+            const SymbolCounts counts =
+                next_symbols_of_two(first.reader, first.symbols.data(), first.max, second.reader,
+                                    second.symbols.data(), second.max);
+            first.count = counts.first;
+            second.count = counts.second;
+            for (const auto& [run, alone, which] :
+                 {std::tuple{&first, &first_alone, "first"}, {&second, &second_alone, "second"}}) {
+                const std::string where =
+                    std::string(hostile.name) + ", " + pair.name + ", " + which;
+                EXPECT_EQ(run->count, alone->count) << where;
+                EXPECT_EQ(run->decoded(), alone->decoded()) << where;
+                EXPECT_EQ(run->reader.read_pos(), alone->reader.read_pos()) << where;
+                EXPECT_EQ(run->reader.read_mask(), alone->reader.read_mask()) << where;
             }
         }
     }
