@@ -113,14 +113,29 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept) {
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        Batch& batch = batches_[(item / BATCH_GLYPHS) % batches_under_way_];
-        const int32_t index = item % BATCH_GLYPHS;
-        if (index < batch.count && !batch.slots[index].failure) {
-            GlyphSlot& slot = batch.slots[index];
+        Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
+        const int32_t first = item % BATCH_ITEMS * GLYPHS_PER_ITEM;
+        // The glyphs of the item that are still to be turned: none past the
+        // batch's end or after a failed read, which is the batch's last.
+        GlyphSlot* slots[GLYPHS_PER_ITEM] = {};
+        int glyphs = 0;
+        for (int32_t index = first; index < std::min(first + GLYPHS_PER_ITEM, batch.count);
+             ++index) {
+            if (!batch.slots[index].failure) {
+                slots[glyphs++] = &batch.slots[index];
+            }
+        }
+        TurnBuffers& buffers = buffers_[worker];
+        if (glyphs > 0) {
+            decode_glyphs(state.input_symbols, slots[0]->coded, slots[0]->coded_len,
+                          glyphs > 1 ? slots[1]->coded : nullptr,
+                          glyphs > 1 ? slots[1]->coded_len : 0, buffers);
+        }
+        for (int k = 0; k < glyphs; ++k) {
             try {
-                work(worker, buffers_[worker], slot);
+                work(worker, buffers.rooms[k], *slots[k]);
             } catch (...) {
-                slot.failure = std::current_exception();
+                slots[k]->failure = std::current_exception();
             }
         }
         batch.unfinished.fetch_sub(1);
@@ -136,9 +151,9 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;
-        batch.unfinished.store(BATCH_GLYPHS);
+        batch.unfinished.store(BATCH_ITEMS);
         ++batches_read;
-        pool_.ready_up_to(batches_read * BATCH_GLYPHS);
+        pool_.ready_up_to(batches_read * BATCH_ITEMS);
     };
     pool_.open(task);
     try {

@@ -30,6 +30,9 @@ namespace quilmar {
 // each in a slot of its own whose untouched pages take no memory) the
 // batches under way hold a few MiB however long the glyphs.
 inline constexpr int32_t BATCH_GLYPHS = 128;
+// The threads take glyphs two at a time, and decode the two side by side.
+inline constexpr int32_t GLYPHS_PER_ITEM = 2;
+inline constexpr int32_t BATCH_ITEMS = BATCH_GLYPHS / GLYPHS_PER_ITEM;
 inline constexpr size_t BATCH_CODED_BYTES = 384 * 1024;
 inline constexpr int BATCHES_UNDER_WAY = 4;
 // Room for one glyph's output bytes, with the slack of the code writer.
@@ -47,10 +50,11 @@ struct GlyphSlot {
 
 class GlyphBatches {
   public:
-    // work(buffers, slot) runs on any thread; it may end the run through
-    // fatal_error, which then holds for that glyph. accept(slot) runs on the
-    // calling thread, in glyph order, once the glyph's progress is shown.
-    using Work = std::function<void(unsigned worker, TurnBuffers& buffers, GlyphSlot& slot)>;
+    // work(worker, room, slot) runs on any thread, with the slot's glyph
+    // decoded into the room; it may end the run through fatal_error, which
+    // then holds for that glyph. accept(slot) runs on the calling thread,
+    // in glyph order, once the glyph's progress is shown.
+    using Work = std::function<void(unsigned worker, GlyphRoom& room, GlyphSlot& slot)>;
     using Accept = std::function<void(GlyphSlot& slot)>;
 
     // Threads for the run: one per usable processor, but none beyond the
@@ -71,7 +75,7 @@ class GlyphBatches {
         GlyphSlot slots[BATCH_GLYPHS];
         int32_t count = 0;
         bool read_failed = false;
-        // Slots not yet handled in this turn of the batch, the empty ones
+        // Items not yet handled in this turn of the batch, the empty ones
         // behind count included.
         std::atomic<int32_t> unfinished = 0;
     };
@@ -87,7 +91,7 @@ class GlyphBatches {
     uint32_t read_position_ = 0;
     int batches_under_way_ = 1;
     // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
-    // s is the pool's item b * BATCH_GLYPHS + s.
+    // s is in the pool's item b * BATCH_ITEMS + s / GLYPHS_PER_ITEM.
     Batch batches_[BATCHES_UNDER_WAY];
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;

@@ -13,14 +13,20 @@ namespace quilmar {
 
 using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
 
-// One thread's working room. The turn reads symbol i just after writing
+// One glyph's working room. The turn reads symbol i just after writing
 // stream byte i - 2; were the two buffers a multiple of 4 KiB apart, the
 // processor would take each such read for one of the store it follows and
 // hold it back, so the stream starts a few cache lines further on.
-struct TurnBuffers {
+struct GlyphRoom {
     GlyphBuffer symbols{}; // the decoded symbols
+    int32_t symbol_count = 0;
     std::array<uint8_t, 320> apart{};
     GlyphBuffer stream{}; // the turned stream
+};
+
+// One thread's working room: two glyphs are decoded side by side.
+struct TurnBuffers {
+    GlyphRoom rooms[2];
 };
 
 struct TurnedGlyph {
@@ -31,11 +37,16 @@ struct TurnedGlyph {
 
 enum class RecordSums { SKIP, TAKE };
 
-// Glyph k's coded bytes to its turned stream in buffers.stream. An
+// The symbols of one glyph, or of two side by side, into the rooms; a
+// second glyph of nullptr is none. Decoding cannot fail: a glyph whose
+// bytes end early just has fewer symbols.
+void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
+                   const uint8_t* second_coded, uint16_t second_coded_len, TurnBuffers& buffers);
+
+// Glyph k's decoded symbols to its turned stream in room.stream. An
 // undecodable glyph or one whose points leave the grid ends the run with
 // "Error in the input data!".
-TurnedGlyph turn_glyph(const GlyphFormat& format, const SymbolTable& symbols, const uint8_t* coded,
-                       uint16_t coded_len, int32_t glyph_index, RecordSums sums,
-                       TurnBuffers& buffers);
+TurnedGlyph turn_glyph(const GlyphFormat& format, int32_t glyph_index, RecordSums sums,
+                       GlyphRoom& room);
 
 } // namespace quilmar

@@ -45,16 +45,15 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
-    const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
+    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
-            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
-                       slot.glyph_index, RecordSums::TAKE, buffers);
+            turn_glyph(state.format, slot.glyph_index, RecordSums::TAKE, room);
         ScanTotals& mine = totals[worker];
         mine.input_checksum += turned.input_sum;
         mine.output_checksum += turned.output_sum;
-        count_bytes(mine.byte_counts, buffers.stream.data(), turned.stream_len);
+        count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
         mine.stream_hash +=
-            stream_hash_term(slot.glyph_index, buffers.stream.data(), turned.stream_len);
+            stream_hash_term(slot.glyph_index, room.stream.data(), turned.stream_len);
     };
     batches.run_pass(state, progress, work, [](GlyphSlot&) {});
 

@@ -50,11 +50,11 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
 
     const CodeWords words(state.code_table);
     const std::unique_ptr<uint64_t[]> hashes(new uint64_t[batches.threads()]());
-    const auto work = [&](unsigned worker, TurnBuffers& buffers, GlyphSlot& slot) {
+    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+        // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =
-            turn_glyph(state.format, state.input_symbols, slot.coded, slot.coded_len,
-                       slot.glyph_index, RecordSums::SKIP, buffers);
-        const uint8_t* stream = buffers.stream.data();
+            turn_glyph(state.format, slot.glyph_index, RecordSums::SKIP, room);
+        const uint8_t* stream = room.stream.data();
         hashes[worker] += stream_hash_term(slot.glyph_index, stream, turned.stream_len);
         if (!words.code_short_stream(stream, turned.stream_len, GLYPH_BUFFER_SIZE, slot.out,
                                      slot.out_len)) {
