@@ -34,8 +34,9 @@ quilmar::TurnedStream turn_straight(const fuzz::GlyphInput& input, bool take_sum
     std::vector<uint8_t> symbols(UINT16_MAX);
     const int32_t count = reader.next_symbols(symbols.data(), input.capacity);
     stream.assign(static_cast<size_t>(count), 0);
-    return quilmar::turn_symbols(input.format, symbols.data(), count, input.capacity,
-                                 input.glyph_index, take_sums, stream.data());
+    return quilmar::turn_symbols(input.format, quilmar::TurnSteps(input.format), symbols.data(),
+                                 count, input.capacity, input.glyph_index, take_sums,
+                                 stream.data());
 }
 
 } // namespace

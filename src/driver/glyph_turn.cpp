@@ -17,10 +17,10 @@ constexpr auto CAPACITY = static_cast<uint16_t>(GLYPH_BUFFER_SIZE);
 // it ends the run here, in the thread that turns it, and the batches raise
 // its report in glyph order. The record that the decoder would build is
 // never needed whole.
-TurnedGlyph turn_glyph(const GlyphFormat& format, int32_t glyph_index, RecordSums sums,
-                       GlyphRoom& room) {
+TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_t glyph_index,
+                       RecordSums sums, GlyphRoom& room) {
     const TurnedStream turned =
-        turn_symbols(format, room.symbols.data(), room.symbol_count, CAPACITY, glyph_index,
+        turn_symbols(format, steps, room.symbols.data(), room.symbol_count, CAPACITY, glyph_index,
                      sums == RecordSums::TAKE, room.stream.data());
 
     // A stream is never empty: even an empty glyph has its terminator. So

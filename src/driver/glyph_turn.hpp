@@ -8,6 +8,7 @@
 
 #include "format/glyph_forms.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "glyph/symbol_turn.hpp"
 
 namespace quilmar {
 
@@ -46,7 +47,7 @@ void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t code
 // Glyph k's decoded symbols to its turned stream in room.stream. An
 // undecodable glyph or one whose points leave the grid ends the run with
 // "Error in the input data!".
-TurnedGlyph turn_glyph(const GlyphFormat& format, int32_t glyph_index, RecordSums sums,
-                       GlyphRoom& room);
+TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_t glyph_index,
+                       RecordSums sums, GlyphRoom& room);
 
 } // namespace quilmar

@@ -10,6 +10,7 @@
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "glyph/symbol_turn.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
 
@@ -28,6 +29,7 @@ struct RunState {
     OffsetTable offsets;
     CodeTreeTable input_tree;
     SymbolTable input_symbols; // of input_tree, made when the scanning pass starts
+    TurnSteps turn_steps;      // of format, made when the scanning pass starts
     uint32_t stored_checksum = 0;
 
     CodeTreeTable output_tree;

@@ -41,13 +41,14 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
     state.input_symbols = SymbolTable(state.input_tree);
+    state.turn_steps = TurnSteps(state.format);
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
     const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
-            turn_glyph(state.format, slot.glyph_index, RecordSums::TAKE, room);
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
         ScanTotals& mine = totals[worker];
         mine.input_checksum += turned.input_sum;
         mine.output_checksum += turned.output_sum;

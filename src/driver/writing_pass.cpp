@@ -53,7 +53,7 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =
-            turn_glyph(state.format, slot.glyph_index, RecordSums::SKIP, room);
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::SKIP, room);
         const uint8_t* stream = room.stream.data();
         hashes[worker] += stream_hash_term(slot.glyph_index, stream, turned.stream_len);
         if (!words.code_short_stream(stream, turned.stream_len, GLYPH_BUFFER_SIZE, slot.out,

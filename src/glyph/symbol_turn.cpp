@@ -17,20 +17,16 @@ namespace {
 // otherwise touch it.
 template <bool TAKE_SUMS> class PointWalk {
   public:
-    explicit PointWalk(const GlyphFormat& format)
-        : width_(format.grid_width), height_(format.grid_height) {}
+    PointWalk(const GlyphFormat& format, const TurnSteps& steps)
+        : width_(format.grid_width), height_(format.grid_height), steps_(steps.table()) {}
 
     // The point after (x, y) by the pair at `pair`, with its step after the
-    // turn written to `out`: the turned x runs along the input's y, the
-    // turned y against its x, so neither step depends on the box.
+    // turn written to `out`, which depends on the pair alone.
     void step(int16_t& x, int16_t& y, const uint8_t* pair, uint8_t* out) {
-        const int16_t next_x = step_on_grid(x, pair[0], width_);
-        const int16_t next_y = step_on_grid(y, pair[1], height_);
-        // The output grid is height_ wide and width_ high.
-        out[0] = delta_on_grid(y, next_y, height_);
-        out[1] = delta_on_grid(next_x, x, width_);
-        x = next_x;
-        y = next_y;
+        x = step_on_grid(x, pair[0], width_);
+        y = step_on_grid(y, pair[1], height_);
+        out[0] = steps_[TurnSteps::Y_STEPS + pair[1]];
+        out[1] = steps_[pair[0]];
         include(x, y);
     }
 
@@ -65,6 +61,7 @@ template <bool TAKE_SUMS> class PointWalk {
 
     int16_t width_;
     int16_t height_;
+    const uint8_t* steps_;
     PointExtent extent_;
     uint64_t sums_ = 0;
     uint32_t points_ = 0;
@@ -116,8 +113,9 @@ TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
 // Contours of a point count, a first point and steps, until a count of 0.
 // Record and stream have the same length, so `limit` bounds both.
 template <bool TAKE_SUMS>
-TurnedStream turn_linear(const GlyphFormat& format, const uint8_t* s, int32_t limit, uint8_t* out) {
-    PointWalk<TAKE_SUMS> walk(format);
+TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+                         int32_t limit, uint8_t* out) {
+    PointWalk<TAKE_SUMS> walk(format, steps);
     AbsolutePoints absolute;
     uint32_t count_sum = 0;
     int32_t at = 0;
@@ -169,10 +167,10 @@ constexpr int32_t LONGEST_COMMAND = 7;
 // end. The walk's state lives in locals, which the stream's byte stores
 // cannot touch; the command step is inlined into both of its loops.
 template <bool TAKE_SUMS>
-TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t symbol_count,
-                         int32_t capacity, uint8_t* out) {
+TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+                         int32_t symbol_count, int32_t capacity, uint8_t* out) {
     enum class Next { COMMAND, END, FAIL };
-    PointWalk<TAKE_SUMS> walk(format);
+    PointWalk<TAKE_SUMS> walk(format, steps);
     AbsolutePoints absolute;
     const int16_t width = format.grid_width;
     const int16_t height = format.grid_height;
@@ -241,11 +239,11 @@ TurnedStream turn_bezier(const GlyphFormat& format, const uint8_t* s, int32_t sy
 // origin again, in the input's grid and the output's, so its pair is
 // absolute, as is the glyph's first. Every pair that is a point must lie
 // inside the grid; a polyline's closing 0, 0 stays as it is.
-TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t limit,
-                            int32_t glyph_index, bool take_sums, uint8_t* out) {
+TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+                            int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
     // The held bytes' sums are taken apart from the points. The grid is
     // kept in locals, which the stream's byte stores cannot touch.
-    PointWalk<false> walk(format);
+    PointWalk<false> walk(format, steps);
     const auto width = static_cast<unsigned>(format.grid_width);
     const auto height = static_cast<unsigned>(format.grid_height);
     AbsolutePoints absolute;
@@ -314,19 +312,30 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const uint8_t* s, int32_t
 
 } // namespace
 
-TurnedStream turn_symbols(const GlyphFormat& format, const uint8_t* symbols, int32_t symbol_count,
-                          uint16_t capacity, int32_t glyph_index, bool take_sums, uint8_t* stream) {
+TurnSteps::TurnSteps(const GlyphFormat& format) {
+    const int width = format.grid_width;
+    const int height = format.grid_height;
+    for (int step = 0; step < 256; ++step) {
+        steps_[Y_STEPS + static_cast<size_t>(step)] = static_cast<uint8_t>(step % height);
+        steps_[static_cast<size_t>(step)] = static_cast<uint8_t>((width - step % width) % width);
+    }
+}
+
+TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* symbols,
+                          int32_t symbol_count, uint16_t capacity, int32_t glyph_index,
+                          bool take_sums, uint8_t* stream) {
     // Linear and scrambled records take a byte per symbol.
     const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
     switch (format.font_type) {
     case FONT_LINEAR:
-        return take_sums ? turn_linear<true>(format, symbols, limit, stream)
-                         : turn_linear<false>(format, symbols, limit, stream);
+        return take_sums ? turn_linear<true>(format, steps, symbols, limit, stream)
+                         : turn_linear<false>(format, steps, symbols, limit, stream);
     case FONT_BEZIER:
-        return take_sums ? turn_bezier<true>(format, symbols, symbol_count, capacity, stream)
-                         : turn_bezier<false>(format, symbols, symbol_count, capacity, stream);
+        return take_sums
+                   ? turn_bezier<true>(format, steps, symbols, symbol_count, capacity, stream)
+                   : turn_bezier<false>(format, steps, symbols, symbol_count, capacity, stream);
     case FONT_BEZIER_SCRAMBLED:
-        return turn_scrambled(format, symbols, limit, glyph_index, take_sums, stream);
+        return turn_scrambled(format, steps, symbols, limit, glyph_index, take_sums, stream);
     }
     return {};
 }

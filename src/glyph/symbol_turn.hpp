@@ -17,6 +17,7 @@
 // tests never fail on a glyph that gets this far.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "format/glyph_forms.hpp"
@@ -29,10 +30,32 @@ struct TurnedStream {
     uint32_t output_sum = 0; // of the turned record's bytes, when asked for
 };
 
+// The turned stream's step for every step byte of the input, made once for
+// a font. Between two points inside the grid a step of dy along the
+// input's y becomes a step of dy mod H along the turned x, and a step of dx
+// along its x one of -dx mod W along the turned y; so the turned steps
+// need no point at all.
+class TurnSteps {
+  public:
+    TurnSteps() = default;
+    explicit TurnSteps(const GlyphFormat& format);
+
+    // The turned x step for input y step dy at [Y_STEPS + dy], the turned y
+    // step for input x step dx at [dx]: one table, so that one register
+    // holds it.
+    static constexpr size_t Y_STEPS = 256;
+    const uint8_t* table() const { return steps_.data(); }
+
+  private:
+    std::array<uint8_t, 2 * 256> steps_{};
+};
+
 // `symbols` are the glyph's symbols as the symbol reader gives them, up to
 // `capacity` (the room a decoded record may take); the stream goes to
-// `stream`, which has room for symbol_count bytes.
-TurnedStream turn_symbols(const GlyphFormat& format, const uint8_t* symbols, int32_t symbol_count,
-                          uint16_t capacity, int32_t glyph_index, bool take_sums, uint8_t* stream);
+// `stream`, which has room for symbol_count bytes. `steps` are the
+// format's.
+TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* symbols,
+                          int32_t symbol_count, uint16_t capacity, int32_t glyph_index,
+                          bool take_sums, uint8_t* stream);
 
 } // namespace quilmar

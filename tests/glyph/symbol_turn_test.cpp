@@ -53,8 +53,8 @@ Result straight_from_symbols(const GlyphFormat& format, const Bytes& stream, int
     std::vector<uint8_t> symbols(UINT16_MAX);
     const int32_t count = reader.next_symbols(symbols.data(), capacity);
     Bytes out(static_cast<size_t>(count));
-    const TurnedStream turned =
-        turn_symbols(format, symbols.data(), count, capacity, glyph_index, true, out.data());
+    const TurnedStream turned = turn_symbols(format, TurnSteps(format), symbols.data(), count,
+                                             capacity, glyph_index, true, out.data());
     out.resize(static_cast<size_t>(turned.stream_len));
     return {turned.stream_len, turned.input_sum, turned.output_sum, out};
 }
