@@ -90,14 +90,27 @@ bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, siz
     return all_coded;
 }
 
-// A byte without a code adds no bits and clears all_coded. While two codes
-// together fit a word, they are joined first and put in one go: the
-// buffer's steps, which each wait on the one before, are halved.
+// A byte without a code adds no bits and clears all_coded. While four (or
+// two) codes together fit a word, they are joined first and put in one go:
+// the buffer's steps, which each wait on the one before, are fewer.
 size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                        bool& all_coded) const {
     WordBuffer buffer(out);
     bool coded = true;
     int32_t i = 0;
+    if (4 * longest_ <= WORD_CODE_BITS) {
+        for (; stream_len - i >= 4; i += 4) {
+            const uint8_t* four = stream + i;
+            const unsigned l0 = lengths_[four[0]];
+            const unsigned l1 = lengths_[four[1]];
+            const unsigned l2 = lengths_[four[2]];
+            const unsigned l3 = lengths_[four[3]];
+            coded &= l0 != 0 && l1 != 0 && l2 != 0 && l3 != 0;
+            const uint64_t first_two = words_[four[0]] << l1 | words_[four[1]];
+            const uint64_t last_two = words_[four[2]] << l3 | words_[four[3]];
+            buffer.put(first_two << (l2 + l3) | last_two, l0 + l1 + l2 + l3);
+        }
+    }
     if (2 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 2; i += 2) {
             const uint8_t first = stream[i];

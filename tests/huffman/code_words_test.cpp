@@ -89,6 +89,40 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
     }
 }
 
+// Codes of 1 to 14 bits, four of which always fit a word together, and
+// of 1 to 28 bits, two of which do: streams of every length around the
+// groups of four and two.
+TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
+    for (const unsigned longest : {14u, 28u}) {
+        CodeTable table;
+        for (unsigned length = 1; length <= longest; ++length) {
+            table[length] = code_of(length, static_cast<uint8_t>(length * 37));
+        }
+        const CodeWords words(table);
+        Bytes stream;
+        for (int n = 0; n < 40; ++n) {
+            SCOPED_TRACE("longest " + std::to_string(longest) + ", " + std::to_string(n) +
+                         " bytes");
+            const Bytes expected = bit_writer_bytes(table, stream);
+            Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
+            out.resize(
+                words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data()));
+            EXPECT_EQ(out, expected);
+            stream.push_back(static_cast<uint8_t>(1 + (n * 7) % longest));
+        }
+        // A byte without a code anywhere in a group is noticed.
+        for (size_t at : {size_t{0}, size_t{5}, size_t{22}, stream.size() - 1}) {
+            Bytes with_gap = stream;
+            with_gap[at] = 200;
+            Bytes out(with_gap.size() * longest / 8 + 1 + CODE_WORDS_SLACK);
+            size_t written = 0;
+            EXPECT_FALSE(
+                words.code_short_stream(with_gap.data(), static_cast<int32_t>(with_gap.size()),
+                                        out.size() - CODE_WORDS_SLACK, out.data(), written));
+        }
+    }
+}
+
 TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     const CodeTable table = table_with_every_length();
     const CodeWords words(table);
