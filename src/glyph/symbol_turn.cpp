@@ -164,9 +164,10 @@ constexpr int32_t LONGEST_COMMAND = 7;
 // per command and four per point where the stream takes one and two, so
 // its length is twice the stream's less the commands: it is measured once
 // the glyph is read, since a record too long anywhere is too long at its
-// end. The walk's state lives in locals, which the stream's byte stores
+// end, and not at all when even twice the symbols fit (COUNT_COMMANDS
+// false). The walk's state lives in locals, which the stream's byte stores
 // cannot touch; the command step is inlined into both of its loops.
-template <bool TAKE_SUMS>
+template <bool TAKE_SUMS, bool COUNT_COMMANDS>
 TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t symbol_count, int32_t capacity, uint8_t* out) {
     enum class Next { COMMAND, END, FAIL };
@@ -182,8 +183,12 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     const auto command = [&](auto count_symbols) __attribute__((always_inline)) {
         const uint8_t command = s[at];
         out[at++] = command;
-        ++commands;
-        command_sum += command;
+        if constexpr (COUNT_COMMANDS) {
+            ++commands;
+        }
+        if constexpr (TAKE_SUMS) {
+            command_sum += command;
+        }
         if (command == OP_LINE || command == OP_CURVE) {
             if (count_symbols && symbol_count - at < 2 * command) {
                 return Next::FAIL;
@@ -228,7 +233,7 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     while (next == Next::COMMAND) {
         next = symbol_count - at < 1 ? Next::FAIL : command(std::true_type{});
     }
-    const int32_t record_len = 2 * at - commands;
+    const int32_t record_len = COUNT_COMMANDS ? 2 * at - commands : 0;
     if (next == Next::FAIL || record_len > capacity) {
         return {};
     }
@@ -310,6 +315,22 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     return turned;
 }
 
+// A record of twice the stream's length fits whenever twice the symbols
+// do; only longer glyphs count their commands.
+TurnedStream turn_bezier_counting_if_needed(const GlyphFormat& format, const TurnSteps& steps,
+                                            const uint8_t* symbols, int32_t symbol_count,
+                                            int32_t capacity, bool take_sums, uint8_t* stream) {
+    if (2 * symbol_count <= capacity) {
+        return take_sums ? turn_bezier<true, false>(format, steps, symbols, symbol_count, capacity,
+                                                    stream)
+                         : turn_bezier<false, false>(format, steps, symbols, symbol_count, capacity,
+                                                     stream);
+    }
+    return take_sums
+               ? turn_bezier<true, true>(format, steps, symbols, symbol_count, capacity, stream)
+               : turn_bezier<false, true>(format, steps, symbols, symbol_count, capacity, stream);
+}
+
 } // namespace
 
 TurnSteps::TurnSteps(const GlyphFormat& format) {
@@ -331,9 +352,8 @@ TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, con
         return take_sums ? turn_linear<true>(format, steps, symbols, limit, stream)
                          : turn_linear<false>(format, steps, symbols, limit, stream);
     case FONT_BEZIER:
-        return take_sums
-                   ? turn_bezier<true>(format, steps, symbols, symbol_count, capacity, stream)
-                   : turn_bezier<false>(format, steps, symbols, symbol_count, capacity, stream);
+        return turn_bezier_counting_if_needed(format, steps, symbols, symbol_count, capacity,
+                                              take_sums, stream);
     case FONT_BEZIER_SCRAMBLED:
         return turn_scrambled(format, steps, symbols, limit, glyph_index, take_sums, stream);
     }
