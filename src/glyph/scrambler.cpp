@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "glyph/byte_sum.hpp"
-
 namespace quilmar {
 
 namespace {
@@ -67,16 +65,46 @@ void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
     }
 }
 
-uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n) {
-    constexpr int32_t CHUNK = 512;
-    uint8_t held[CHUNK];
-    uint32_t sum = 0;
-    for (int32_t done = 0; done < n; done += CHUNK) {
-        const int32_t run = std::min(CHUNK, n - done);
-        scramble_bytes(state, plain + done, held, run);
-        sum += byte_sum(held, run);
+HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_t* second,
+                        int32_t n) {
+    using scramble_detail::cycle_rows;
+    // Each held word's bytes go into four 16-bit lanes, two bytes a lane,
+    // emptied before 128 words could overflow them.
+    constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
+    constexpr uint64_t EVEN_LANES = 0x0000FFFF0000FFFF;
+    constexpr int32_t WORDS_PER_EMPTYING = 128;
+    const auto lane_sum = [](uint64_t lanes) {
+        lanes = (lanes & EVEN_LANES) + ((lanes >> 16) & EVEN_LANES);
+        return static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+    };
+    const auto held_word = [&](const uint8_t* plain, uint16_t place) {
+        return add_bytes(subtract_bytes(load_word(plain), load_word(&cycle_rows.index_a[place])) ^
+                             load_word(&cycle_rows.key[place]),
+                         load_word(&cycle_rows.index_b[place]));
+    };
+    HeldSums sums;
+    int32_t i = 0;
+    while (n - i >= 8) {
+        uint64_t first_lanes = 0;
+        uint64_t second_lanes = 0;
+        for (int32_t w = 0; w < WORDS_PER_EMPTYING && n - i >= 8; ++w, i += 8) {
+            const uint64_t first_held = held_word(first + i, state.place_);
+            const uint64_t second_held = held_word(second + i, state.place_);
+            first_lanes += (first_held & EVEN_BYTES) + ((first_held >> 8) & EVEN_BYTES);
+            second_lanes += (second_held & EVEN_BYTES) + ((second_held >> 8) & EVEN_BYTES);
+            state.place_ = static_cast<uint16_t>(state.place_ + 8 >= CYCLE_LENGTH
+                                                     ? state.place_ + 8 - CYCLE_LENGTH
+                                                     : state.place_ + 8);
+        }
+        sums.first += lane_sum(first_lanes);
+        sums.second += lane_sum(second_lanes);
     }
-    return sum;
+    for (; i < n; ++i) {
+        sums.first += scramble_detail::held_of(first[i], state.place());
+        sums.second += scramble_detail::held_of(second[i], state.place());
+        state.step();
+    }
+    return sums;
 }
 
 // The place whose indices are these: p = -index_a mod 17 and p = index_b

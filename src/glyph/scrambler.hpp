@@ -76,6 +76,12 @@ enum class Direction { SCRAMBLE, UNSCRAMBLE };
 
 } // namespace scramble_detail
 
+// The sums of two runs of held bytes.
+struct HeldSums {
+    uint32_t first = 0;
+    uint32_t second = 0;
+};
+
 class ScrambleState {
   public:
     uint8_t index_a() const { return scramble_detail::cycle[place_].index_a; } // 0 to 16
@@ -97,6 +103,9 @@ class ScrambleState {
                          scramble_detail::Direction direction);
 
   private:
+    friend HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first,
+                                   const uint8_t* second, int32_t n);
+
     uint16_t place_ = 0;
 };
 
@@ -140,8 +149,10 @@ inline void unscramble_bytes(ScrambleState& state, const uint8_t* held, uint8_t*
     state.transform_bytes(held, plain, n, scramble_detail::Direction::UNSCRAMBLE);
 }
 
-// The sum of the held forms of n plain bytes, as the checksums take a
-// scrambled record.
-uint32_t held_byte_sum(ScrambleState& state, const uint8_t* plain, int32_t n);
+// The sums of the held forms of two runs of n plain bytes each, both from
+// the state's place, as the checksums take a scrambled record before and
+// after its turn.
+HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_t* second,
+                        int32_t n);
 
 } // namespace quilmar

@@ -308,9 +308,9 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     if (take_sums) {
         ScrambleState state;
         scramble_start(state, glyph_index);
-        turned.input_sum = held_byte_sum(state, s, at);
-        scramble_start(state, glyph_index);
-        turned.output_sum = held_byte_sum(state, out, at);
+        const HeldSums sums = held_byte_sums(state, s, out, at);
+        turned.input_sum = sums.first;
+        turned.output_sum = sums.second;
     }
     return turned;
 }
