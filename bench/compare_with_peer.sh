@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# bench/compare_with_peer.sh [BUILD_DIR [RUNS]]: times whole conversions
-# against their peer and prints the ratios.
+# bench/compare_with_peer.sh [BUILD_DIR [RUNS [OTHER]]]: times whole
+# conversions against their peer and prints the ratios.
 #
 # For each font type it makes a font of 8192 glyphs of about 2 KB of coded
 # data each, and the peer: a gzip file of exactly the same glyph symbols,
@@ -11,11 +11,14 @@
 # quilmar's peak memory on a font of 65536 glyphs.
 #
 # BUILD_DIR (default build-bench) is configured with the benchmarks on and
-# the build type the default build uses.
+# the build type the default build uses. OTHER, a second quilmar (an older
+# build, say), takes its turn in the same alternation and gets a ratio of
+# its own: on a shared machine only runs side by side compare fairly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-7}
+other=${3:+$(realpath "$3")}
 
 cmake -S . -B "$build" -G Ninja -DQUILMAR_BENCH=ON >/dev/null
 cmake --build "$build" --target quilmar make_bench_font >/dev/null
@@ -35,23 +38,38 @@ median() {
   sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
-# compare TYPE PINNING...: alternate runs; prints both medians and the ratio.
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0) ? a / b : 0 }'
+}
+
+# compare TYPE PINNING...: alternate runs; prints the medians and ratios.
 compare() {
   local type=$1
   shift
   local font="$work/$type.qfont" peer="$work/$type.gz" out="$work/$type-turned.qfont"
   : >"$work/ours"
   : >"$work/peer"
+  : >"$work/other"
   for _ in $(seq "$runs"); do
     rm -f "$out"
     timed "$@" "$quilmar" "$font" "$out" | cut -d' ' -f1 >>"$work/ours"
     timed "$@" sh -c 'gzip -dc "$1" >/dev/null' sh "$peer" | cut -d' ' -f1 >>"$work/peer"
+    if [ -n "$other" ]; then
+      rm -f "$out"
+      timed "$@" "$other" "$font" "$out" | cut -d' ' -f1 >>"$work/other"
+    fi
   done
   local ours theirs
   ours=$(median <"$work/ours")
   theirs=$(median <"$work/peer")
-  printf '%-10s %-9s %8.3f s %8.3f s %7.2f\n' "$type" "$pinning" "$ours" "$theirs" \
-    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN { print (b > 0) ? a / b : 0 }')"
+  printf '%-10s %-9s %8.3f s %8.3f s %7.2f' "$type" "$pinning" "$ours" "$theirs" \
+    "$(ratio "$ours" "$theirs")"
+  if [ -n "$other" ]; then
+    local others
+    others=$(median <"$work/other")
+    printf ' %8.3f s %7.2f' "$others" "$(ratio "$others" "$theirs")"
+  fi
+  printf '\n'
 }
 
 echo "cores the process may use: $(nproc)"
@@ -63,7 +81,9 @@ for type in lines bezier scrambled; do
   echo "$type: font $(stat -c %s "$work/$type.qfont") bytes, peer $(stat -c %s "$work/$type.gz") bytes"
 done
 
-printf '%-10s %-9s %10s %10s %7s\n' font cores quilmar "gzip -dc" ratio
+printf '%-10s %-9s %10s %10s %7s' font cores quilmar "gzip -dc" ratio
+if [ -n "$other" ]; then printf " %10s %7s" other ratio; fi
+printf '\n'
 for type in lines bezier scrambled; do
   pinning=one
   compare "$type" taskset -c 0
