@@ -2,9 +2,9 @@
 
 #include <chrono>
 #include <climits>
-#include <csignal>
-#include <pthread.h>
 #include <sched.h>
+
+#include "driver/signals_held_back.hpp"
 
 namespace quilmar {
 namespace {
@@ -37,17 +37,12 @@ unsigned usable_processors() {
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-// The pool's threads start with every signal blocked, so that interrupts
-// are always handled by the thread that owns the files, and the cleanup
-// runs as it does without threads.
+// The pool's threads start with every signal blocked.
 WorkerPool::WorkerPool(unsigned threads) {
     if (threads <= 1) {
         return;
     }
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    const SignalsHeldBack held_back;
     try {
         for (unsigned worker = 1; worker < threads; ++worker) {
             workers_.emplace_back([this, worker] { work_loop(worker); });
@@ -55,7 +50,6 @@ WorkerPool::WorkerPool(unsigned threads) {
     } catch (const std::system_error&) {
         // Fewer threads than asked for only make the run slower.
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 WorkerPool::~WorkerPool() {

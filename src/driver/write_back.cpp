@@ -1,10 +1,10 @@
 #include "driver/write_back.hpp"
 
-#include <csignal>
 #include <fcntl.h>
-#include <pthread.h>
 #include <system_error>
 #include <unistd.h>
+
+#include "driver/signals_held_back.hpp"
 
 namespace quilmar {
 
@@ -41,19 +41,14 @@ void WriteBack::start_syncer(int fd) {
     if (fd_ < 0) {
         return;
     }
-    // Blocked signals, as the glyph workers have: interrupts are handled by
-    // the thread that owns the files.
-    sigset_t all;
-    sigset_t before;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &before);
+    // Blocked signals, as the glyph workers have.
+    const SignalsHeldBack held_back;
     try {
         syncer_ = std::thread([this] { sync_loop(); });
     } catch (const std::system_error&) {
         ::close(fd_);
         fd_ = -1;
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // One sync at a time; whatever is asked for meanwhile is covered by the
