@@ -52,12 +52,14 @@ void WriteBack::start_syncer(int fd) {
 }
 
 // One sync at a time; whatever is asked for meanwhile is covered by the
-// next one.
+// next one. A sync asked for is done even when the stop comes first, so a
+// file that grew past a step is always synced from here before stop()
+// returns, however late this thread got to run.
 void WriteBack::sync_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
         wanted_.wait(lock, [this] { return stopping_ || sync_wanted_; });
-        if (stopping_) {
+        if (!sync_wanted_) {
             return;
         }
         sync_wanted_ = false;

@@ -26,7 +26,7 @@ class WriteBack {
     // n more bytes were handed to the file open as fd. The syncs work on a
     // descriptor of their own, so fd may be closed at any time.
     void written(int fd, size_t n);
-    // Waits for the sync under way, if any, and ends the thread. False when
+    // Waits for the sync under way and one asked for, and ends the thread. False when
     // a sync of the file failed: what was written may not be on the disk.
     bool stop();
 

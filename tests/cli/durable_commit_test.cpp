@@ -111,9 +111,9 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
 
 // A font of a few MiB is synced while it is written, and still synced
 // whole before the rename. The syncing thread is asked after the first MiB
-// and gets to its sync while the rest is written; on a slow machine (a
-// sanitizer build under the tracer) it may only get there while the final
-// sync runs, so its sync is held to come before the rename.
+// and usually gets to its sync while the rest is written; on a slow machine
+// it may only get there at the stop, which waits for it, so its sync is
+// held to come before the rename.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
