@@ -11,39 +11,77 @@
 namespace quilmar {
 namespace {
 
+// Four lanes of 16 bits, of which the walk uses two: x in lane 0, y in
+// lane 1. The compilers map them onto the processor's vector registers.
+using Lanes = uint16_t __attribute__((vector_size(8)));
+using SignedLanes = int16_t __attribute__((vector_size(8)));
+using LaneWords = uint32_t __attribute__((vector_size(8)));
+using LaneSums = uint32_t __attribute__((vector_size(16)));
+
+// The lanes hold coordinates offset by 0x8000, so that their signed order
+// is the coordinates' unsigned order.
+constexpr uint16_t LANE_OFFSET = 0x8000;
+
+Lanes lower(Lanes a, Lanes b) {
+    const auto sa = reinterpret_cast<SignedLanes>(a);
+    const auto sb = reinterpret_cast<SignedLanes>(b);
+    return reinterpret_cast<Lanes>(sa < sb ? sa : sb);
+}
+
+Lanes higher(Lanes a, Lanes b) {
+    const auto sa = reinterpret_cast<SignedLanes>(a);
+    const auto sb = reinterpret_cast<SignedLanes>(b);
+    return reinterpret_cast<Lanes>(sa > sb ? sa : sb);
+}
+
+uint16_t coordinate(uint16_t lane) {
+    return static_cast<uint16_t>(lane ^ LANE_OFFSET);
+}
+
 // What the walk learns of the points: their box, their count and their
 // coordinate sums (only when the sums are asked for). Small and copied by
 // value, so that it lives in registers: the stream's byte stores could
 // otherwise touch it.
+//
+// Both coordinates of the running point step at once. While every point so
+// far lay inside the grid, a step's sum stays below grid + 256, and
+// step_on_grid takes the grid size off it exactly when that gives the
+// smaller of the two in unsigned order: so the next point is the unsigned
+// minimum of the sum and the sum less the grid, which does not wait on a
+// comparison. The first point outside the grid is still exactly the one
+// step_on_grid gives, and it fails the glyph: the largest coordinate in
+// unsigned order only grows from there, whatever the later points are.
 template <bool TAKE_SUMS> class PointWalk {
   public:
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
-        : width_(format.grid_width), height_(format.grid_height), steps_(steps.table()) {}
+        : width_(static_cast<uint16_t>(format.grid_width)),
+          height_(static_cast<uint16_t>(format.grid_height)), steps_(steps.table()),
+          grid_{width_, height_, 0, 0} {}
 
-    // The point after (x, y) by the pair at `pair`, with its step after the
-    // turn written to `out`, which depends on the pair alone.
-    void step(int16_t& x, int16_t& y, const uint8_t* pair, uint8_t* out) {
-        x = step_on_grid(x, pair[0], width_);
-        y = step_on_grid(y, pair[1], height_);
+    // The walk goes on from the point (x, y), given absolutely.
+    void start(int16_t x, int16_t y) {
+        at_ = Lanes{coordinate(static_cast<uint16_t>(x)), coordinate(static_cast<uint16_t>(y)),
+                    LANE_OFFSET, LANE_OFFSET};
+        include();
+    }
+
+    // The point after the last by the pair at `pair`, with its step after
+    // the turn written to `out`, which depends on the pair alone.
+    void step(const uint8_t* pair, uint8_t* out) {
+        const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
+        const auto delta = reinterpret_cast<Lanes>(LaneWords{both, 0});
+        const Lanes sum = at_ + delta;
+        at_ = lower(sum, at_ + (delta - grid_));
         out[0] = steps_[TurnSteps::Y_STEPS + pair[1]];
         out[1] = steps_[pair[0]];
-        include(x, y);
+        include();
     }
 
-    // The sums of x and y gather in the two halves of one word: 65535
-    // points of 16-bit coordinates stay below 2^32 in each.
-    void include(int16_t x, int16_t y) {
-        extent_.include(x, y);
-        if constexpr (TAKE_SUMS) {
-            const uint64_t high_y = static_cast<uint64_t>(static_cast<uint16_t>(y)) << 32;
-            sums_ += static_cast<uint16_t>(x) | high_y;
-            ++points_;
-        }
+    bool inside_grid() const {
+        return empty() || (coordinate(high_[0]) < width_ && coordinate(high_[1]) < height_);
     }
-
-    bool inside_grid(const GlyphFormat& format) const { return extent_.inside_grid(format); }
     QuarterTurn turn(const GlyphFormat& format) const {
-        return QuarterTurn(format, extent_.box(format));
+        return QuarterTurn(format, extent().box(format));
     }
 
     // The record's point bytes before and after the turn, for a glyph
@@ -56,14 +94,43 @@ template <bool TAKE_SUMS> class PointWalk {
     }
 
   private:
-    uint32_t sum_x() const { return static_cast<uint32_t>(sums_); }
-    uint32_t sum_y() const { return static_cast<uint32_t>(sums_ >> 32); }
+    void include() {
+        low_ = lower(low_, at_);
+        high_ = higher(high_, at_);
+        if constexpr (TAKE_SUMS) {
+            sums_ += __builtin_convertvector(at_, LaneSums);
+            ++points_;
+        }
+    }
 
-    int16_t width_;
-    int16_t height_;
+    bool empty() const { return coordinate(low_[0]) > coordinate(high_[0]); }
+
+    // The extent of points inside the grid, where every coordinate fits
+    // the signed 16 bits of the extent.
+    PointExtent extent() const {
+        PointExtent extent;
+        if (!empty()) {
+            extent.min_x = static_cast<int16_t>(coordinate(low_[0]));
+            extent.max_x = static_cast<int16_t>(coordinate(high_[0]));
+            extent.min_y = static_cast<int16_t>(coordinate(low_[1]));
+            extent.max_y = static_cast<int16_t>(coordinate(high_[1]));
+        }
+        return extent;
+    }
+
+    // Each lane's sum counts LANE_OFFSET once per point.
+    uint32_t sum_x() const { return sums_[0] - points_ * LANE_OFFSET; }
+    uint32_t sum_y() const { return sums_[1] - points_ * LANE_OFFSET; }
+
+    uint16_t width_;
+    uint16_t height_;
     const uint8_t* steps_;
-    PointExtent extent_;
-    uint64_t sums_ = 0;
+    Lanes grid_;
+    Lanes at_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
+    // Empty: the lowest at the largest coordinate, the highest at 0.
+    Lanes low_{0x7fff, 0x7fff, 0x7fff, 0x7fff};
+    Lanes high_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
+    LaneSums sums_{};
     uint32_t points_ = 0;
 };
 
@@ -101,7 +168,7 @@ template <bool TAKE_SUMS>
 TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
                       const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
                       int32_t stream_len, uint32_t other_bytes_sum) {
-    if (!walk.inside_grid(format)) {
+    if (!walk.inside_grid()) {
         return {};
     }
     const QuarterTurn turn = walk.turn(format);
@@ -134,13 +201,11 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
         if (point_count == 0) {
             return finished(format, walk, absolute, s, out, at, count_sum);
         }
-        int16_t x = s[at];
-        int16_t y = s[at + 1];
         absolute.add(at);
-        walk.include(x, y);
+        walk.start(s[at], s[at + 1]);
         at += LINEAR_POINT_BYTES;
         for (int32_t point = 1; point < point_count; ++point, at += 2) {
-            walk.step(x, y, s + at, out + at);
+            walk.step(s + at, out + at);
         }
     }
 }
@@ -178,8 +243,6 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     int32_t at = 0;
     int32_t commands = 0;
     uint32_t command_sum = 0;
-    int16_t x = 0;
-    int16_t y = 0;
     const auto command = [&](auto count_symbols) __attribute__((always_inline)) {
         const uint8_t command = s[at];
         out[at++] = command;
@@ -196,15 +259,13 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
             int pair = 0;
             if (absolute.empty()) {
                 // The glyph's first point, from the origin.
-                x = step_on_grid(0, s[at], width);
-                y = step_on_grid(0, s[at + 1], height);
                 absolute.add(at);
-                walk.include(x, y);
+                walk.start(step_on_grid(0, s[at], width), step_on_grid(0, s[at + 1], height));
                 at += 2;
                 pair = 1;
             }
             for (; pair < command; ++pair, at += 2) {
-                walk.step(x, y, s + at, out + at);
+                walk.step(s + at, out + at);
             }
             return Next::COMMAND;
         }
@@ -212,10 +273,8 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
             if (count_symbols && symbol_count - at < 2) {
                 return Next::FAIL;
             }
-            x = s[at];
-            y = s[at + 1];
             absolute.add(at);
-            walk.include(x, y);
+            walk.start(s[at], s[at + 1]);
             at += 2;
             return Next::COMMAND;
         }
@@ -254,8 +313,6 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     AbsolutePoints absolute;
     bool pairs_fit = true;
     bool from_origin = true;
-    int16_t x = 0;
-    int16_t y = 0;
     int32_t at = 0;
     for (;;) {
         if (limit - at < 1) {
@@ -290,13 +347,11 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             pairs_fit &= s[at] < width && s[at + 1] < height;
             if (from_origin) {
                 // Inside the grid the pair is the point itself.
-                x = s[at];
-                y = s[at + 1];
                 absolute.add(at);
-                walk.include(x, y);
+                walk.start(s[at], s[at + 1]);
                 from_origin = false;
             } else {
-                walk.step(x, y, s + at, out + at);
+                walk.step(s + at, out + at);
             }
         }
     }
