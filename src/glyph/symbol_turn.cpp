@@ -34,6 +34,12 @@ Lanes higher(Lanes a, Lanes b) {
     return reinterpret_cast<Lanes>(sa > sb ? sa : sb);
 }
 
+// The two bytes of a pair in lanes 0 and 1.
+Lanes pair_lanes(const uint8_t* pair) {
+    const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
+    return reinterpret_cast<Lanes>(LaneWords{both, 0});
+}
+
 uint16_t coordinate(uint16_t lane) {
     return static_cast<uint16_t>(lane ^ LANE_OFFSET);
 }
@@ -67,9 +73,9 @@ template <bool TAKE_SUMS> class PointWalk {
 
     // The point after the last by the pair at `pair`, with its step after
     // the turn written to `out`, which depends on the pair alone.
-    void step(const uint8_t* pair, uint8_t* out) {
-        const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
-        const auto delta = reinterpret_cast<Lanes>(LaneWords{both, 0});
+    void step(const uint8_t* pair, uint8_t* out) { step(pair_lanes(pair), pair, out); }
+    // The same, with the pair already in its lanes.
+    void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
         out[0] = steps_[TurnSteps::Y_STEPS + pair[1]];
@@ -305,13 +311,11 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
 // inside the grid; a polyline's closing 0, 0 stays as it is.
 TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                             int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
-    // The held bytes' sums are taken apart from the points. The grid is
-    // kept in locals, which the stream's byte stores cannot touch.
+    // The held bytes' sums are taken apart from the points.
     PointWalk<false> walk(format, steps);
-    const auto width = static_cast<unsigned>(format.grid_width);
-    const auto height = static_cast<unsigned>(format.grid_height);
     AbsolutePoints absolute;
-    bool pairs_fit = true;
+    // Of every pair that is a point, the largest x and the largest y.
+    Lanes highest_pair{};
     bool from_origin = true;
     int32_t at = 0;
     for (;;) {
@@ -344,18 +348,19 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
                 at += 2;
                 break;
             }
-            pairs_fit &= s[at] < width && s[at + 1] < height;
+            const Lanes pair = pair_lanes(s + at);
+            highest_pair = higher(highest_pair, pair);
             if (from_origin) {
                 // Inside the grid the pair is the point itself.
                 absolute.add(at);
                 walk.start(s[at], s[at + 1]);
                 from_origin = false;
             } else {
-                walk.step(s + at, out + at);
+                walk.step(pair, s + at, out + at);
             }
         }
     }
-    if (!pairs_fit) {
+    if (highest_pair[0] >= format.grid_width || highest_pair[1] >= format.grid_height) {
         return {};
     }
     absolute.fill(format, walk.turn(format), s, out);
