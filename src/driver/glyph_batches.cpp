@@ -44,11 +44,10 @@ void GlyphBatches::Batch::allocate(int32_t glyphs) {
 }
 
 // The glyphs of one batch, in order and packed one after the other. While
-// every length is one that a glyph may have, the whole batch comes in one
-// read; when a length is not, the batch ends with that glyph, and when the
-// length is not or the read ends short, the batch is read again glyph by
-// glyph from its start, so that the glyph at fault gets its own report,
-// exactly where the reading of single glyphs would give it.
+// every length is one that a glyph may have, the items read the batch
+// themselves; when a length is not, the batch ends with that glyph and is
+// read here glyph by glyph from its start, so that the glyph at fault gets
+// its own report, exactly where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
     batch.count = 0;
@@ -69,17 +68,19 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
             packed += slot.coded_len;
         }
     }
-    if (lengths_sound && state.input.read_some(batch.coded.get(), packed) == packed) {
-        read_position_ += static_cast<uint32_t>(packed);
-        return;
+    batch.input_offset = read_position_;
+    batch.read_by_items = lengths_sound;
+    batch.short_read.store(false);
+    if (!lengths_sound) {
+        state.input.seek(read_position_);
+        packed = read_glyph_by_glyph(state, batch);
     }
-    state.input.seek(read_position_);
-    read_glyph_by_glyph(state, batch);
+    read_position_ += static_cast<uint32_t>(packed);
 }
 
 // A glyph whose read fails keeps its report and is the batch's last; the
 // loop raises it in its turn.
-void GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
+size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
     size_t packed = 0;
     for (int32_t i = 0; i < batch.count; ++i) {
         GlyphSlot& slot = batch.slots[i];
@@ -91,11 +92,68 @@ void GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
             slot.failure = std::current_exception();
             batch.count = i + 1;
             batch.read_failed = true;
-            return;
+            return packed;
         }
         packed += slot.coded_len;
     }
-    read_position_ += static_cast<uint32_t>(packed);
+    return packed;
+}
+
+// The glyphs of the batch from slot `first` on that are the item's: read,
+// when the item reads them, decoded side by side and handed to the work.
+void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned worker,
+                             Batch& batch, int32_t first) {
+    // None past the batch's end or after a failed read, which is the
+    // batch's last.
+    GlyphSlot* slots[GLYPHS_PER_ITEM] = {};
+    int glyphs = 0;
+    for (int32_t index = first; index < std::min(first + GLYPHS_PER_ITEM, batch.count); ++index) {
+        if (!batch.slots[index].failure) {
+            slots[glyphs++] = &batch.slots[index];
+        }
+    }
+    if (glyphs == 0) {
+        return;
+    }
+    if (batch.read_by_items) {
+        // The item's glyphs lie one after the other, as in the batch.
+        const GlyphSlot& last = *slots[glyphs - 1];
+        const auto bytes = static_cast<size_t>(last.coded + last.coded_len - slots[0]->coded);
+        const auto offset =
+            batch.input_offset + static_cast<uint64_t>(slots[0]->coded - batch.coded.get());
+        if (state.input.read_some_at(slots[0]->coded, bytes, offset) != bytes) {
+            batch.short_read.store(true);
+            return;
+        }
+    }
+    TurnBuffers& buffers = buffers_[worker];
+    decode_glyphs(state.input_symbols, slots[0]->coded, slots[0]->coded_len,
+                  glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
+                  buffers);
+    for (int k = 0; k < glyphs; ++k) {
+        try {
+            work(worker, buffers.rooms[k], *slots[k]);
+        } catch (...) {
+            slots[k]->failure = std::current_exception();
+        }
+    }
+}
+
+// The input ended short (it shrank, or a read failed) somewhere in a batch
+// its items read: the batch is read again here, glyph by glyph from its
+// start, and turned by this thread, the caller's worker 0, so that the run
+// fails exactly where the reading of single glyphs fails.
+void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const Work& work,
+                                                Batch& batch) {
+    if (!batch.short_read.load()) {
+        return;
+    }
+    state.input.seek(batch.input_offset);
+    read_glyph_by_glyph(state, batch);
+    batch.read_by_items = false;
+    for (int32_t first = 0; first < batch.count; first += GLYPHS_PER_ITEM) {
+        turn_item(state, work, 0, batch, first);
+    }
 }
 
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
@@ -114,30 +172,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
                             const Accept& accept) {
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
-        const int32_t first = item % BATCH_ITEMS * GLYPHS_PER_ITEM;
-        // The glyphs of the item that are still to be turned: none past the
-        // batch's end or after a failed read, which is the batch's last.
-        GlyphSlot* slots[GLYPHS_PER_ITEM] = {};
-        int glyphs = 0;
-        for (int32_t index = first; index < std::min(first + GLYPHS_PER_ITEM, batch.count);
-             ++index) {
-            if (!batch.slots[index].failure) {
-                slots[glyphs++] = &batch.slots[index];
-            }
-        }
-        TurnBuffers& buffers = buffers_[worker];
-        if (glyphs > 0) {
-            decode_glyphs(state.input_symbols, slots[0]->coded, slots[0]->coded_len,
-                          glyphs > 1 ? slots[1]->coded : nullptr,
-                          glyphs > 1 ? slots[1]->coded_len : 0, buffers);
-        }
-        for (int k = 0; k < glyphs; ++k) {
-            try {
-                work(worker, buffers.rooms[k], *slots[k]);
-            } catch (...) {
-                slots[k]->failure = std::current_exception();
-            }
-        }
+        turn_item(state, work, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);
         batch.unfinished.fetch_sub(1);
     };
     const int32_t glyph_count = state.header.glyph_count();
@@ -163,6 +198,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         for (int32_t taken = 0; taken < batches_read; ++taken) {
             Batch& batch = batches_[taken % batches_under_way_];
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
+            turn_on_caller_if_read_short(state, work, batch);
             accept_batch(state, progress, batch, accept);
             if (!all_read) {
                 read_next();

@@ -75,13 +75,25 @@ class GlyphBatches {
         GlyphSlot slots[BATCH_GLYPHS];
         int32_t count = 0;
         bool read_failed = false;
+        // Where the batch's glyphs begin in the input. When every length is
+        // sound the items read their own glyphs from there, on their own
+        // threads; an item whose read ends short sets short_read and turns
+        // nothing, and the calling thread reads the batch again glyph by
+        // glyph, for the report of the glyph at fault, and turns it.
+        uint32_t input_offset = 0;
+        bool read_by_items = false;
+        std::atomic<bool> short_read = false;
         // Items not yet handled in this turn of the batch, the empty ones
         // behind count included.
         std::atomic<int32_t> unfinished = 0;
     };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
-    void read_glyph_by_glyph(RunState& state, Batch& batch);
+    // The bytes read.
+    size_t read_glyph_by_glyph(RunState& state, Batch& batch);
+    void turn_item(const RunState& state, const Work& work, unsigned worker, Batch& batch,
+                   int32_t first);
+    void turn_on_caller_if_read_short(RunState& state, const Work& work, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
 

@@ -1,6 +1,7 @@
 // The input font, read front to back with checked reads.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,9 @@ class InputFile {
     void read_exact(uint8_t* bytes, size_t n);
     // To an absolute offset; a later read finds out whether anything is there.
     void seek(uint32_t offset);
+    // Up to n bytes from an absolute offset, on any thread at once, leaving
+    // the position of the reads above alone; returns how many were read.
+    size_t read_some_at(uint8_t* bytes, size_t n, uint64_t offset) const;
     // The file's size in bytes; 0 when it cannot be told.
     uint64_t size() const;
     void close();
