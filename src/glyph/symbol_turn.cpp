@@ -318,6 +318,20 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     Lanes highest_pair{};
     bool from_origin = true;
     int32_t at = 0;
+    // The pair at `at`, a point.
+    const auto take_point = [&] __attribute__((always_inline)) {
+        const Lanes pair = pair_lanes(s + at);
+        highest_pair = higher(highest_pair, pair);
+        if (from_origin) {
+            // Inside the grid the pair is the point itself.
+            absolute.add(at);
+            walk.start(s[at], s[at + 1]);
+            from_origin = false;
+        } else {
+            walk.step(pair, s + at, out + at);
+        }
+        at += 2;
+    };
     for (;;) {
         if (limit - at < 1) {
             return {};
@@ -330,34 +344,30 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
         if (command == OP_MARK) {
             continue;
         }
-        // A polyline's pairs run up to its closing 0, 0; a glyph that ends
-        // inside a command fails there, whether it was counted or not.
-        const bool polyline = command == OP_POLY;
-        int32_t pairs_left = polyline ? INT32_MAX : pairs_of(command);
-        if (pairs_left < 0) {
+        if (command == OP_POLY) {
+            // Pairs up to the closing 0, 0.
+            for (;;) {
+                if (limit - at < 2) {
+                    return {};
+                }
+                if ((s[at] | s[at + 1]) == 0) {
+                    out[at] = 0;
+                    out[at + 1] = 0;
+                    at += 2;
+                    break;
+                }
+                take_point();
+            }
+            continue;
+        }
+        // A glyph that ends inside a command fails there.
+        const int pairs = pairs_of(command);
+        if (pairs < 0 || limit - at < 2 * pairs) {
             return {};
         }
         from_origin |= command == OP_MOVE;
-        for (; pairs_left > 0; --pairs_left, at += 2) {
-            if (limit - at < 2) {
-                return {};
-            }
-            if (polyline && s[at] == 0 && s[at + 1] == 0) {
-                out[at] = 0;
-                out[at + 1] = 0;
-                at += 2;
-                break;
-            }
-            const Lanes pair = pair_lanes(s + at);
-            highest_pair = higher(highest_pair, pair);
-            if (from_origin) {
-                // Inside the grid the pair is the point itself.
-                absolute.add(at);
-                walk.start(s[at], s[at + 1]);
-                from_origin = false;
-            } else {
-                walk.step(pair, s + at, out + at);
-            }
+        for (const int32_t end = at + 2 * pairs; at < end;) {
+            take_point();
         }
     }
     if (highest_pair[0] >= format.grid_width || highest_pair[1] >= format.grid_height) {
