@@ -27,16 +27,31 @@ inline uint64_t mix(uint64_t h) {
 
 } // namespace stream_hash_detail
 
+// Four words at a time go into four chains of their own, so that no word
+// waits for the multiplication before it; the chains are then folded.
 inline uint64_t stream_hash_term(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
     using namespace stream_hash_detail;
-    uint64_t h = mix(static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
-                     static_cast<uint32_t>(stream_len));
-    int32_t i = 0;
-    for (; i + 8 <= stream_len; i += 8) {
+    const uint64_t start = mix(static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
+                               static_cast<uint32_t>(stream_len));
+    uint64_t chains[4] = {start, start + 1, start + 2, start + 3};
+    const auto take = [](uint64_t& h, const uint8_t* bytes) {
         uint64_t word = 0;
-        std::memcpy(&word, stream + i, sizeof word);
+        std::memcpy(&word, bytes, sizeof word);
         h = (h ^ word) * MULTIPLIER;
         h ^= h >> 29;
+    };
+    int32_t i = 0;
+    for (; i + 32 <= stream_len; i += 32) {
+        for (int chain = 0; chain < 4; ++chain) {
+            take(chains[chain], stream + i + 8 * chain);
+        }
+    }
+    uint64_t h = chains[0];
+    for (int chain = 1; chain < 4; ++chain) {
+        h = mix(h ^ chains[chain]);
+    }
+    for (; i + 8 <= stream_len; i += 8) {
+        take(h, stream + i);
     }
     uint64_t tail = 0;
     std::memcpy(&tail, stream + i, static_cast<size_t>(stream_len - i));
