@@ -68,33 +68,44 @@ void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
 HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_t* second,
                         int32_t n) {
     using scramble_detail::cycle_rows;
-    // Each held word's bytes go into four 16-bit lanes, two bytes a lane,
-    // emptied before 128 words could overflow them.
-    constexpr uint64_t EVEN_BYTES = 0x00FF00FF00FF00FF;
-    constexpr uint64_t EVEN_LANES = 0x0000FFFF0000FFFF;
-    constexpr int32_t WORDS_PER_EMPTYING = 128;
-    const auto lane_sum = [](uint64_t lanes) {
-        lanes = (lanes & EVEN_LANES) + ((lanes >> 16) & EVEN_LANES);
-        return static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+    // Sixteen bytes a step, in the lanes of the processor's vector
+    // registers; each step's bytes go into eight 16-bit lanes, two bytes a
+    // lane, emptied before 128 steps could overflow them.
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    using Lanes = uint16_t __attribute__((vector_size(16)));
+    constexpr int32_t STEP = 16;
+    constexpr int32_t STEPS_PER_EMPTYING = 128;
+    const auto load = [](const uint8_t* bytes) {
+        Bytes vector;
+        std::memcpy(&vector, bytes, sizeof vector);
+        return vector;
     };
-    const auto held_word = [&](const uint8_t* plain, uint16_t place) {
-        return add_bytes(subtract_bytes(load_word(plain), load_word(&cycle_rows.index_a[place])) ^
-                             load_word(&cycle_rows.key[place]),
-                         load_word(&cycle_rows.index_b[place]));
+    const auto held = [&](const uint8_t* plain, uint16_t place) {
+        return ((load(plain) - load(&cycle_rows.index_a[place])) ^ load(&cycle_rows.key[place])) +
+               load(&cycle_rows.index_b[place]);
+    };
+    const auto byte_pairs = [](Bytes bytes) {
+        const auto lanes = reinterpret_cast<Lanes>(bytes);
+        return static_cast<Lanes>((lanes & 0xFF) + (lanes >> 8));
+    };
+    const auto lane_sum = [](Lanes lanes) {
+        uint32_t sum = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            sum += lanes[lane];
+        }
+        return sum;
     };
     HeldSums sums;
     int32_t i = 0;
-    while (n - i >= 8) {
-        uint64_t first_lanes = 0;
-        uint64_t second_lanes = 0;
-        for (int32_t w = 0; w < WORDS_PER_EMPTYING && n - i >= 8; ++w, i += 8) {
-            const uint64_t first_held = held_word(first + i, state.place_);
-            const uint64_t second_held = held_word(second + i, state.place_);
-            first_lanes += (first_held & EVEN_BYTES) + ((first_held >> 8) & EVEN_BYTES);
-            second_lanes += (second_held & EVEN_BYTES) + ((second_held >> 8) & EVEN_BYTES);
-            state.place_ = static_cast<uint16_t>(state.place_ + 8 >= CYCLE_LENGTH
-                                                     ? state.place_ + 8 - CYCLE_LENGTH
-                                                     : state.place_ + 8);
+    while (n - i >= STEP) {
+        Lanes first_lanes{};
+        Lanes second_lanes{};
+        for (int32_t w = 0; w < STEPS_PER_EMPTYING && n - i >= STEP; ++w, i += STEP) {
+            first_lanes += byte_pairs(held(first + i, state.place_));
+            second_lanes += byte_pairs(held(second + i, state.place_));
+            state.place_ = static_cast<uint16_t>(state.place_ + STEP >= CYCLE_LENGTH
+                                                     ? state.place_ + STEP - CYCLE_LENGTH
+                                                     : state.place_ + STEP);
         }
         sums.first += lane_sum(first_lanes);
         sums.second += lane_sum(second_lanes);

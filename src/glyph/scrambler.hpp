@@ -51,9 +51,9 @@ inline constexpr std::array<CyclePlace, CYCLE_LENGTH> cycle = [] {
 }();
 
 // The cycle as rows of bytes, one per field, each continued by its first
-// eight places, so that the fields of the eight places from any place on
-// are one 8-byte read.
-inline constexpr size_t ROW_LENGTH = CYCLE_LENGTH + 8;
+// sixteen places, so that the fields of the eight or sixteen places from
+// any place on are one read.
+inline constexpr size_t ROW_LENGTH = CYCLE_LENGTH + 16;
 struct CycleRows {
     std::array<uint8_t, ROW_LENGTH> index_a{};
     std::array<uint8_t, ROW_LENGTH> key{};
