@@ -269,6 +269,11 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
                 walk.start(step_on_grid(0, s[at], width), step_on_grid(0, s[at + 1], height));
                 at += 2;
                 pair = 1;
+            } else if (command == OP_LINE) {
+                // The most common commands, with no loop to leave.
+                walk.step(s + at, out + at);
+                at += 2;
+                return Next::COMMAND;
             }
             for (; pair < command; ++pair, at += 2) {
                 walk.step(s + at, out + at);
