@@ -83,6 +83,13 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
     constexpr GlyphFormat linear{FONT_LINEAR, 100, 60};
     constexpr GlyphFormat bezier{FONT_BEZIER, 100, 60};
     constexpr GlyphFormat scrambled{FONT_BEZIER_SCRAMBLED, 100, 60};
+    // On a 1 x 1 grid every step of 255 leaves the point 254 further off,
+    // until the running coordinate passes 16 bits.
+    Bytes wander_past_16_bits = {200, 0, 0, 0};
+    for (int point = 1; point < 200; ++point) {
+        wander_past_16_bits.insert(wander_past_16_bits.end(), {255, 255});
+    }
+    wander_past_16_bits.insert(wander_past_16_bits.end(), {0, 0});
     const std::vector<Case> cases = {
         {"linear worked example", test::LINEAR_8X6, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}, true},
         {"linear empty", linear, {0, 0}, true},
@@ -94,6 +101,11 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
         {"linear step past the grid", linear, {2, 0, 10, 5, 150, 0, 0, 0}, true},
         {"linear point off the grid", linear, {2, 0, 90, 5, 250, 0, 0, 0}, false},
         {"linear first point off the grid", linear, {1, 0, 100, 5, 0, 0}, false},
+        {"linear point off the grid and back",
+         linear,
+         {4, 0, 90, 5, 250, 0, 10, 0, 0, 0, 0, 0},
+         false},
+        {"linear point past 16 bits", GlyphFormat{FONT_LINEAR, 1, 1}, wander_past_16_bits, false},
         {"linear without end", linear, {2, 0, 1, 1, 1, 1}, false},
         {"linear end past capacity", linear, {1, 0, 1, 1, 0, 0}, false, 5},
         {"linear end at capacity", linear, {1, 0, 1, 1, 0, 0}, true, 6},
