@@ -1,6 +1,8 @@
 #include "glyph/symbol_turn.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <type_traits>
 
 #include "glyph/grid_delta.hpp"
@@ -44,6 +46,136 @@ uint16_t coordinate(uint16_t lane) {
     return static_cast<uint16_t>(lane ^ LANE_OFFSET);
 }
 
+// Eight lanes of 16 bits, for a run of eight steps at once. Like the
+// walk's lanes they hold values offset by 0x8000 (the offset adds to a
+// value and takes nothing from a sum with a plain one), so that the
+// processor's signed minimum and maximum order them as unsigned values.
+using Wide = uint16_t __attribute__((vector_size(16)));
+using SignedWide = int16_t __attribute__((vector_size(16)));
+
+const Wide WIDE_OFFSET = Wide{} + LANE_OFFSET;
+
+Wide wide_lower(Wide a, Wide b) {
+    const auto sa = reinterpret_cast<SignedWide>(a);
+    const auto sb = reinterpret_cast<SignedWide>(b);
+    return reinterpret_cast<Wide>(sa < sb ? sa : sb);
+}
+
+Wide wide_higher(Wide a, Wide b) {
+    const auto sa = reinterpret_cast<SignedWide>(a);
+    const auto sb = reinterpret_cast<SignedWide>(b);
+    return reinterpret_cast<Wide>(sa > sb ? sa : sb);
+}
+
+// a mod grid, offset, for an offset a below twice the grid: a less the
+// grid is the smaller of the two exactly when it does not go below 0.
+Wide below_grid(Wide a, Wide grid) {
+    return wide_lower(a, a - grid);
+}
+
+// Each lane takes the lane 1, 2 or 4 below it; the lowest lanes take 0.
+Wide up_one(Wide a) {
+    return __builtin_shufflevector(Wide{}, a, 0, 8, 9, 10, 11, 12, 13, 14);
+}
+Wide up_two(Wide a) {
+    return __builtin_shufflevector(Wide{}, a, 0, 1, 8, 9, 10, 11, 12, 13);
+}
+Wide up_four(Wide a) {
+    return __builtin_shufflevector(Wide{}, a, 0, 1, 2, 3, 8, 9, 10, 11);
+}
+
+// An offset value mod grid plus the lane `LANES` below it, mod grid: the
+// lanes that have one add two offsets, which cancel, and take one again;
+// the lowest lanes add nothing and keep theirs.
+template <int LANES> Wide plus_below_grid(Wide a, Wide grid) {
+    constexpr uint16_t O = LANE_OFFSET;
+    if constexpr (LANES == 1) {
+        return below_grid(a + up_one(a) + Wide{0, O, O, O, O, O, O, O}, grid);
+    } else if constexpr (LANES == 2) {
+        return below_grid(a + up_two(a) + Wide{0, 0, O, O, O, O, O, O}, grid);
+    } else {
+        return below_grid(a + up_four(a) + Wide{0, 0, 0, 0, O, O, O, O}, grid);
+    }
+}
+
+// One axis of a run of steps taken eight at a time. While every point so
+// far lay inside the grid, from + d stays below twice the grid at every
+// step, and step_on_grid gives (from + d) mod grid: so the run's points are
+// the sums of its steps so far mod the grid, eight lanes at a time, each
+// step first taken mod the grid. What tells that a step leaves the grid is
+// then its reach, from + d, which must stay below twice the grid: the first
+// step that leaves it reaches that far from a point still exact, and the
+// largest reach only grows from there.
+class StepAxis {
+  public:
+    StepAxis(uint16_t grid, uint16_t from) : grid_(Wide{} + grid), at_(Wide{} + from) {}
+
+    // The plain steps' points; returns the steps mod the grid, offset.
+    Wide take(Wide steps) {
+        const Wide reduced = below_grid(steps + WIDE_OFFSET, grid_);
+        const Wide sums = plus_below_grid<4>(
+            plus_below_grid<2>(plus_below_grid<1>(reduced, grid_), grid_), grid_);
+        const Wide points = below_grid(sums + at_, grid_);
+        // The point before each: the run's last one for the first lane.
+        const Wide before = up_one(points) + ((at_ + WIDE_OFFSET) & Wide{0xFFFF});
+        reach_ = wide_higher(reach_, before + steps);
+        low_ = wide_lower(low_, points);
+        high_ = wide_higher(high_, points);
+        sums_ += points;
+        ++blocks_in_sums_;
+        at_ = __builtin_shufflevector(points, points, 7, 7, 7, 7, 7, 7, 7, 7) - WIDE_OFFSET;
+        return reduced;
+    }
+
+    // The plain turned step along the other axis for offset steps mod this
+    // grid: (grid - d) mod grid.
+    Wide turned_back(Wide reduced) const {
+        return below_grid(grid_ - reduced, grid_) - WIDE_OFFSET;
+    }
+
+    // The plain sum of the points so far, emptying the lanes: taken before
+    // 256 runs could overflow them, an even count of offsets adds nothing.
+    uint32_t take_sum() {
+        const Wide offsets = Wide{} + static_cast<uint16_t>(blocks_in_sums_ * LANE_OFFSET);
+        const Wide plain_sums = sums_ - offsets;
+        uint32_t sum = 0;
+        for (int lane = 0; lane < 8; ++lane) {
+            sum += plain_sums[lane];
+        }
+        sums_ = Wide{};
+        blocks_in_sums_ = 0;
+        return sum;
+    }
+
+    uint16_t at() const { return at_[0]; }
+    uint16_t reach() const { return plain(across(reach_, wide_higher)); }
+    uint16_t low() const { return plain(across(low_, wide_lower)); }
+    uint16_t high() const { return plain(across(high_, wide_higher)); }
+
+  private:
+    static uint16_t plain(uint16_t lane) { return static_cast<uint16_t>(lane ^ LANE_OFFSET); }
+
+    // The lowest or highest of the eight lanes.
+    template <typename Pick> static uint16_t across(Wide lanes, Pick pick) {
+        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3));
+        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 2, 3, 0, 1, 2, 3, 0, 1));
+        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 1, 0, 1, 0, 1, 0, 1, 0));
+        return lanes[0];
+    }
+
+    Wide grid_;
+    Wide at_; // plain, in every lane
+    Wide reach_ = WIDE_OFFSET;
+    Wide low_ = Wide{} + 0x7fff;
+    Wide high_ = WIDE_OFFSET;
+    Wide sums_{};
+    int32_t blocks_in_sums_ = 0;
+};
+
+// Runs of eight steps that a run of steps takes at once.
+constexpr int32_t STEP_BLOCK = 8;
+constexpr int32_t BLOCKS_PER_SUM = 256;
+
 // What the walk learns of the points: their box, their count and their
 // coordinate sums (only when the sums are asked for). Small and copied by
 // value, so that it lives in registers: the stream's byte stores could
@@ -83,8 +215,24 @@ template <bool TAKE_SUMS> class PointWalk {
         include();
     }
 
+    // `count` steps by the pairs from `pairs` on, one after the other,
+    // their turned steps to `out`: eight at a time while eight are left,
+    // where the bytes of a word lie in memory lowest first.
+    void steps(const uint8_t* pairs, int32_t count, uint8_t* out) {
+        int32_t done = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (count >= STEP_BLOCK) {
+                done = step_blocks(pairs, count / STEP_BLOCK, out);
+            }
+        }
+        for (; done < count; ++done) {
+            step(pairs + 2 * done, out + 2 * done);
+        }
+    }
+
     bool inside_grid() const {
-        return empty() || (coordinate(high_[0]) < width_ && coordinate(high_[1]) < height_);
+        return empty() || (coordinate(high_[0]) < width_ && coordinate(high_[1]) < height_ &&
+                           reach_x_ < 2 * width_ && reach_y_ < 2 * height_);
     }
     QuarterTurn turn(const GlyphFormat& format) const {
         return QuarterTurn(format, extent().box(format));
@@ -100,6 +248,41 @@ template <bool TAKE_SUMS> class PointWalk {
     }
 
   private:
+    // Blocks of eight steps from the point the walk is at; the steps taken.
+    int32_t step_blocks(const uint8_t* pairs, int32_t blocks, uint8_t* out) {
+        StepAxis x(width_, coordinate(at_[0]));
+        StepAxis y(height_, coordinate(at_[1]));
+        for (int32_t block = 0; block < blocks; ++block) {
+            // A lane holds a pair: its x step low, its y step high.
+            Wide both;
+            std::memcpy(&both, pairs + 2 * STEP_BLOCK * block, sizeof both);
+            const Wide x_steps = x.take(both & 0xFF);
+            const Wide y_steps = y.take(both >> 8);
+            const Wide turned =
+                (y_steps - WIDE_OFFSET) | static_cast<Wide>(x.turned_back(x_steps) << 8);
+            std::memcpy(out + 2 * STEP_BLOCK * block, &turned, sizeof turned);
+            if constexpr (TAKE_SUMS) {
+                if ((block + 1) % BLOCKS_PER_SUM == 0 || block + 1 == blocks) {
+                    sums_ += LaneSums{x.take_sum(), y.take_sum(), 0, 0};
+                }
+            }
+        }
+        const int32_t steps = STEP_BLOCK * blocks;
+        at_ = Lanes{coordinate(x.at()), coordinate(y.at()), LANE_OFFSET, LANE_OFFSET};
+        low_ = lower(low_, Lanes{coordinate(x.low()), coordinate(y.low()), 0x7fff, 0x7fff});
+        high_ = higher(high_,
+                       Lanes{coordinate(x.high()), coordinate(y.high()), LANE_OFFSET, LANE_OFFSET});
+        reach_x_ = reach_x_ > x.reach() ? reach_x_ : x.reach();
+        reach_y_ = reach_y_ > y.reach() ? reach_y_ : y.reach();
+        if constexpr (TAKE_SUMS) {
+            // The sums count each point's offset, as include() does.
+            sums_ += LaneSums{static_cast<uint32_t>(steps) * LANE_OFFSET,
+                              static_cast<uint32_t>(steps) * LANE_OFFSET, 0, 0};
+            points_ += static_cast<uint32_t>(steps);
+        }
+        return steps;
+    }
+
     void include() {
         low_ = lower(low_, at_);
         high_ = higher(high_, at_);
@@ -138,6 +321,9 @@ template <bool TAKE_SUMS> class PointWalk {
     Lanes high_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
     LaneSums sums_{};
     uint32_t points_ = 0;
+    // The largest reach of the steps taken eight at a time.
+    uint16_t reach_x_ = 0;
+    uint16_t reach_y_ = 0;
 };
 
 // Where the stream gives a point absolutely: its turned value waits for the
@@ -210,9 +396,8 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
         absolute.add(at);
         walk.start(s[at], s[at + 1]);
         at += LINEAR_POINT_BYTES;
-        for (int32_t point = 1; point < point_count; ++point, at += 2) {
-            walk.step(s + at, out + at);
-        }
+        walk.steps(s + at, point_count - 1, out + at);
+        at += 2 * (point_count - 1);
     }
 }
 

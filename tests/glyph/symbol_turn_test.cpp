@@ -157,7 +157,8 @@ Bytes random_stream(FontType type, std::mt19937& random) {
     const int parts = small(random) * 3;
     for (int part = 0; part < parts; ++part) {
         if (type == FONT_LINEAR) {
-            const int points = small(random);
+            // Now and then a contour long enough for runs of eight steps.
+            const int points = small(random) == 0 ? 9 + byte(random) % 40 : small(random);
             stream.push_back(static_cast<uint8_t>(points));
             stream.push_back(0);
             for (int p = 0; p < 2 * points; ++p) {
@@ -201,7 +202,8 @@ TEST(SymbolTurn, AgreesOnRandomGlyphs) {
     int turned = 0;
     for (const FontType type : {FONT_LINEAR, FONT_BEZIER, FONT_BEZIER_SCRAMBLED}) {
         for (const GlyphFormat format :
-             {GlyphFormat{type, 40, 30}, GlyphFormat{type, 256, 256}, GlyphFormat{type, 1, 1}}) {
+             {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100}, GlyphFormat{type, 256, 256},
+              GlyphFormat{type, 1, 1}}) {
             for (int i = 0; i < 2000; ++i) {
                 const Bytes stream = random_stream(type, random);
                 const auto capacity =
