@@ -15,6 +15,8 @@
 # build, say), takes its turn in the same alternation and gets a ratio of
 # its own: on a shared machine only runs side by side compare fairly.
 set -euo pipefail
+# Decimal points in the timings, whatever the locale.
+export LC_ALL=C
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 runs=${2:-7}
@@ -28,10 +30,14 @@ make_font=$(realpath "$build/bench/make_bench_font")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Wall seconds and peak resident KiB of one run, as "seconds kib".
+# Wall seconds and peak resident KiB of one run, as "seconds kib". The
+# wall time is taken around /usr/bin/time to the microsecond, where its own
+# figure has hundredths.
 timed() {
-  /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1
-  cat "$work/time"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
 }
 
 median() {
@@ -94,4 +100,4 @@ done
 "$make_font" lines 65536 200 "$work/big.qfont" "$work/big.gz"
 rm -f "$work/big-turned.qfont"
 read -r seconds kib < <(timed "$quilmar" "$work/big.qfont" "$work/big-turned.qfont")
-echo "65536 glyphs, $(stat -c %s "$work/big.qfont") bytes: $seconds s, peak memory $kib KiB"
+echo "65536 glyphs, $(stat -c %s "$work/big.qfont") bytes: $(printf '%.3f' "$seconds") s, peak memory $kib KiB"
