@@ -16,24 +16,34 @@ namespace {
 // Four lanes of 16 bits, of which the walk uses two: x in lane 0, y in
 // lane 1. The compilers map them onto the processor's vector registers.
 using Lanes = uint16_t __attribute__((vector_size(8)));
-using SignedLanes = int16_t __attribute__((vector_size(8)));
 using LaneWords = uint32_t __attribute__((vector_size(8)));
 using LaneSums = uint32_t __attribute__((vector_size(16)));
+// Eight lanes of 16 bits, for a run of eight steps at once.
+using Wide = uint16_t __attribute__((vector_size(16)));
 
-// The lanes hold coordinates offset by 0x8000, so that their signed order
-// is the coordinates' unsigned order.
+// The lanes hold values offset by 0x8000 (the offset adds to a value and
+// takes nothing from a sum with a plain one), so that their signed order
+// is the values' unsigned order.
 constexpr uint16_t LANE_OFFSET = 0x8000;
 
-Lanes lower(Lanes a, Lanes b) {
-    const auto sa = reinterpret_cast<SignedLanes>(a);
-    const auto sb = reinterpret_cast<SignedLanes>(b);
-    return reinterpret_cast<Lanes>(sa < sb ? sa : sb);
-}
+template <typename V> struct SignedLanesOf;
+template <> struct SignedLanesOf<Lanes> {
+    using Type = int16_t __attribute__((vector_size(8)));
+};
+template <> struct SignedLanesOf<Wide> {
+    using Type = int16_t __attribute__((vector_size(16)));
+};
 
-Lanes higher(Lanes a, Lanes b) {
-    const auto sa = reinterpret_cast<SignedLanes>(a);
-    const auto sb = reinterpret_cast<SignedLanes>(b);
-    return reinterpret_cast<Lanes>(sa > sb ? sa : sb);
+// The lower and the higher of each pair of offset lanes.
+template <typename V> V lower(V a, V b) {
+    const auto sa = reinterpret_cast<typename SignedLanesOf<V>::Type>(a);
+    const auto sb = reinterpret_cast<typename SignedLanesOf<V>::Type>(b);
+    return reinterpret_cast<V>(sa < sb ? sa : sb);
+}
+template <typename V> V higher(V a, V b) {
+    const auto sa = reinterpret_cast<typename SignedLanesOf<V>::Type>(a);
+    const auto sb = reinterpret_cast<typename SignedLanesOf<V>::Type>(b);
+    return reinterpret_cast<V>(sa > sb ? sa : sb);
 }
 
 // The two bytes of a pair in lanes 0 and 1.
@@ -46,31 +56,12 @@ uint16_t coordinate(uint16_t lane) {
     return static_cast<uint16_t>(lane ^ LANE_OFFSET);
 }
 
-// Eight lanes of 16 bits, for a run of eight steps at once. Like the
-// walk's lanes they hold values offset by 0x8000 (the offset adds to a
-// value and takes nothing from a sum with a plain one), so that the
-// processor's signed minimum and maximum order them as unsigned values.
-using Wide = uint16_t __attribute__((vector_size(16)));
-using SignedWide = int16_t __attribute__((vector_size(16)));
-
 const Wide WIDE_OFFSET = Wide{} + LANE_OFFSET;
-
-Wide wide_lower(Wide a, Wide b) {
-    const auto sa = reinterpret_cast<SignedWide>(a);
-    const auto sb = reinterpret_cast<SignedWide>(b);
-    return reinterpret_cast<Wide>(sa < sb ? sa : sb);
-}
-
-Wide wide_higher(Wide a, Wide b) {
-    const auto sa = reinterpret_cast<SignedWide>(a);
-    const auto sb = reinterpret_cast<SignedWide>(b);
-    return reinterpret_cast<Wide>(sa > sb ? sa : sb);
-}
 
 // a mod grid, offset, for an offset a below twice the grid: a less the
 // grid is the smaller of the two exactly when it does not go below 0.
 Wide below_grid(Wide a, Wide grid) {
-    return wide_lower(a, a - grid);
+    return lower(a, a - grid);
 }
 
 // Each lane takes the lane 1, 2 or 4 below it; the lowest lanes take 0.
@@ -118,9 +109,9 @@ class StepAxis {
         const Wide points = below_grid(sums + at_, grid_);
         // The point before each: the run's last one for the first lane.
         const Wide before = up_one(points) + ((at_ + WIDE_OFFSET) & Wide{0xFFFF});
-        reach_ = wide_higher(reach_, before + steps);
-        low_ = wide_lower(low_, points);
-        high_ = wide_higher(high_, points);
+        reach_ = higher(reach_, before + steps);
+        low_ = lower(low_, points);
+        high_ = higher(high_, points);
         sums_ += points;
         ++blocks_in_sums_;
         at_ = __builtin_shufflevector(points, points, 7, 7, 7, 7, 7, 7, 7, 7) - WIDE_OFFSET;
@@ -148,9 +139,9 @@ class StepAxis {
     }
 
     uint16_t at() const { return at_[0]; }
-    uint16_t reach() const { return plain(across(reach_, wide_higher)); }
-    uint16_t low() const { return plain(across(low_, wide_lower)); }
-    uint16_t high() const { return plain(across(high_, wide_higher)); }
+    uint16_t reach() const { return plain(across(reach_, higher<Wide>)); }
+    uint16_t low() const { return plain(across(low_, lower<Wide>)); }
+    uint16_t high() const { return plain(across(high_, higher<Wide>)); }
 
   private:
     static uint16_t plain(uint16_t lane) { return static_cast<uint16_t>(lane ^ LANE_OFFSET); }
@@ -509,7 +500,7 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     bool from_origin = true;
     int32_t at = 0;
     // The pair at `at`, a point.
-    const auto take_point = [&] __attribute__((always_inline)) {
+    const auto take_point = [&]() __attribute__((always_inline)) {
         const Lanes pair = pair_lanes(s + at);
         highest_pair = higher(highest_pair, pair);
         if (from_origin) {
@@ -556,7 +547,8 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             return {};
         }
         from_origin |= command == OP_MOVE;
-        for (const int32_t end = at + 2 * pairs; at < end;) {
+        const int32_t end = at + 2 * pairs;
+        while (at < end) {
             take_point();
         }
     }
