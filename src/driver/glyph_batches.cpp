@@ -59,6 +59,7 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         slot.glyph_index = first_glyph + batch.count;
         slot.out_len = 0;
         slot.failure = nullptr;
+        slot.turned = false;
         ++batch.count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
         lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
@@ -104,11 +105,11 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
 void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned worker,
                              Batch& batch, int32_t first) {
     // None past the batch's end or after a failed read, which is the
-    // batch's last.
+    // batch's last, and none turned already.
     GlyphSlot* slots[GLYPHS_PER_ITEM] = {};
     int glyphs = 0;
     for (int32_t index = first; index < std::min(first + GLYPHS_PER_ITEM, batch.count); ++index) {
-        if (!batch.slots[index].failure) {
+        if (!batch.slots[index].failure && !batch.slots[index].turned) {
             slots[glyphs++] = &batch.slots[index];
         }
     }
@@ -136,13 +137,15 @@ void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned w
         } catch (...) {
             slots[k]->failure = std::current_exception();
         }
+        slots[k]->turned = true;
     }
 }
 
 // The input ended short (it shrank, or a read failed) somewhere in a batch
 // its items read: the batch is read again here, glyph by glyph from its
-// start, and turned by this thread, the caller's worker 0, so that the run
-// fails exactly where the reading of single glyphs fails.
+// start, and the glyphs not yet turned are turned by this thread, the
+// caller's worker 0, so that the run fails exactly where the reading of
+// single glyphs fails, and no glyph counts twice in a pass's totals.
 void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const Work& work,
                                                 Batch& batch) {
     if (!batch.short_read.load()) {

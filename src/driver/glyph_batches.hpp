@@ -46,6 +46,8 @@ struct GlyphSlot {
     size_t out_len = 0;
     // The glyph's fatal report, raised when the loop reaches the glyph.
     std::exception_ptr failure;
+    // The work has been done for the glyph, whatever came of it.
+    bool turned = false;
 };
 
 class GlyphBatches {
