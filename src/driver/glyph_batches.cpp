@@ -122,7 +122,7 @@ void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned w
         const auto bytes = static_cast<size_t>(last.coded + last.coded_len - slots[0]->coded);
         const auto offset =
             batch.input_offset + static_cast<uint64_t>(slots[0]->coded - batch.coded.get());
-        if (state.input.read_some_at(slots[0]->coded, bytes, offset) != bytes) {
+        if (InputFile::read_some_at(input_fd_, slots[0]->coded, bytes, offset) != bytes) {
             batch.short_read.store(true);
             return;
         }
@@ -180,6 +180,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     };
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
+    input_fd_ = state.input.descriptor();
     int32_t batches_read = 0;
     int32_t next_first = 0;
     // None after a batch whose last read failed, since the run ends there.

@@ -103,6 +103,9 @@ class GlyphBatches {
     // Where the next batch starts in the input: each pass reads its glyphs
     // one after the other from the first glyph's offset.
     uint32_t read_position_ = 0;
+    // The input's descriptor, taken before the threads start, for their
+    // reads.
+    int input_fd_ = -1;
     int batches_under_way_ = 1;
     // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
     // s is in the pool's item b * BATCH_ITEMS + s / GLYPHS_PER_ITEM.

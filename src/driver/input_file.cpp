@@ -97,13 +97,16 @@ uint64_t InputFile::size() const {
     return static_cast<uint64_t>(info.st_size);
 }
 
+int InputFile::descriptor() const {
+    return fileno(file_);
+}
+
 // The file is regular or a scratch copy: what pread leaves out is past
 // its end, or an error the reads above will meet again.
-size_t InputFile::read_some_at(uint8_t* bytes, size_t n, uint64_t offset) const {
+size_t InputFile::read_some_at(int fd, uint8_t* bytes, size_t n, uint64_t offset) {
     size_t got = 0;
     while (got < n) {
-        const ssize_t part = pread(fileno(file_), bytes + got, n - got,
-                                   static_cast<off_t>(offset + got));
+        const ssize_t part = pread(fd, bytes + got, n - got, static_cast<off_t>(offset + got));
         if (part < 0 && errno == EINTR) {
             continue;
         }

@@ -28,9 +28,12 @@ class InputFile {
     void read_exact(uint8_t* bytes, size_t n);
     // To an absolute offset; a later read finds out whether anything is there.
     void seek(uint32_t offset);
-    // Up to n bytes from an absolute offset, on any thread at once, leaving
-    // the position of the reads above alone; returns how many were read.
-    size_t read_some_at(uint8_t* bytes, size_t n, uint64_t offset) const;
+    // The descriptor under the reads above, for read_some_at.
+    int descriptor() const;
+    // Up to n bytes from an absolute offset of the file open as fd, on any
+    // thread at once, leaving the position of the reads above alone;
+    // returns how many were read.
+    static size_t read_some_at(int fd, uint8_t* bytes, size_t n, uint64_t offset);
     // The file's size in bytes; 0 when it cannot be told.
     uint64_t size() const;
     void close();
