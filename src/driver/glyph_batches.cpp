@@ -44,10 +44,11 @@ void GlyphBatches::Batch::allocate(int32_t glyphs) {
 }
 
 // The glyphs of one batch, in order and packed one after the other. While
-// every length is one that a glyph may have, the items read the batch
-// themselves; when a length is not, the batch ends with that glyph and is
-// read here glyph by glyph from its start, so that the glyph at fault gets
-// its own report, exactly where the reading of single glyphs would give it.
+// every length is one that a glyph may have, the batch is read whole;
+// when a length is not, the batch ends with that glyph, and when the length
+// is not or the read ends short, the batch is read again glyph by glyph
+// from its start, so that the glyph at fault gets its own report, exactly
+// where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
     batch.count = 0;
@@ -70,9 +71,13 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         }
     }
     batch.input_offset = read_position_;
-    batch.read_by_items = lengths_sound;
     batch.short_read.store(false);
-    if (!lengths_sound) {
+    // With threads to share the copying, each item reads its own glyphs;
+    // alone, the calling thread reads the batch in one go.
+    batch.read_by_items = lengths_sound && pool_.threads() > 1;
+    if (!batch.read_by_items &&
+        !(lengths_sound && InputFile::read_some_at(input_fd_, batch.coded.get(), packed,
+                                                   read_position_) == packed)) {
         state.input.seek(read_position_);
         packed = read_glyph_by_glyph(state, batch);
     }
