@@ -7,7 +7,6 @@
 // depends only on its plain bytes and its place in the font.
 #include "glyph/scrambler.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace quilmar {
@@ -23,21 +22,27 @@ uint8_t table_position(int32_t glyph_index, uint8_t table_size) {
 
 using scramble_detail::CYCLE_LENGTH;
 
-constexpr uint64_t HIGH_BITS = 0x8080808080808080;
+// Sixteen bytes a step, in the lanes of the processor's vector registers.
+using Bytes = uint8_t __attribute__((vector_size(16)));
+constexpr int32_t STEP = 16;
 
-// x - y and x + y in each byte of the words, with no borrow or carry from
-// one byte into the next.
-uint64_t subtract_bytes(uint64_t x, uint64_t y) {
-    return ((x | HIGH_BITS) - (y & ~HIGH_BITS)) ^ ((x ^ ~y) & HIGH_BITS);
-}
-uint64_t add_bytes(uint64_t x, uint64_t y) {
-    return ((x & ~HIGH_BITS) + (y & ~HIGH_BITS)) ^ ((x ^ y) & HIGH_BITS);
+Bytes load_bytes(const uint8_t* bytes) {
+    Bytes vector;
+    std::memcpy(&vector, bytes, sizeof vector);
+    return vector;
 }
 
-uint64_t load_word(const uint8_t* bytes) {
-    uint64_t word = 0;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
+// ((in - first) ^ key) + last for the sixteen places from `place` on, each
+// byte on its own, with `first` and `last` rows of the cycle.
+Bytes transform_step(Bytes in, const uint8_t* first, const uint8_t* last, uint16_t place) {
+    using scramble_detail::cycle_rows;
+    return ((in - load_bytes(first + place)) ^ load_bytes(&cycle_rows.key[place])) +
+           load_bytes(last + place);
+}
+
+uint16_t place_after_step(uint16_t place) {
+    return static_cast<uint16_t>(place + STEP >= CYCLE_LENGTH ? place + STEP - CYCLE_LENGTH
+                                                              : place + STEP);
 }
 
 } // namespace
@@ -49,14 +54,10 @@ void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
     const uint8_t* first = scramble ? cycle_rows.index_a.data() : cycle_rows.index_b.data();
     const uint8_t* last = scramble ? cycle_rows.index_b.data() : cycle_rows.index_a.data();
     int32_t i = 0;
-    for (; n - i >= 8; i += 8) {
-        const uint64_t key = load_word(cycle_rows.key.data() + place_);
-        const uint64_t word =
-            add_bytes(subtract_bytes(load_word(in + i), load_word(first + place_)) ^ key,
-                      load_word(last + place_));
-        std::memcpy(out + i, &word, sizeof word);
-        place_ = static_cast<uint16_t>(place_ + 8 >= CYCLE_LENGTH ? place_ + 8 - CYCLE_LENGTH
-                                                                  : place_ + 8);
+    for (; n - i >= STEP; i += STEP) {
+        const Bytes bytes = transform_step(load_bytes(in + i), first, last, place_);
+        std::memcpy(out + i, &bytes, sizeof bytes);
+        place_ = place_after_step(place_);
     }
     for (; i < n; ++i) {
         out[i] = scramble ? scramble_detail::held_of(in[i], place())
@@ -68,21 +69,13 @@ void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
 HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_t* second,
                         int32_t n) {
     using scramble_detail::cycle_rows;
-    // Sixteen bytes a step, in the lanes of the processor's vector
-    // registers; each step's bytes go into eight 16-bit lanes, two bytes a
-    // lane, emptied before 128 steps could overflow them.
-    using Bytes = uint8_t __attribute__((vector_size(16)));
+    // Each step's bytes go into eight 16-bit lanes, two bytes a lane,
+    // emptied before 128 steps could overflow them.
     using Lanes = uint16_t __attribute__((vector_size(16)));
-    constexpr int32_t STEP = 16;
     constexpr int32_t STEPS_PER_EMPTYING = 128;
-    const auto load = [](const uint8_t* bytes) {
-        Bytes vector;
-        std::memcpy(&vector, bytes, sizeof vector);
-        return vector;
-    };
     const auto held = [&](const uint8_t* plain, uint16_t place) {
-        return ((load(plain) - load(&cycle_rows.index_a[place])) ^ load(&cycle_rows.key[place])) +
-               load(&cycle_rows.index_b[place]);
+        return transform_step(load_bytes(plain), cycle_rows.index_a.data(),
+                              cycle_rows.index_b.data(), place);
     };
     const auto byte_pairs = [](Bytes bytes) {
         const auto lanes = reinterpret_cast<Lanes>(bytes);
@@ -103,9 +96,7 @@ HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_
         for (int32_t w = 0; w < STEPS_PER_EMPTYING && n - i >= STEP; ++w, i += STEP) {
             first_lanes += byte_pairs(held(first + i, state.place_));
             second_lanes += byte_pairs(held(second + i, state.place_));
-            state.place_ = static_cast<uint16_t>(state.place_ + STEP >= CYCLE_LENGTH
-                                                     ? state.place_ + STEP - CYCLE_LENGTH
-                                                     : state.place_ + STEP);
+            state.place_ = place_after_step(state.place_);
         }
         sums.first += lane_sum(first_lanes);
         sums.second += lane_sum(second_lanes);

@@ -51,8 +51,8 @@ inline constexpr std::array<CyclePlace, CYCLE_LENGTH> cycle = [] {
 }();
 
 // The cycle as rows of bytes, one per field, each continued by its first
-// sixteen places, so that the fields of the eight or sixteen places from
-// any place on are one read.
+// sixteen places, so that the fields of the sixteen places from any place
+// on are one read.
 inline constexpr size_t ROW_LENGTH = CYCLE_LENGTH + 16;
 struct CycleRows {
     std::array<uint8_t, ROW_LENGTH> index_a{};
@@ -96,9 +96,8 @@ class ScrambleState {
 
     // out[i] = one byte of `transform` for byte i, as in held_of and
     // plain_of: ((in - first) ^ key) + last, with `first` and `last` the
-    // two indices in the order the direction takes them. Eight bytes at a
-    // time, each in its own byte of a word, while eight remain; in and out
-    // may be the same bytes.
+    // two indices in the order the direction takes them. Sixteen bytes at
+    // a time while sixteen remain; in and out may be the same bytes.
     void transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
                          scramble_detail::Direction direction);
 

@@ -52,6 +52,7 @@ Lanes pair_lanes(const uint8_t* pair) {
     return reinterpret_cast<Lanes>(LaneWords{both, 0});
 }
 
+// A coordinate to its offset lane, or an offset lane back to its value.
 uint16_t coordinate(uint16_t lane) {
     return static_cast<uint16_t>(lane ^ LANE_OFFSET);
 }
@@ -139,13 +140,11 @@ class StepAxis {
     }
 
     uint16_t at() const { return at_[0]; }
-    uint16_t reach() const { return plain(across(reach_, higher<Wide>)); }
-    uint16_t low() const { return plain(across(low_, lower<Wide>)); }
-    uint16_t high() const { return plain(across(high_, higher<Wide>)); }
+    uint16_t reach() const { return coordinate(across(reach_, higher<Wide>)); }
+    uint16_t low() const { return coordinate(across(low_, lower<Wide>)); }
+    uint16_t high() const { return coordinate(across(high_, higher<Wide>)); }
 
   private:
-    static uint16_t plain(uint16_t lane) { return static_cast<uint16_t>(lane ^ LANE_OFFSET); }
-
     // The lowest or highest of the eight lanes.
     template <typename Pick> static uint16_t across(Wide lanes, Pick pick) {
         lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3));
