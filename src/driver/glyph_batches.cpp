@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "driver/glyph_reading.hpp"
+#include "driver/stream_hash.hpp"
 
 namespace quilmar {
 namespace {
@@ -21,10 +22,25 @@ unsigned threads_for(const RunState& state) {
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
 }
 
+// Runs work for the slot, which it has done when it says so or raises a
+// report: the report is the slot's, raised in its turn. Says whether the
+// work was done.
+template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
+    bool done = true;
+    try {
+        done = work();
+    } catch (...) {
+        slot.failure = std::current_exception();
+    }
+    slot.turned = done;
+    return done;
+}
+
 } // namespace
 
 GlyphBatches::GlyphBatches(const RunState& state)
-    : buffers_(new TurnBuffers[threads_for(state)]), pool_(threads_for(state)) {
+    : buffers_(new TurnBuffers[threads_for(state)]),
+      hash_shares_(new HashShare[threads_for(state)]), pool_(threads_for(state)) {
     batches_under_way_ = pool_.threads() > 1 ? BATCHES_UNDER_WAY : 1;
     // A font of few glyphs gets batches of its own size.
     for (int b = 0; b < batches_under_way_; ++b) {
@@ -106,8 +122,9 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
 }
 
 // The glyphs of the batch from slot `first` on that are the item's: read,
-// when the item reads them, decoded side by side and handed to the work.
-void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned worker,
+// when the item reads them, then handed to the kept work, and the rest
+// decoded side by side and handed to the work.
+void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
                              Batch& batch, int32_t first) {
     // None past the batch's end or after a failed read, which is the
     // batch's last, and none turned already.
@@ -132,17 +149,31 @@ void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned w
             return;
         }
     }
+    for (int k = 0; k < glyphs; ++k) {
+        hash_shares_[worker].sum +=
+            stream_hash_term(slots[k]->glyph_index, slots[k]->coded, slots[k]->coded_len);
+    }
+    if (pass.kept_work) {
+        int left = 0;
+        for (int k = 0; k < glyphs; ++k) {
+            if (!settle(*slots[k], [&] { return pass.kept_work(worker, *slots[k]); })) {
+                slots[left++] = slots[k];
+            }
+        }
+        glyphs = left;
+    }
+    if (glyphs == 0) {
+        return;
+    }
     TurnBuffers& buffers = buffers_[worker];
     decode_glyphs(state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
     for (int k = 0; k < glyphs; ++k) {
-        try {
-            work(worker, buffers.rooms[k], *slots[k]);
-        } catch (...) {
-            slots[k]->failure = std::current_exception();
-        }
-        slots[k]->turned = true;
+        settle(*slots[k], [&] {
+            pass.work(worker, buffers.rooms[k], *slots[k]);
+            return true;
+        });
     }
 }
 
@@ -151,7 +182,7 @@ void GlyphBatches::turn_item(const RunState& state, const Work& work, unsigned w
 // start, and the glyphs not yet turned are turned by this thread, the
 // caller's worker 0, so that the run fails exactly where the reading of
 // single glyphs fails, and no glyph counts twice in a pass's totals.
-void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const Work& work,
+void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork& pass,
                                                 Batch& batch) {
     if (!batch.short_read.load()) {
         return;
@@ -160,7 +191,7 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const Work& wor
     read_glyph_by_glyph(state, batch);
     batch.read_by_items = false;
     for (int32_t first = 0; first < batch.count; first += GLYPHS_PER_ITEM) {
-        turn_item(state, work, 0, batch, first);
+        turn_item(state, pass, 0, batch, first);
     }
 }
 
@@ -177,15 +208,17 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
 }
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
-                            const Accept& accept) {
+                            const Accept& accept, const KeptWork& kept_work) {
+    const PassWork pass{work, kept_work};
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
-        turn_item(state, work, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);
+        turn_item(state, pass, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);
         batch.unfinished.fetch_sub(1);
     };
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
     input_fd_ = state.input.descriptor();
+    std::fill_n(hash_shares_.get(), pool_.threads(), HashShare{});
     int32_t batches_read = 0;
     int32_t next_first = 0;
     // None after a batch whose last read failed, since the run ends there.
@@ -207,7 +240,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         for (int32_t taken = 0; taken < batches_read; ++taken) {
             Batch& batch = batches_[taken % batches_under_way_];
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
-            turn_on_caller_if_read_short(state, work, batch);
+            turn_on_caller_if_read_short(state, pass, batch);
             accept_batch(state, progress, batch, accept);
             if (!all_read) {
                 read_next();
@@ -219,6 +252,14 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         throw;
     }
     pool_.close();
+}
+
+uint64_t GlyphBatches::read_hash() const {
+    uint64_t hash = 0;
+    for (unsigned worker = 0; worker < pool_.threads(); ++worker) {
+        hash += hash_shares_[worker].sum;
+    }
+    return hash;
 }
 
 } // namespace quilmar

@@ -58,6 +58,10 @@ class GlyphBatches {
     // in glyph order, once the glyph's progress is shown.
     using Work = std::function<void(unsigned worker, GlyphRoom& room, GlyphSlot& slot)>;
     using Accept = std::function<void(GlyphSlot& slot)>;
+    // kept_work(worker, slot), where given, runs first, once the glyph's
+    // coded bytes are read: it may do the slot's work from what the pass
+    // already holds, and says whether it did; the glyph is then not decoded.
+    using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
 
     // Threads for the run: one per usable processor, but none beyond the
     // first for a font too small to gain from them, and one batch under
@@ -66,7 +70,11 @@ class GlyphBatches {
 
     unsigned threads() const { return pool_.threads(); }
 
-    void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept);
+    void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept,
+                  const KeptWork& kept_work = {});
+
+    // The hash of the glyphs that the last pass read and turned.
+    uint64_t read_hash() const;
 
   private:
     struct Batch {
@@ -93,13 +101,24 @@ class GlyphBatches {
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
     // The bytes read.
     size_t read_glyph_by_glyph(RunState& state, Batch& batch);
-    void turn_item(const RunState& state, const Work& work, unsigned worker, Batch& batch,
+    struct PassWork {
+        const Work& work;
+        const KeptWork& kept_work;
+    };
+
+    void turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
                    int32_t first);
-    void turn_on_caller_if_read_short(RunState& state, const Work& work, Batch& batch);
+    void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
 
+    // Each thread's share of the pass's hash, on a cache line of its own.
+    struct alignas(64) HashShare {
+        uint64_t sum = 0;
+    };
+
     std::unique_ptr<TurnBuffers[]> buffers_;
+    std::unique_ptr<HashShare[]> hash_shares_;
     // Where the next batch starts in the input: each pass reads its glyphs
     // one after the other from the first glyph's offset.
     uint32_t read_position_ = 0;

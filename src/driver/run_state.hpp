@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/input_file.hpp"
+#include "driver/kept_streams.hpp"
 #include "driver/output_file.hpp"
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
@@ -37,7 +38,8 @@ struct RunState {
     CodeTable code_table;
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
-    uint64_t scanned_hash = 0; // of the turned streams, see stream_hash.hpp
+    uint64_t scanned_hash = 0; // of the glyphs read, see stream_hash.hpp
+    KeptStreams kept_streams;  // kept by the scanning pass for the writing pass
 
     InputFile input;
     OutputFile output;

@@ -5,7 +5,6 @@
 
 #include "driver/console.hpp"
 #include "driver/glyph_reading.hpp"
-#include "driver/stream_hash.hpp"
 
 namespace quilmar {
 namespace {
@@ -20,7 +19,6 @@ struct ScanTotals {
     std::array<ByteCounts, COUNT_TABLES> byte_counts{};
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
-    uint64_t stream_hash = 0;
 };
 
 void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
@@ -42,6 +40,7 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
     state.input_symbols = SymbolTable(state.input_tree);
     state.turn_steps = TurnSteps(state.format);
+    state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
@@ -53,15 +52,14 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         mine.input_checksum += turned.input_sum;
         mine.output_checksum += turned.output_sum;
         count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
-        mine.stream_hash +=
-            stream_hash_term(slot.glyph_index, room.stream.data(), turned.stream_len);
+        state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
     };
     batches.run_pass(state, progress, work, [](GlyphSlot&) {});
 
     state.byte_counts.fill(0);
     state.input_checksum = 0;
     state.output_checksum = 0;
-    state.scanned_hash = 0;
+    state.scanned_hash = batches.read_hash();
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
         for (const ByteCounts& table : part.byte_counts) {
@@ -71,7 +69,6 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         }
         state.input_checksum += part.input_checksum;
         state.output_checksum += part.output_checksum;
-        state.scanned_hash += part.stream_hash;
     }
 }
 

@@ -1,7 +1,8 @@
-// A running hash of the re-encoded glyph streams, by which the writing pass
-// proves that it writes exactly the streams the scanning pass counted: a
-// font changed between the passes could otherwise come out as a mix of the
-// two files, with the code and checksum of one and glyph data of the other.
+// A running hash of the glyphs' coded bytes as a pass reads them, by which
+// the writing pass proves that it codes exactly the glyphs the scanning
+// pass counted: a font changed between the passes could otherwise come out
+// as a mix of the two files, with the code and checksum of one and glyph
+// data of the other.
 //
 // Each glyph's term mixes its index, its length and its bytes, eight at a
 // time; the terms are added, so that threads may gather them in any order.

@@ -1,11 +1,8 @@
 #include "driver/writing_pass.hpp"
 
-#include <memory>
-#include <numeric>
-
 #include "driver/console.hpp"
 #include "driver/glyph_reading.hpp"
-#include "driver/stream_hash.hpp"
+#include "driver/output_code.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "huffman/code_words.hpp"
@@ -13,13 +10,16 @@
 namespace quilmar {
 namespace {
 
-void write_code_tree(RunState& state) {
-    const int entry_count =
-        build_code_tree(state.output_tree, state.byte_counts, state.output_checksum);
-    make_codes(state.output_tree, state.code_table, 1, 0);
-    for (int i = 0; i < entry_count; ++i) {
-        const auto bytes = state.output_tree.entry_bytes(static_cast<size_t>(i));
-        state.output.write(bytes.data(), bytes.size());
+void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
+                GlyphSlot& slot);
+
+// A turned stream coded into the slot: a short one straight away, any other
+// once code_glyph has tested it.
+void code_stream(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
+                 GlyphSlot& slot) {
+    if (!words.code_short_stream(stream, stream_len, GLYPH_BUFFER_SIZE, slot.out,
+                                 slot.out_len)) {
+        code_glyph(words, stream, stream_len, slot);
     }
 }
 
@@ -43,33 +43,33 @@ void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_le
 } // namespace
 
 void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
-    write_code_tree(state);
+    write_output_code(state);
     uint32_t out_offset = state.output.position();
     seek_first_glyph(state);
     progress.begin_pass(PROCESSING_TITLE);
 
     const CodeWords words(state.code_table);
-    const std::unique_ptr<uint64_t[]> hashes(new uint64_t[batches.threads()]());
-    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+    const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
         // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::SKIP, room);
-        const uint8_t* stream = room.stream.data();
-        hashes[worker] += stream_hash_term(slot.glyph_index, stream, turned.stream_len);
-        if (!words.code_short_stream(stream, turned.stream_len, GLYPH_BUFFER_SIZE, slot.out,
-                                     slot.out_len)) {
-            code_glyph(words, stream, turned.stream_len, slot);
+        code_stream(words, room.stream.data(), turned.stream_len, slot);
+    };
+    // A kept glyph is read again, and hashed, but not decoded.
+    const auto kept_work = [&](unsigned, GlyphSlot& slot) {
+        const KeptStreams::Stream kept = state.kept_streams.find(slot.glyph_index);
+        if (kept.bytes != nullptr) {
+            code_stream(words, kept.bytes, kept.len, slot);
         }
+        return kept.bytes != nullptr;
     };
     const auto accept = [&](GlyphSlot& slot) {
         state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
         state.output.write(slot.out, slot.out_len);
         out_offset += static_cast<uint32_t>(slot.out_len);
     };
-    batches.run_pass(state, progress, work, accept);
-
-    const uint64_t written_hash = std::accumulate(&hashes[0], &hashes[batches.threads()], 0ull);
-    if (written_hash != state.scanned_hash) {
+    batches.run_pass(state, progress, work, accept, kept_work);
+    if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
     state.offsets[static_cast<size_t>(state.header.glyph_count())] = out_offset;

@@ -2,10 +2,12 @@
 // the result can be worked out by hand and by its properties elsewhere.
 #include <gtest/gtest.h>
 
+#include "driver/kept_streams.hpp"
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
@@ -231,6 +233,30 @@ TEST(Conversion, GlyphDataCutShort) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(ends_with_report(result.out, "Unexpected end of input file")) << result.out;
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
+}
+
+// More glyph data than a run keeps between its passes: the glyphs coded
+// from what the scanning pass kept and those decoded a second time all
+// come out as their turned twins, on one processor and on all of them.
+TEST(Conversion, FontLargerThanWhatARunKeepsTurnsIntoItsTwin) {
+    const Bytes font = zigzag_font(8000);
+    ASSERT_GT(font.size(), KEPT_BYTES_ALONE + 1024 * 1024);
+    for (const bool one_processor : {true, false}) {
+        SCOPED_TRACE(one_processor ? "one processor" : "all processors");
+        TempDir dir;
+        write_file(dir.file("in.font"), font);
+        ToolRun run;
+        run.args = {"in.font", "out.font"};
+        run.cwd = dir.path().string();
+        run.one_processor = one_processor;
+        const ToolResult result = run_tool(run);
+        ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
+        // The font stores no checksum, hence the warning.
+        EXPECT_TRUE(result.out ==
+                    successful_run("in.font", "out.font", FONT_BEZIER, 0, 7999, true))
+            << "the console differs";
+        expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+    }
 }
 
 } // namespace

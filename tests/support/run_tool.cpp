@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -74,6 +75,22 @@ Terminal open_terminal() {
         const rlimit limit{static_cast<rlim_t>(run.file_size_limit),
                            static_cast<rlim_t>(run.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (run.one_processor) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
+            _exit(126);
+        }
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed)) {
+            ++first;
+        }
+        CPU_ZERO(&allowed);
+        CPU_SET(first, &allowed);
+        if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) {
+            _exit(126);
+        }
     }
     const std::string program = run.program.empty() ? QUILMAR_EXE : run.program;
     std::vector<char*> argv;

@@ -22,6 +22,7 @@ struct ToolRun {
     int signal = 0;                       // ... and then this signal is sent, if any,
     bool close_output = false; // ... or standard output closed, as by a reader that quits
     long file_size_limit = -1; // RLIMIT_FSIZE in bytes, -1 for none
+    bool one_processor = false; // runs on one processor only, as under `taskset -c`
     std::string program{};     // empty for the quilmar executable
 };
 

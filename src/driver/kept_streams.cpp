@@ -1,0 +1,38 @@
+#include "driver/kept_streams.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quilmar {
+
+void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
+    const size_t shared_cost = KEPT_BYTES_PER_THREAD * threads;
+    budget_ = threads == 1 ? KEPT_BYTES_ALONE
+                           : KEPT_BYTES_SHARED - std::min(shared_cost, KEPT_BYTES_SHARED);
+    // Left uninitialised, so that untouched pages take no memory.
+    bytes_.reset(new uint8_t[budget_]);
+    entries_.reset(new Entry[static_cast<size_t>(glyph_count)]);
+    used_.store(0);
+}
+
+void KeptStreams::keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
+    const auto len = static_cast<size_t>(stream_len);
+    // A stream that does not fit still counts: the budget is then spent for
+    // good, and no later stream looks for room a longer one left.
+    const size_t start = used_.fetch_add(len);
+    if (start + len > budget_) {
+        return;
+    }
+    std::memcpy(bytes_.get() + start, stream, len);
+    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(start), stream_len};
+}
+
+KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
+    const Entry& entry = entries_[static_cast<size_t>(glyph_index)];
+    if (entry.len < 0) {
+        return {};
+    }
+    return {bytes_.get() + entry.start, entry.len};
+}
+
+} // namespace quilmar
