@@ -1,14 +1,11 @@
 #include "driver/kept_streams.hpp"
 
-#include <algorithm>
 #include <cstring>
 
 namespace quilmar {
 
 void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
-    const size_t shared_cost = KEPT_BYTES_PER_THREAD * threads;
-    budget_ = threads == 1 ? KEPT_BYTES_ALONE
-                           : KEPT_BYTES_SHARED - std::min(shared_cost, KEPT_BYTES_SHARED);
+    budget_ = threads == 1 ? KEPT_BYTES_ALONE : threads == 2 ? KEPT_BYTES_OF_TWO : 0;
     // Left uninitialised, so that untouched pages take no memory.
     bytes_.reset(new uint8_t[budget_]);
     entries_.reset(new Entry[static_cast<size_t>(glyph_count)]);

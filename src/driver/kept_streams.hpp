@@ -13,12 +13,13 @@
 
 namespace quilmar {
 
-// The budget leaves a run, threads and all, well within 16 MiB. A run of
-// one thread has one batch under way and the most room; with threads, the
-// batches under way take some 3 MiB more, and each thread about 20 KiB.
+// The budget leaves a run, threads and all, well within 16 MiB: a run of
+// one thread has one batch under way and the most room, a run of two has
+// the batches under way of a run with threads. With more threads, keeping
+// costs more than it saves: the turning is shared so widely that the
+// writing pass waits on the calling thread's writes, not on the turning.
 inline constexpr size_t KEPT_BYTES_ALONE = 9 * 1024 * 1024;
-inline constexpr size_t KEPT_BYTES_SHARED = 6 * 1024 * 1024;
-inline constexpr size_t KEPT_BYTES_PER_THREAD = 32 * 1024;
+inline constexpr size_t KEPT_BYTES_OF_TWO = 6 * 1024 * 1024;
 
 class KeptStreams {
   public:

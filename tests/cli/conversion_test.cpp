@@ -237,18 +237,19 @@ TEST(Conversion, GlyphDataCutShort) {
 
 // More glyph data than a run keeps between its passes: the glyphs coded
 // from what the scanning pass kept and those decoded a second time all
-// come out as their turned twins, on one processor and on all of them.
+// come out as their turned twins, on one processor, on two (which keep
+// less) and on all of them (which may keep none).
 TEST(Conversion, FontLargerThanWhatARunKeepsTurnsIntoItsTwin) {
     const Bytes font = zigzag_font(8000);
     ASSERT_GT(font.size(), KEPT_BYTES_ALONE + 1024 * 1024);
-    for (const bool one_processor : {true, false}) {
-        SCOPED_TRACE(one_processor ? "one processor" : "all processors");
+    for (const int processors : {1, 2, 0}) {
+        SCOPED_TRACE("processors " + std::to_string(processors));
         TempDir dir;
         write_file(dir.file("in.font"), font);
         ToolRun run;
         run.args = {"in.font", "out.font"};
         run.cwd = dir.path().string();
-        run.one_processor = one_processor;
+        run.processors = processors;
         const ToolResult result = run_tool(run);
         ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
         // The font stores no checksum, hence the warning.

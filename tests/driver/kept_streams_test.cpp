@@ -40,10 +40,7 @@ TEST(KeptStreams, KeepsInOrderUpToTheBudgetOfTheRun) {
     const struct {
         unsigned threads;
         size_t budget;
-    } runs[] = {{1, KEPT_BYTES_ALONE},
-                {2, KEPT_BYTES_SHARED - 2 * KEPT_BYTES_PER_THREAD},
-                {16, KEPT_BYTES_SHARED - 16 * KEPT_BYTES_PER_THREAD},
-                {1000, 0}};
+    } runs[] = {{1, KEPT_BYTES_ALONE}, {2, KEPT_BYTES_OF_TWO}, {3, 0}, {16, 0}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.threads);
         constexpr int32_t GLYPHS = 1000;
@@ -74,7 +71,8 @@ TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
     constexpr int32_t GLYPHS = 2000;
     constexpr unsigned THREADS = 8;
     KeptStreams kept;
-    kept.prepare(GLYPHS, THREADS);
+    // The budget of a run of two threads, filled by eight.
+    kept.prepare(GLYPHS, 2);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < THREADS; ++t) {
         threads.emplace_back([&kept, t] {
@@ -89,9 +87,9 @@ TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
     }
     std::vector<bool> is_kept(GLYPHS);
     const size_t bytes = expect_kept_intact(kept, GLYPHS, is_kept);
-    EXPECT_LE(bytes, KEPT_BYTES_SHARED - THREADS * KEPT_BYTES_PER_THREAD);
+    EXPECT_LE(bytes, KEPT_BYTES_OF_TWO);
     // The budget is all but spent: what is left is less than one stream.
-    EXPECT_GT(bytes + GLYPH_BUFFER_SIZE, KEPT_BYTES_SHARED - THREADS * KEPT_BYTES_PER_THREAD);
+    EXPECT_GT(bytes + GLYPH_BUFFER_SIZE, KEPT_BYTES_OF_TWO);
 }
 
 } // namespace

@@ -76,19 +76,21 @@ Terminal open_terminal() {
                            static_cast<rlim_t>(run.file_size_limit)};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (run.one_processor) {
+    if (run.processors > 0) {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
         if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) {
             _exit(126);
         }
-        int first = 0;
-        while (!CPU_ISSET(first, &allowed)) {
-            ++first;
+        cpu_set_t taken;
+        CPU_ZERO(&taken);
+        for (int cpu = 0, left = run.processors; cpu < CPU_SETSIZE && left > 0; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                CPU_SET(cpu, &taken);
+                --left;
+            }
         }
-        CPU_ZERO(&allowed);
-        CPU_SET(first, &allowed);
-        if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) {
+        if (sched_setaffinity(0, sizeof taken, &taken) != 0) {
             _exit(126);
         }
     }

@@ -22,7 +22,7 @@ struct ToolRun {
     int signal = 0;                       // ... and then this signal is sent, if any,
     bool close_output = false; // ... or standard output closed, as by a reader that quits
     long file_size_limit = -1; // RLIMIT_FSIZE in bytes, -1 for none
-    bool one_processor = false; // runs on one processor only, as under `taskset -c`
+    int processors = 0;        // runs on the first n usable processors only; 0 for all
     std::string program{};     // empty for the quilmar executable
 };
 
