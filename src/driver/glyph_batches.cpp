@@ -195,9 +195,19 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     }
 }
 
+// A slot's output was written on another thread, so it is fetched into
+// this one's cache, a line of 64 bytes at a time, two glyphs ahead of
+// its accept.
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                                 const Accept& accept) {
+    constexpr int32_t FETCH_AHEAD = 2;
     for (int32_t i = 0; i < batch.count; ++i) {
+        if (i + FETCH_AHEAD < batch.count) {
+            const GlyphSlot& ahead = batch.slots[i + FETCH_AHEAD];
+            for (size_t at = 0; at < ahead.out_len; at += 64) {
+                __builtin_prefetch(ahead.out + at);
+            }
+        }
         GlyphSlot& slot = batch.slots[i];
         progress.at_glyph(state.header.first_char + slot.glyph_index);
         if (slot.failure) {

@@ -92,20 +92,22 @@ bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, siz
 
 // A byte without a code adds no bits and clears all_coded. While four (or
 // two) codes together fit a word, they are joined first and put in one go:
-// the buffer's steps, which each wait on the one before, are fewer.
+// the buffer's steps, which each wait on the one before, are fewer. A
+// length less one sets the top bit only for a byte without a code; those
+// bits are gathered in a register, so that no flag is kept in memory.
 size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                        bool& all_coded) const {
     WordBuffer buffer(out);
-    bool coded = true;
+    uint32_t missing = 0;
     int32_t i = 0;
     if (4 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 4; i += 4) {
             const uint8_t* four = stream + i;
-            const unsigned l0 = lengths_[four[0]];
-            const unsigned l1 = lengths_[four[1]];
-            const unsigned l2 = lengths_[four[2]];
-            const unsigned l3 = lengths_[four[3]];
-            coded &= l0 != 0 && l1 != 0 && l2 != 0 && l3 != 0;
+            const uint32_t l0 = lengths_[four[0]];
+            const uint32_t l1 = lengths_[four[1]];
+            const uint32_t l2 = lengths_[four[2]];
+            const uint32_t l3 = lengths_[four[3]];
+            missing |= (l0 - 1) | (l1 - 1) | (l2 - 1) | (l3 - 1);
             const uint64_t first_two = words_[four[0]] << l1 | words_[four[1]];
             const uint64_t last_two = words_[four[2]] << l3 | words_[four[3]];
             buffer.put(first_two << (l2 + l3) | last_two, l0 + l1 + l2 + l3);
@@ -115,17 +117,17 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
         for (; stream_len - i >= 2; i += 2) {
             const uint8_t first = stream[i];
             const uint8_t second = stream[i + 1];
-            const unsigned first_length = lengths_[first];
-            const unsigned second_length = lengths_[second];
-            coded &= first_length != 0 && second_length != 0;
+            const uint32_t first_length = lengths_[first];
+            const uint32_t second_length = lengths_[second];
+            missing |= (first_length - 1) | (second_length - 1);
             buffer.put(words_[first] << second_length | words_[second],
                        first_length + second_length);
         }
     }
     for (; i < stream_len; ++i) {
         const uint8_t symbol = stream[i];
-        const unsigned length = lengths_[symbol];
-        coded &= length != 0;
+        const uint32_t length = lengths_[symbol];
+        missing |= length - 1;
         if (length <= WORD_CODE_BITS) {
             buffer.put(words_[symbol], length);
             continue;
@@ -137,7 +139,7 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
             buffer.put(code[1 + done / 8] >> (8 - take), take);
         }
     }
-    all_coded = coded;
+    all_coded = missing >> 31 == 0;
     return buffer.length();
 }
 
