@@ -8,7 +8,7 @@
 # Huffman decode of what one pass of quilmar decodes. quilmar and the peer
 # run alternately, RUNS times each (default 7), pinned to one core and
 # unpinned; the ratio is quilmar's median wall time over the peer's. Last,
-# quilmar's peak memory on a font of 65536 glyphs.
+# quilmar's peak memory on a font of 65536 glyphs, pinned and unpinned.
 #
 # BUILD_DIR (default build-bench) is configured with the benchmarks on and
 # the build type the default build uses. OTHER, a second quilmar (an older
@@ -98,6 +98,14 @@ for type in lines bezier scrambled; do
 done
 
 "$make_font" lines 65536 200 "$work/big.qfont" "$work/big.gz"
-rm -f "$work/big-turned.qfont"
-read -r seconds kib < <(timed "$quilmar" "$work/big.qfont" "$work/big-turned.qfont")
-echo "65536 glyphs, $(stat -c %s "$work/big.qfont") bytes: $(printf '%.3f' "$seconds") s, peak memory $kib KiB"
+# Pinned, the run keeps the most between its passes; unpinned, it has the
+# most threads.
+for pinning in one all; do
+  rm -f "$work/big-turned.qfont"
+  if [ "$pinning" = one ]; then
+    read -r seconds kib < <(timed taskset -c 0 "$quilmar" "$work/big.qfont" "$work/big-turned.qfont")
+  else
+    read -r seconds kib < <(timed "$quilmar" "$work/big.qfont" "$work/big-turned.qfont")
+  fi
+  echo "65536 glyphs, $(stat -c %s "$work/big.qfont") bytes, $pinning: $(printf '%.3f' "$seconds") s, peak memory $kib KiB"
+done

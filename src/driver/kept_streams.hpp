@@ -18,8 +18,8 @@ namespace quilmar {
 // the batches under way of a run with threads. With more threads, keeping
 // costs more than it saves: the turning is shared so widely that the
 // writing pass waits on the calling thread's writes, not on the turning.
-inline constexpr size_t KEPT_BYTES_ALONE = 9 * 1024 * 1024;
-inline constexpr size_t KEPT_BYTES_OF_TWO = 6 * 1024 * 1024;
+inline constexpr size_t KEPT_BYTES_ALONE = 8 * 1024 * 1024;
+inline constexpr size_t KEPT_BYTES_OF_TWO = 5 * 1024 * 1024;
 
 class KeptStreams {
   public:
