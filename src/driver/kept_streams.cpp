@@ -6,13 +6,21 @@ namespace quilmar {
 
 void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
     budget_ = threads == 1 ? KEPT_BYTES_ALONE : threads == 2 ? KEPT_BYTES_OF_TWO : 0;
+    used_.store(0);
+    if (budget_ == 0) {
+        bytes_.reset();
+        entries_.reset();
+        return;
+    }
     // Left uninitialised, so that untouched pages take no memory.
     bytes_.reset(new uint8_t[budget_]);
     entries_.reset(new Entry[static_cast<size_t>(glyph_count)]);
-    used_.store(0);
 }
 
 void KeptStreams::keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
+    if (!entries_) {
+        return; // a run that keeps nothing
+    }
     const auto len = static_cast<size_t>(stream_len);
     // A stream that does not fit still counts: the budget is then spent for
     // good, and no later stream looks for room a longer one left.
@@ -25,6 +33,9 @@ void KeptStreams::keep(int32_t glyph_index, const uint8_t* stream, int32_t strea
 }
 
 KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
+    if (!entries_) {
+        return {};
+    }
     const Entry& entry = entries_[static_cast<size_t>(glyph_index)];
     if (entry.len < 0) {
         return {};
