@@ -485,6 +485,58 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     return finished(format, walk, absolute, s, out, at, command_sum);
 }
 
+// The pairs from `pairs` on ahead of the first 0, 0 among the `room`
+// bytes there, or -1 when no whole 0, 0 pair comes. Four pairs are looked
+// at at once while four fit: in a word of four pairs, lowest first, a
+// lane's top bit after the subtraction marks the lowest lane that is 0
+// exactly (a borrow reaches only the lanes above it).
+int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
+    constexpr uint64_t LOW_BITS = 0x0001000100010001;
+    constexpr uint64_t TOP_BITS = 0x8000800080008000;
+    int32_t pair = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; 2 * pair + 8 <= room; pair += 4) {
+            uint64_t four;
+            std::memcpy(&four, pairs + 2 * pair, sizeof four);
+            const uint64_t zero_lanes = (four - LOW_BITS) & ~four & TOP_BITS;
+            if (zero_lanes != 0) {
+                return pair + std::countr_zero(zero_lanes) / 16;
+            }
+        }
+    }
+    for (; 2 * pair + 2 <= room; ++pair) {
+        if ((pairs[2 * pair] | pairs[2 * pair + 1]) == 0) {
+            return pair;
+        }
+    }
+    return -1;
+}
+
+// `highest` raised to the largest x and the largest y of `count` pairs:
+// sixteen bytes at a time while they fit, x in the even ones.
+Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
+    using ByteLanes = uint8_t __attribute__((vector_size(16)));
+    constexpr int32_t PAIRS_AT_ONCE = 8;
+    int32_t done = 0;
+    if (count >= PAIRS_AT_ONCE) {
+        ByteLanes top{};
+        for (; done + PAIRS_AT_ONCE <= count; done += PAIRS_AT_ONCE) {
+            ByteLanes bytes;
+            std::memcpy(&bytes, pairs + 2 * done, sizeof bytes);
+            top = top > bytes ? top : bytes;
+        }
+        uint8_t top_pairs[sizeof top];
+        std::memcpy(top_pairs, &top, sizeof top);
+        for (int32_t pair = 0; pair < PAIRS_AT_ONCE; ++pair) {
+            highest = higher(highest, pair_lanes(top_pairs + 2 * pair));
+        }
+    }
+    for (; done < count; ++done) {
+        highest = higher(highest, pair_lanes(pairs + 2 * done));
+    }
+    return highest;
+}
+
 // Plain commands in which every point is a pair: each move starts from the
 // origin again, in the input's grid and the output's, so its pair is
 // absolute, as is the glyph's first. Every pair that is a point must lie
@@ -525,19 +577,22 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             continue;
         }
         if (command == OP_POLY) {
-            // Pairs up to the closing 0, 0.
-            for (;;) {
-                if (limit - at < 2) {
-                    return {};
-                }
-                if ((s[at] | s[at + 1]) == 0) {
-                    out[at] = 0;
-                    out[at + 1] = 0;
-                    at += 2;
-                    break;
-                }
+            // Pairs up to the closing 0, 0, which must come whole.
+            const int32_t pairs = pairs_before_close(s + at, limit - at);
+            if (pairs < 0) {
+                return {};
+            }
+            const int32_t close = at + 2 * pairs;
+            if (pairs > 0 && from_origin) {
                 take_point();
             }
+            // Past the first, every pair of a polyline is a step.
+            const int32_t steps = (close - at) / 2;
+            highest_pair = highest_of_pairs(highest_pair, s + at, steps);
+            walk.steps(s + at, steps, out + at);
+            out[close] = 0;
+            out[close + 1] = 0;
+            at = close + 2;
             continue;
         }
         // A glyph that ends inside a command fails there.

@@ -145,6 +145,45 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
     }
 }
 
+// Polylines of every length up to a few runs of eight steps, first in the
+// glyph or after a line, with the closing pair anywhere in a run of four
+// pairs, and with one pair off the grid or a close cut short.
+TEST(SymbolTurn, AgreesOnLongPolylines) {
+    constexpr GlyphFormat scrambled{FONT_BEZIER_SCRAMBLED, 120, 100};
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<int> step(1, 99);
+    int turned = 0;
+    for (int pairs = 0; pairs <= 40; ++pairs) {
+        for (const bool after_line : {false, true}) {
+            Bytes poly;
+            if (after_line) {
+                poly = {OP_LINE, 7, 9};
+            }
+            poly.push_back(OP_POLY);
+            for (int p = 0; p < pairs; ++p) {
+                poly.push_back(static_cast<uint8_t>(step(random)));
+                poly.push_back(static_cast<uint8_t>(step(random)));
+            }
+            Bytes closed = poly;
+            closed.insert(closed.end(), {0, 0, OP_END});
+            expect_same(scrambled, closed, pairs, GLYPH_BUFFER_SIZE, "closed");
+            turned += straight_from_symbols(scrambled, closed, 0, GLYPH_BUFFER_SIZE).stream_len != 0;
+            if (pairs > 0) {
+                Bytes off_grid = closed;
+                // The x or the y of a pair up to seven from the last.
+                off_grid[off_grid.size() - 5 + static_cast<size_t>(pairs % 2) -
+                         2 * static_cast<size_t>(pairs % 7 % pairs)] = 120;
+                expect_same(scrambled, off_grid, 0, GLYPH_BUFFER_SIZE, "off the grid");
+            }
+            Bytes cut = poly;
+            cut.push_back(0);
+            expect_same(scrambled, cut, 0, GLYPH_BUFFER_SIZE, "cut");
+            expect_same(scrambled, closed, 0, static_cast<uint16_t>(closed.size() - 2), "short");
+        }
+    }
+    EXPECT_EQ(turned, 82);
+}
+
 // Random glyphs of every type, mostly well formed and now and then not:
 // points anywhere on and past the grid, any command, early ends.
 Bytes random_stream(FontType type, std::mt19937& random) {
