@@ -18,6 +18,7 @@
 #include "driver/conversion.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "glyph/symbol_turn.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_drawing.hpp"
@@ -186,6 +187,38 @@ void BM_SymbolsTwoGlyphsAtATime(benchmark::State& state) {
     report_symbols(state, glyphs, total);
 }
 BENCHMARK(BM_SymbolsTwoGlyphsAtATime)->DenseRange(0, 2);
+
+// The same glyphs' symbols, decoded once, turned into streams one glyph
+// after the other, with the sums the scanning pass takes.
+void BM_TurnSymbols(benchmark::State& state) {
+    const auto type = static_cast<FontType>(state.range(0));
+    const CodedGlyphs& glyphs = coded_glyphs(type);
+    std::vector<std::vector<uint8_t>> symbols(glyphs.count());
+    int64_t total = 0;
+    for (size_t k = 0; k < glyphs.count(); ++k) {
+        symbols[k].resize(UINT16_MAX);
+        quilmar::SymbolReader reader(glyphs.table, glyphs.coded(k), glyphs.coded_len(k));
+        symbols[k].resize(static_cast<size_t>(reader.next_symbols(symbols[k].data(), UINT16_MAX)));
+        total += static_cast<int64_t>(symbols[k].size());
+    }
+    const quilmar::GlyphFormat format = glyphs.font.format();
+    const quilmar::TurnSteps steps(format);
+    std::vector<uint8_t> stream(UINT16_MAX);
+    for (auto _ : state) {
+        for (size_t k = 0; k < glyphs.count(); ++k) {
+            const quilmar::TurnedStream turned = quilmar::turn_symbols(
+                format, steps, symbols[k].data(), static_cast<int32_t>(symbols[k].size()),
+                quilmar::GLYPH_BUFFER_SIZE, static_cast<int32_t>(k), true, stream.data());
+            if (turned.stream_len == 0) {
+                state.SkipWithError("a glyph of the font did not turn");
+                return;
+            }
+            benchmark::DoNotOptimize(stream.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * total);
+}
+BENCHMARK(BM_TurnSymbols)->DenseRange(0, 2);
 
 } // namespace
 

@@ -27,12 +27,8 @@ using Wide = uint16_t __attribute__((vector_size(16)));
 constexpr uint16_t LANE_OFFSET = 0x8000;
 
 template <typename V> struct SignedLanesOf;
-template <> struct SignedLanesOf<Lanes> {
-    using Type = int16_t __attribute__((vector_size(8)));
-};
-template <> struct SignedLanesOf<Wide> {
-    using Type = int16_t __attribute__((vector_size(16)));
-};
+template <> struct SignedLanesOf<Lanes> { using Type = int16_t __attribute__((vector_size(8))); };
+template <> struct SignedLanesOf<Wide> { using Type = int16_t __attribute__((vector_size(16))); };
 
 // The lower and the higher of each pair of offset lanes.
 template <typename V> V lower(V a, V b) {
@@ -166,6 +162,60 @@ class StepAxis {
 constexpr int32_t STEP_BLOCK = 8;
 constexpr int32_t BLOCKS_PER_SUM = 256;
 
+// Where a run of steps takes its pairs from and puts its turned steps, a
+// block of eight at a time, x in the low byte of each lane: pairs one
+// after the other, or the pairs of OP_LINE commands, a command byte ahead
+// of each, which the turned stream keeps.
+struct PlainPairs {
+    const uint8_t* in;
+    uint8_t* out;
+
+    Wide load(int32_t block) const {
+        Wide both;
+        std::memcpy(&both, in + 2 * STEP_BLOCK * block, sizeof both);
+        return both;
+    }
+    void store(int32_t block, Wide turned) const {
+        std::memcpy(out + 2 * STEP_BLOCK * block, &turned, sizeof turned);
+    }
+};
+
+struct LinePairs {
+    static constexpr int32_t LINE_BYTES = 1 + 2;
+    const uint8_t* in;
+    uint8_t* out;
+
+    Wide load(int32_t block) const {
+        const uint8_t* lines = in + LINE_BYTES * STEP_BLOCK * block;
+        Wide both;
+        for (int32_t line = 0; line < STEP_BLOCK; ++line) {
+            uint16_t pair;
+            std::memcpy(&pair, lines + LINE_BYTES * line + 1, sizeof pair);
+            both[line] = pair;
+        }
+        return both;
+    }
+    void store(int32_t block, Wide turned) const {
+        uint8_t* lines = out + LINE_BYTES * STEP_BLOCK * block;
+        for (int32_t line = 0; line < STEP_BLOCK; ++line) {
+            const uint16_t pair = turned[line];
+            lines[LINE_BYTES * line] = OP_LINE;
+            std::memcpy(lines + LINE_BYTES * line + 1, &pair, sizeof pair);
+        }
+    }
+};
+
+// The runs of eight OP_LINE commands, each with its pair, that follow one
+// another from `s` on within `room` bytes.
+int32_t line_blocks_ahead(const uint8_t* s, int32_t room) {
+    int32_t lines = 0;
+    while (LinePairs::LINE_BYTES * (lines + 1) <= room &&
+           s[LinePairs::LINE_BYTES * lines] == OP_LINE) {
+        ++lines;
+    }
+    return lines / STEP_BLOCK;
+}
+
 // What the walk learns of the points: their box, their count and their
 // coordinate sums (only when the sums are asked for). Small and copied by
 // value, so that it lives in registers: the stream's byte stores could
@@ -183,8 +233,8 @@ template <bool TAKE_SUMS> class PointWalk {
   public:
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
         : width_(static_cast<uint16_t>(format.grid_width)),
-          height_(static_cast<uint16_t>(format.grid_height)), steps_(steps.table()),
-          grid_{width_, height_, 0, 0} {}
+          height_(static_cast<uint16_t>(format.grid_height)),
+          steps_(steps.table()), grid_{width_, height_, 0, 0} {}
 
     // The walk goes on from the point (x, y), given absolutely.
     void start(int16_t x, int16_t y) {
@@ -212,12 +262,19 @@ template <bool TAKE_SUMS> class PointWalk {
         int32_t done = 0;
         if constexpr (std::endian::native == std::endian::little) {
             if (count >= STEP_BLOCK) {
-                done = step_blocks(pairs, count / STEP_BLOCK, out);
+                done = step_blocks(PlainPairs{pairs, out}, count / STEP_BLOCK);
             }
         }
         for (; done < count; ++done) {
             step(pairs + 2 * done, out + 2 * done);
         }
+    }
+
+    // `blocks` runs of eight OP_LINE commands from `lines` on, each a step
+    // by its pair, turned to `out` command by command; the walk must have
+    // started. Only where the bytes of a word lie in memory lowest first.
+    void line_blocks(const uint8_t* lines, int32_t blocks, uint8_t* out) {
+        step_blocks(LinePairs{lines, out}, blocks);
     }
 
     bool inside_grid() const {
@@ -239,18 +296,17 @@ template <bool TAKE_SUMS> class PointWalk {
 
   private:
     // Blocks of eight steps from the point the walk is at; the steps taken.
-    int32_t step_blocks(const uint8_t* pairs, int32_t blocks, uint8_t* out) {
+    template <typename Pairs> int32_t step_blocks(Pairs pairs, int32_t blocks) {
         StepAxis x(width_, coordinate(at_[0]));
         StepAxis y(height_, coordinate(at_[1]));
         for (int32_t block = 0; block < blocks; ++block) {
             // A lane holds a pair: its x step low, its y step high.
-            Wide both;
-            std::memcpy(&both, pairs + 2 * STEP_BLOCK * block, sizeof both);
+            const Wide both = pairs.load(block);
             const Wide x_steps = x.take(both & 0xFF);
             const Wide y_steps = y.take(both >> 8);
             const Wide turned =
                 (y_steps - WIDE_OFFSET) | static_cast<Wide>(x.turned_back(x_steps) << 8);
-            std::memcpy(out + 2 * STEP_BLOCK * block, &turned, sizeof turned);
+            pairs.store(block, turned);
             if constexpr (TAKE_SUMS) {
                 if ((block + 1) % BLOCKS_PER_SUM == 0 || block + 1 == blocks) {
                     sums_ += LaneSums{x.take_sum(), y.take_sum(), 0, 0};
@@ -437,22 +493,25 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
             if (count_symbols && symbol_count - at < 2 * command) {
                 return Next::FAIL;
             }
-            int pair = 0;
             if (absolute.empty()) {
                 // The glyph's first point, from the origin.
                 absolute.add(at);
                 walk.start(step_on_grid(0, s[at], width), step_on_grid(0, s[at + 1], height));
                 at += 2;
-                pair = 1;
-            } else if (command == OP_LINE) {
-                // The most common commands, with no loop to leave.
-                walk.step(s + at, out + at);
+                for (int pair = 1; pair < command; ++pair, at += 2) {
+                    walk.step(s + at, out + at);
+                }
+                return Next::COMMAND;
+            }
+            // Past the first point every pair is a step; no loop to leave.
+            walk.step(s + at, out + at);
+            if (command == OP_LINE) {
                 at += 2;
                 return Next::COMMAND;
             }
-            for (; pair < command; ++pair, at += 2) {
-                walk.step(s + at, out + at);
-            }
+            walk.step(s + at + 2, out + at + 2);
+            walk.step(s + at + 4, out + at + 4);
+            at += 6;
             return Next::COMMAND;
         }
         if (command == OP_MOVE) {
@@ -470,9 +529,27 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
         return command == OP_END ? Next::END : Next::FAIL;
     };
     // While the longest command fits, no command needs to count what is
-    // left; near the end each command checks for its symbols.
+    // left; near the end each command checks for its symbols. Lines once
+    // the walk has started go eight at a time while eight follow.
     Next next = Next::COMMAND;
     while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
+        if constexpr (std::endian::native == std::endian::little) {
+            if (s[at] == OP_LINE && !absolute.empty()) {
+                const int32_t blocks = line_blocks_ahead(s + at, symbol_count - at);
+                if (blocks > 0) {
+                    walk.line_blocks(s + at, blocks, out + at);
+                    const int32_t lines = STEP_BLOCK * blocks;
+                    at += LinePairs::LINE_BYTES * lines;
+                    if constexpr (COUNT_COMMANDS) {
+                        commands += lines;
+                    }
+                    if constexpr (TAKE_SUMS) {
+                        command_sum += static_cast<uint32_t>(lines * OP_LINE);
+                    }
+                    continue;
+                }
+            }
+        }
         next = command(std::false_type{});
     }
     while (next == Next::COMMAND) {
@@ -550,18 +627,23 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     Lanes highest_pair{};
     bool from_origin = true;
     int32_t at = 0;
-    // The pair at `at`, a point.
-    const auto take_point = [&]() __attribute__((always_inline)) {
+    // The pair at `at`, a point: a step from the one before, or the point
+    // itself, inside the grid, when it starts from the origin.
+    const auto take_step = [&]() __attribute__((always_inline)) {
         const Lanes pair = pair_lanes(s + at);
         highest_pair = higher(highest_pair, pair);
-        if (from_origin) {
-            // Inside the grid the pair is the point itself.
-            absolute.add(at);
-            walk.start(s[at], s[at + 1]);
-            from_origin = false;
-        } else {
-            walk.step(pair, s + at, out + at);
+        walk.step(pair, s + at, out + at);
+        at += 2;
+    };
+    const auto take_point = [&]() __attribute__((always_inline)) {
+        if (!from_origin) {
+            take_step();
+            return;
         }
+        highest_pair = higher(highest_pair, pair_lanes(s + at));
+        absolute.add(at);
+        walk.start(s[at], s[at + 1]);
+        from_origin = false;
         at += 2;
     };
     for (;;) {
@@ -600,10 +682,12 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
         if (pairs < 0 || limit - at < 2 * pairs) {
             return {};
         }
+        // Every such command has a pair, and a curve's later two are steps.
         from_origin |= command == OP_MOVE;
-        const int32_t end = at + 2 * pairs;
-        while (at < end) {
-            take_point();
+        take_point();
+        if (command == OP_CURVE) {
+            take_step();
+            take_step();
         }
     }
     if (highest_pair[0] >= format.grid_width || highest_pair[1] >= format.grid_height) {

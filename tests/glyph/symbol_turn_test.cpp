@@ -167,7 +167,8 @@ TEST(SymbolTurn, AgreesOnLongPolylines) {
             Bytes closed = poly;
             closed.insert(closed.end(), {0, 0, OP_END});
             expect_same(scrambled, closed, pairs, GLYPH_BUFFER_SIZE, "closed");
-            turned += straight_from_symbols(scrambled, closed, 0, GLYPH_BUFFER_SIZE).stream_len != 0;
+            turned +=
+                straight_from_symbols(scrambled, closed, 0, GLYPH_BUFFER_SIZE).stream_len != 0;
             if (pairs > 0) {
                 Bytes off_grid = closed;
                 // The x or the y of a pair up to seven from the last.
@@ -182,6 +183,53 @@ TEST(SymbolTurn, AgreesOnLongPolylines) {
         }
     }
     EXPECT_EQ(turned, 82);
+}
+
+// Runs of lines of every length up to a few runs of eight, after a move or
+// from the glyph's first point, ending in a curve or the glyph's end; with
+// one step off the grid, cut short, and with room for the record or a byte
+// short of it.
+TEST(SymbolTurn, AgreesOnLongRunsOfLines) {
+    constexpr GlyphFormat bezier{FONT_BEZIER, 120, 100};
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> step(0, 99);
+    int turned = 0;
+    for (int lines = 0; lines <= 40; ++lines) {
+        for (const bool after_move : {false, true}) {
+            Bytes glyph;
+            if (after_move) {
+                glyph = {OP_MOVE, 7, 9};
+            }
+            for (int line = 0; line < lines; ++line) {
+                glyph.insert(glyph.end(), {OP_LINE, static_cast<uint8_t>(step(random)),
+                                           static_cast<uint8_t>(step(random))});
+            }
+            if (lines % 3 == 0) {
+                glyph.insert(glyph.end(), {OP_CURVE, 1, 2, 3, 4, 5, 6});
+            }
+            Bytes ended = glyph;
+            ended.push_back(OP_END);
+            // The record: a byte for each command and four for each point.
+            const auto commands = static_cast<int>(after_move) + lines + (lines % 3 == 0) + 1;
+            const auto record = static_cast<uint16_t>(2 * ended.size() - commands);
+            for (const uint16_t capacity : {static_cast<uint16_t>(GLYPH_BUFFER_SIZE), record,
+                                            static_cast<uint16_t>(record - 1)}) {
+                expect_same(bezier, ended, lines, capacity, "ended");
+                turned += straight_from_symbols(bezier, ended, 0, capacity).stream_len != 0;
+            }
+            if (lines > 0) {
+                Bytes off_grid = ended;
+                // The x or the y of a line up to seven from the last.
+                const size_t last_line = 3 * static_cast<size_t>(after_move + lines - 1);
+                off_grid[last_line + 1 + static_cast<size_t>(lines % 2) -
+                         3 * static_cast<size_t>(lines % 7 % lines)] = 250;
+                expect_same(bezier, off_grid, 0, GLYPH_BUFFER_SIZE, "off the grid");
+            }
+            expect_same(bezier, Bytes(ended.begin(), ended.end() - 2), 0, GLYPH_BUFFER_SIZE, "cut");
+        }
+    }
+    // Every glyph turns with room enough, and none a byte short of it.
+    EXPECT_EQ(turned, 2 * 82);
 }
 
 // Random glyphs of every type, mostly well formed and now and then not:
@@ -240,9 +288,8 @@ TEST(SymbolTurn, AgreesOnRandomGlyphs) {
     std::mt19937 random(20261218);
     int turned = 0;
     for (const FontType type : {FONT_LINEAR, FONT_BEZIER, FONT_BEZIER_SCRAMBLED}) {
-        for (const GlyphFormat format :
-             {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100}, GlyphFormat{type, 256, 256},
-              GlyphFormat{type, 1, 1}}) {
+        for (const GlyphFormat format : {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100},
+                                         GlyphFormat{type, 256, 256}, GlyphFormat{type, 1, 1}}) {
             for (int i = 0; i < 2000; ++i) {
                 const Bytes stream = random_stream(type, random);
                 const auto capacity =
