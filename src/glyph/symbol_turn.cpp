@@ -164,8 +164,8 @@ constexpr int32_t BLOCKS_PER_SUM = 256;
 
 // Where a run of steps takes its pairs from and puts its turned steps, a
 // block of eight at a time, x in the low byte of each lane: pairs one
-// after the other, or the pairs of OP_LINE commands, a command byte ahead
-// of each, which the turned stream keeps.
+// after the other, or the pairs of a run of equal commands, whose command
+// bytes the turned stream keeps.
 struct PlainPairs {
     const uint8_t* in;
     uint8_t* out;
@@ -180,41 +180,95 @@ struct PlainPairs {
     }
 };
 
-struct LinePairs {
-    static constexpr int32_t LINE_BYTES = 1 + 2;
+// Runs of commands of `PAIRS` pairs each, OP_LINE or OP_CURVE, a command
+// byte ahead of each command's pairs: eight commands make `PAIRS` blocks
+// of eight steps.
+template <uint8_t COMMAND> struct CommandPairs {
+    static constexpr int32_t PAIRS = COMMAND;
+    static constexpr int32_t COMMAND_BYTES = 1 + 2 * PAIRS;
     const uint8_t* in;
     uint8_t* out;
 
     Wide load(int32_t block) const {
-        const uint8_t* lines = in + LINE_BYTES * STEP_BLOCK * block;
+        const uint8_t* commands = in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
+        switch (block % PAIRS) {
+        case 0:
+            return gather<0>(commands);
+        case 1:
+            return gather<1>(commands);
+        default:
+            return gather<2>(commands);
+        }
+    }
+    void store(int32_t block, Wide turned) const {
+        uint8_t* commands = out + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
+        switch (block % PAIRS) {
+        case 0:
+            scatter<0>(commands, turned);
+            break;
+        case 1:
+            scatter<1>(commands, turned);
+            break;
+        default:
+            scatter<2>(commands, turned);
+            break;
+        }
+    }
+
+  private:
+    // Where pair p of a run of eight commands lies, for each block of the
+    // run, so that every place is known when the program is built.
+    static constexpr int32_t place(int32_t p) {
+        return COMMAND_BYTES * (p / PAIRS) + 1 + 2 * (p % PAIRS);
+    }
+    template <int32_t BLOCK> static Wide gather(const uint8_t* commands) {
         Wide both;
-        for (int32_t line = 0; line < STEP_BLOCK; ++line) {
+        for (int32_t k = 0; k < STEP_BLOCK; ++k) {
             uint16_t pair;
-            std::memcpy(&pair, lines + LINE_BYTES * line + 1, sizeof pair);
-            both[line] = pair;
+            std::memcpy(&pair, commands + place(STEP_BLOCK * BLOCK + k), sizeof pair);
+            both[k] = pair;
         }
         return both;
     }
-    void store(int32_t block, Wide turned) const {
-        uint8_t* lines = out + LINE_BYTES * STEP_BLOCK * block;
-        for (int32_t line = 0; line < STEP_BLOCK; ++line) {
-            const uint16_t pair = turned[line];
-            lines[LINE_BYTES * line] = OP_LINE;
-            std::memcpy(lines + LINE_BYTES * line + 1, &pair, sizeof pair);
+    template <int32_t BLOCK> static void scatter(uint8_t* commands, Wide turned) {
+        for (int32_t k = 0; k < STEP_BLOCK; ++k) {
+            const int32_t p = STEP_BLOCK * BLOCK + k;
+            const uint16_t pair = turned[k];
+            if (p % PAIRS == 0) {
+                commands[place(p) - 1] = COMMAND;
+            }
+            std::memcpy(commands + place(p), &pair, sizeof pair);
         }
     }
 };
 
-// The runs of eight OP_LINE commands, each with its pair, that follow one
-// another from `s` on within `room` bytes.
-int32_t line_blocks_ahead(const uint8_t* s, int32_t room) {
-    int32_t lines = 0;
-    while (LinePairs::LINE_BYTES * (lines + 1) <= room &&
-           s[LinePairs::LINE_BYTES * lines] == OP_LINE) {
-        ++lines;
+// The runs of eight commands equal to `command`, each with its pairs, that
+// follow one another from `s` on within `room` bytes.
+int32_t command_blocks_ahead(const uint8_t* s, int32_t room, uint8_t command) {
+    const int32_t command_bytes = 1 + 2 * command;
+    int32_t commands = 0;
+    while (command_bytes * (commands + 1) <= room && s[command_bytes * commands] == command) {
+        ++commands;
     }
-    return lines / STEP_BLOCK;
+    return commands / STEP_BLOCK;
 }
+
+// Pairs as `Pairs` gives them, whose bytes also raise the highest of each
+// byte of a pair seen so far: x in the even bytes, y in the odd ones.
+using ByteLanes = uint8_t __attribute__((vector_size(16)));
+template <typename Pairs> struct PairsWithHighest {
+    static constexpr int32_t PAIRS = Pairs::PAIRS;
+    Pairs pairs;
+    ByteLanes* top;
+
+    Wide load(int32_t block) const {
+        const Wide both = pairs.load(block);
+        const auto bytes = reinterpret_cast<ByteLanes>(both);
+        *top = *top > bytes ? *top : bytes;
+        return both;
+    }
+    void store(int32_t block, Wide turned) const { pairs.store(block, turned); }
+};
 
 // What the walk learns of the points: their box, their count and their
 // coordinate sums (only when the sums are asked for). Small and copied by
@@ -270,11 +324,12 @@ template <bool TAKE_SUMS> class PointWalk {
         }
     }
 
-    // `blocks` runs of eight OP_LINE commands from `lines` on, each a step
-    // by its pair, turned to `out` command by command; the walk must have
-    // started. Only where the bytes of a word lie in memory lowest first.
-    void line_blocks(const uint8_t* lines, int32_t blocks, uint8_t* out) {
-        step_blocks(LinePairs{lines, out}, blocks);
+    // `blocks` runs of eight commands (OP_LINE or OP_CURVE, as `Pairs` are)
+    // from `pairs.in` on, each pair a step, turned to `pairs.out` command by
+    // command; the walk must have started. Only where the bytes of a word
+    // lie in memory lowest first.
+    template <typename Pairs> void command_blocks(Pairs pairs, int32_t blocks) {
+        step_blocks(pairs, Pairs::PAIRS * blocks);
     }
 
     bool inside_grid() const {
@@ -534,17 +589,22 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     Next next = Next::COMMAND;
     while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
         if constexpr (std::endian::native == std::endian::little) {
-            if (s[at] == OP_LINE && !absolute.empty()) {
-                const int32_t blocks = line_blocks_ahead(s + at, symbol_count - at);
+            const uint8_t command = s[at];
+            if ((command == OP_LINE || command == OP_CURVE) && !absolute.empty()) {
+                const int32_t blocks = command_blocks_ahead(s + at, symbol_count - at, command);
                 if (blocks > 0) {
-                    walk.line_blocks(s + at, blocks, out + at);
-                    const int32_t lines = STEP_BLOCK * blocks;
-                    at += LinePairs::LINE_BYTES * lines;
+                    if (command == OP_LINE) {
+                        walk.command_blocks(CommandPairs<OP_LINE>{s + at, out + at}, blocks);
+                    } else {
+                        walk.command_blocks(CommandPairs<OP_CURVE>{s + at, out + at}, blocks);
+                    }
+                    const int32_t run = STEP_BLOCK * blocks;
+                    at += (1 + 2 * command) * run;
                     if constexpr (COUNT_COMMANDS) {
-                        commands += lines;
+                        commands += run;
                     }
                     if constexpr (TAKE_SUMS) {
-                        command_sum += static_cast<uint32_t>(lines * OP_LINE);
+                        command_sum += static_cast<uint32_t>(run * command);
                     }
                     continue;
                 }
@@ -591,22 +651,26 @@ int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
 
 // `highest` raised to the largest x and the largest y of `count` pairs:
 // sixteen bytes at a time while they fit, x in the even ones.
+// The highest x and y of the pairs of `top`, with those of `highest`.
+Lanes highest_of_top(Lanes highest, ByteLanes top) {
+    uint8_t top_pairs[sizeof top];
+    std::memcpy(top_pairs, &top, sizeof top);
+    for (int32_t pair = 0; pair < STEP_BLOCK; ++pair) {
+        highest = higher(highest, pair_lanes(top_pairs + 2 * pair));
+    }
+    return highest;
+}
+
 Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
-    using ByteLanes = uint8_t __attribute__((vector_size(16)));
-    constexpr int32_t PAIRS_AT_ONCE = 8;
     int32_t done = 0;
-    if (count >= PAIRS_AT_ONCE) {
+    if (count >= STEP_BLOCK) {
         ByteLanes top{};
-        for (; done + PAIRS_AT_ONCE <= count; done += PAIRS_AT_ONCE) {
+        for (; done + STEP_BLOCK <= count; done += STEP_BLOCK) {
             ByteLanes bytes;
             std::memcpy(&bytes, pairs + 2 * done, sizeof bytes);
             top = top > bytes ? top : bytes;
         }
-        uint8_t top_pairs[sizeof top];
-        std::memcpy(top_pairs, &top, sizeof top);
-        for (int32_t pair = 0; pair < PAIRS_AT_ONCE; ++pair) {
-            highest = higher(highest, pair_lanes(top_pairs + 2 * pair));
-        }
+        highest = highest_of_top(highest, top);
     }
     for (; done < count; ++done) {
         highest = higher(highest, pair_lanes(pairs + 2 * done));
@@ -646,9 +710,39 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
         from_origin = false;
         at += 2;
     };
+    // Lines and curves after the first point go eight at a time while eight
+    // equal ones follow.
+    const auto take_command_blocks = [&]() __attribute__((always_inline)) {
+        if constexpr (std::endian::native == std::endian::little) {
+            const uint8_t command = s[at];
+            if (from_origin || (command != OP_LINE && command != OP_CURVE)) {
+                return false;
+            }
+            const int32_t blocks = command_blocks_ahead(s + at, limit - at, command);
+            if (blocks == 0) {
+                return false;
+            }
+            ByteLanes top{};
+            if (command == OP_LINE) {
+                using Lines = CommandPairs<OP_LINE>;
+                walk.command_blocks(PairsWithHighest<Lines>{Lines{s + at, out + at}, &top}, blocks);
+            } else {
+                using Curves = CommandPairs<OP_CURVE>;
+                walk.command_blocks(PairsWithHighest<Curves>{Curves{s + at, out + at}, &top},
+                                    blocks);
+            }
+            highest_pair = highest_of_top(highest_pair, top);
+            at += (1 + 2 * command) * STEP_BLOCK * blocks;
+            return true;
+        }
+        return false;
+    };
     for (;;) {
         if (limit - at < 1) {
             return {};
+        }
+        if (take_command_blocks()) {
+            continue;
         }
         const uint8_t command = s[at];
         out[at++] = command;

@@ -185,51 +185,70 @@ TEST(SymbolTurn, AgreesOnLongPolylines) {
     EXPECT_EQ(turned, 82);
 }
 
-// Runs of lines of every length up to a few runs of eight, after a move or
-// from the glyph's first point, ending in a curve or the glyph's end; with
-// one step off the grid, cut short, and with room for the record or a byte
-// short of it.
-TEST(SymbolTurn, AgreesOnLongRunsOfLines) {
-    constexpr GlyphFormat bezier{FONT_BEZIER, 120, 100};
+// Runs of lines or of curves of every length up to a few runs of eight,
+// after a move or from the glyph's first point, now and then followed by a
+// command of the other kind; with one step off the grid, cut short, and
+// with room for the record or a byte short of it. The scrambled type's
+// curves take the same ways.
+TEST(SymbolTurn, AgreesOnLongRunsOfLinesAndCurves) {
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> step(0, 99);
     int turned = 0;
-    for (int lines = 0; lines <= 40; ++lines) {
-        for (const bool after_move : {false, true}) {
-            Bytes glyph;
-            if (after_move) {
-                glyph = {OP_MOVE, 7, 9};
+    for (const FontType type : {FONT_BEZIER, FONT_BEZIER_SCRAMBLED}) {
+        const GlyphFormat format{type, 120, 100};
+        for (const uint8_t command : {OP_LINE, OP_CURVE}) {
+            const uint8_t other = command == OP_LINE ? OP_CURVE : OP_LINE;
+            const size_t command_bytes = 1 + 2 * size_t{command};
+            for (int run = 0; run <= 40; ++run) {
+                for (const bool after_move : {false, true}) {
+                    Bytes glyph;
+                    if (after_move) {
+                        glyph = {OP_MOVE, 7, 9};
+                    }
+                    for (int c = 0; c < run; ++c) {
+                        glyph.push_back(command);
+                        for (int b = 0; b < 2 * command; ++b) {
+                            glyph.push_back(static_cast<uint8_t>(step(random)));
+                        }
+                    }
+                    const bool followed = run % 3 == 0;
+                    if (followed) {
+                        glyph.push_back(other);
+                        glyph.insert(glyph.end(), 2 * size_t{other}, 5);
+                    }
+                    Bytes ended = glyph;
+                    ended.push_back(OP_END);
+                    // The record: a byte for each command and four for each
+                    // point of the Bezier type.
+                    const auto commands = static_cast<int>(after_move) + run + followed + 1;
+                    const auto record = static_cast<uint16_t>(2 * ended.size() - commands);
+                    for (const uint16_t capacity : {static_cast<uint16_t>(GLYPH_BUFFER_SIZE),
+                                                    record, static_cast<uint16_t>(record - 1)}) {
+                        expect_same(format, ended, run, capacity, "ended");
+                        turned += straight_from_symbols(format, ended, 0, capacity).stream_len != 0;
+                    }
+                    if (run > 0) {
+                        Bytes off_grid = ended;
+                        // A coordinate of a command up to seven from the run's last.
+                        const size_t last =
+                            command_bytes * static_cast<size_t>(run - 1) + (after_move ? 3 : 0);
+                        off_grid[last + 1 + static_cast<size_t>(run) % (2 * size_t{command}) -
+                                 command_bytes * static_cast<size_t>(run % 7 % run)] = 250;
+                        expect_same(format, off_grid, 0, GLYPH_BUFFER_SIZE, "off the grid");
+                        EXPECT_EQ(straight_from_symbols(format, off_grid, 0, GLYPH_BUFFER_SIZE)
+                                      .stream_len,
+                                  0);
+                    }
+                    expect_same(format, Bytes(ended.begin(), ended.end() - 2), 0, GLYPH_BUFFER_SIZE,
+                                "cut");
+                }
             }
-            for (int line = 0; line < lines; ++line) {
-                glyph.insert(glyph.end(), {OP_LINE, static_cast<uint8_t>(step(random)),
-                                           static_cast<uint8_t>(step(random))});
-            }
-            if (lines % 3 == 0) {
-                glyph.insert(glyph.end(), {OP_CURVE, 1, 2, 3, 4, 5, 6});
-            }
-            Bytes ended = glyph;
-            ended.push_back(OP_END);
-            // The record: a byte for each command and four for each point.
-            const auto commands = static_cast<int>(after_move) + lines + (lines % 3 == 0) + 1;
-            const auto record = static_cast<uint16_t>(2 * ended.size() - commands);
-            for (const uint16_t capacity : {static_cast<uint16_t>(GLYPH_BUFFER_SIZE), record,
-                                            static_cast<uint16_t>(record - 1)}) {
-                expect_same(bezier, ended, lines, capacity, "ended");
-                turned += straight_from_symbols(bezier, ended, 0, capacity).stream_len != 0;
-            }
-            if (lines > 0) {
-                Bytes off_grid = ended;
-                // The x or the y of a line up to seven from the last.
-                const size_t last_line = 3 * static_cast<size_t>(after_move + lines - 1);
-                off_grid[last_line + 1 + static_cast<size_t>(lines % 2) -
-                         3 * static_cast<size_t>(lines % 7 % lines)] = 250;
-                expect_same(bezier, off_grid, 0, GLYPH_BUFFER_SIZE, "off the grid");
-            }
-            expect_same(bezier, Bytes(ended.begin(), ended.end() - 2), 0, GLYPH_BUFFER_SIZE, "cut");
         }
     }
-    // Every glyph turns with room enough, and none a byte short of it.
-    EXPECT_EQ(turned, 2 * 82);
+    // Bezier glyphs turn with room enough for their record and not a byte
+    // short of it; a scrambled record takes a byte a symbol, which all
+    // three rooms hold.
+    EXPECT_EQ(turned, 2 * 82 * 2 + 2 * 82 * 3);
 }
 
 // Random glyphs of every type, mostly well formed and now and then not:
