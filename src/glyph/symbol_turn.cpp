@@ -588,8 +588,9 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
         return command == OP_END ? Next::END : Next::FAIL;
     };
     // While the longest command fits, no command needs to count what is
-    // left; near the end each command checks for its symbols. Lines once
-    // the walk has started go eight at a time while eight follow.
+    // left; near the end each command checks for its symbols. Lines and
+    // curves once the walk has started go eight at a time while eight
+    // equal ones follow.
     Next next = Next::COMMAND;
     while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
         if constexpr (std::endian::native == std::endian::little) {
