@@ -184,10 +184,11 @@ struct PlainPairs {
     }
 };
 
-// Runs of commands of `PAIRS` pairs each, OP_LINE or OP_CURVE, a command
-// byte ahead of each command's pairs: eight commands make `PAIRS` blocks
-// of eight steps.
+// Runs of commands of `PAIRS` pairs each, OP_LINE (one) or OP_CURVE
+// (three), a command byte ahead of each command's pairs: eight commands
+// make `PAIRS` blocks of eight steps.
 template <uint8_t COMMAND> struct CommandPairs {
+    static_assert(COMMAND == OP_LINE || COMMAND == OP_CURVE);
     static constexpr int32_t PAIRS = COMMAND;
     static constexpr int32_t COMMAND_BYTES = 1 + 2 * PAIRS;
     const uint8_t* in;
@@ -195,27 +196,35 @@ template <uint8_t COMMAND> struct CommandPairs {
 
     Wide load(int32_t block) const {
         const uint8_t* commands = in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
-        switch (block % PAIRS) {
-        case 0:
+        if constexpr (PAIRS == 1) {
             return gather<0>(commands);
-        case 1:
-            return gather<1>(commands);
-        default:
-            return gather<2>(commands);
+        } else {
+            switch (block % PAIRS) {
+            case 0:
+                return gather<0>(commands);
+            case 1:
+                return gather<1>(commands);
+            default:
+                return gather<2>(commands);
+            }
         }
     }
     void store(int32_t block, Wide turned) const {
         uint8_t* commands = out + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
-        switch (block % PAIRS) {
-        case 0:
+        if constexpr (PAIRS == 1) {
             scatter<0>(commands, turned);
-            break;
-        case 1:
-            scatter<1>(commands, turned);
-            break;
-        default:
-            scatter<2>(commands, turned);
-            break;
+        } else {
+            switch (block % PAIRS) {
+            case 0:
+                scatter<0>(commands, turned);
+                break;
+            case 1:
+                scatter<1>(commands, turned);
+                break;
+            default:
+                scatter<2>(commands, turned);
+                break;
+            }
         }
     }
 
