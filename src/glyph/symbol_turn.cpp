@@ -195,42 +195,41 @@ template <uint8_t COMMAND> struct CommandPairs {
     uint8_t* out;
 
     Wide load(int32_t block) const {
-        const uint8_t* commands = in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
-        if constexpr (PAIRS == 1) {
-            return gather<0>(commands);
-        } else {
-            switch (block % PAIRS) {
-            case 0:
-                return gather<0>(commands);
-            case 1:
-                return gather<1>(commands);
-            default:
-                return gather<2>(commands);
-            }
-        }
+        Wide both;
+        in_block_shape(block, [&](auto shape) {
+            both = gather<shape>(in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS));
+        });
+        return both;
     }
     void store(int32_t block, Wide turned) const {
-        uint8_t* commands = out + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS);
-        if constexpr (PAIRS == 1) {
-            scatter<0>(commands, turned);
-        } else {
-            switch (block % PAIRS) {
-            case 0:
-                scatter<0>(commands, turned);
-                break;
-            case 1:
-                scatter<1>(commands, turned);
-                break;
-            default:
-                scatter<2>(commands, turned);
-                break;
-            }
-        }
+        in_block_shape(block, [&](auto shape) {
+            scatter<shape>(out + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS), turned);
+        });
     }
 
   private:
-    // Where pair p of a run of eight commands lies, for each block of the
-    // run, so that every place is known when the program is built.
+    // Calls f with the block's place among the PAIRS blocks of its eight
+    // commands as a constant, so that every place of a pair below is known
+    // when the program is built.
+    template <typename F> static void in_block_shape(int32_t block, F f) {
+        using std::integral_constant;
+        if constexpr (PAIRS == 1) {
+            f(integral_constant<int32_t, 0>{});
+        } else {
+            switch (block % PAIRS) {
+            case 0:
+                f(integral_constant<int32_t, 0>{});
+                break;
+            case 1:
+                f(integral_constant<int32_t, 1>{});
+                break;
+            default:
+                f(integral_constant<int32_t, 2>{});
+                break;
+            }
+        }
+    }
+    // Where pair p of a run of eight commands lies.
     static constexpr int32_t place(int32_t p) {
         return COMMAND_BYTES * (p / PAIRS) + 1 + 2 * (p % PAIRS);
     }
@@ -440,6 +439,36 @@ template <bool TAKE_SUMS> class PointWalk {
     uint16_t reach_y_ = 0;
 };
 
+// From `s` on, within `room` bytes, the runs of eight equal lines or curves
+// that follow one another, walked as steps with their turned commands to
+// `out`; the walk must have started. `source(pairs)` gives the pairs as the
+// walk takes them: the pairs themselves, or pairs that raise something on
+// the way. Returns the commands taken: none unless eight equal ones come,
+// and none where the bytes of a word do not lie in memory lowest first.
+// Inlined, so that the walk stays in its caller's registers.
+template <bool TAKE_SUMS, typename Source>
+[[gnu::always_inline]] inline int32_t walk_command_runs(PointWalk<TAKE_SUMS>& walk,
+                                                        const uint8_t* s, int32_t room,
+                                                        uint8_t* out, Source source) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return 0;
+    }
+    const uint8_t command = s[0];
+    if (command != OP_LINE && command != OP_CURVE) {
+        return 0;
+    }
+    const int32_t blocks = command_blocks_ahead(s, room, command);
+    if (blocks == 0) {
+        return 0;
+    }
+    if (command == OP_LINE) {
+        walk.command_blocks(source(CommandPairs<OP_LINE>{s, out}), blocks);
+    } else {
+        walk.command_blocks(source(CommandPairs<OP_CURVE>{s, out}), blocks);
+    }
+    return STEP_BLOCK * blocks;
+}
+
 // Where the stream gives a point absolutely: its turned value waits for the
 // glyph's box. Every absolute point takes at least three symbols of its
 // own, and a glyph has at most UINT16_MAX symbols.
@@ -602,26 +631,19 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
     // equal ones follow.
     Next next = Next::COMMAND;
     while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
-        if constexpr (std::endian::native == std::endian::little) {
+        if (!absolute.empty()) {
             const uint8_t command = s[at];
-            if ((command == OP_LINE || command == OP_CURVE) && !absolute.empty()) {
-                const int32_t blocks = command_blocks_ahead(s + at, symbol_count - at, command);
-                if (blocks > 0) {
-                    if (command == OP_LINE) {
-                        walk.command_blocks(CommandPairs<OP_LINE>{s + at, out + at}, blocks);
-                    } else {
-                        walk.command_blocks(CommandPairs<OP_CURVE>{s + at, out + at}, blocks);
-                    }
-                    const int32_t run = STEP_BLOCK * blocks;
-                    at += (1 + 2 * command) * run;
-                    if constexpr (COUNT_COMMANDS) {
-                        commands += run;
-                    }
-                    if constexpr (TAKE_SUMS) {
-                        command_sum += static_cast<uint32_t>(run * command);
-                    }
-                    continue;
+            const int32_t run = walk_command_runs(walk, s + at, symbol_count - at, out + at,
+                                                  [](auto pairs) { return pairs; });
+            if (run > 0) {
+                at += (1 + 2 * command) * run;
+                if constexpr (COUNT_COMMANDS) {
+                    commands += run;
                 }
+                if constexpr (TAKE_SUMS) {
+                    command_sum += static_cast<uint32_t>(run * command);
+                }
+                continue;
             }
         }
         next = command(std::false_type{});
@@ -663,8 +685,6 @@ int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
     return -1;
 }
 
-// `highest` raised to the largest x and the largest y of `count` pairs:
-// sixteen bytes at a time while they fit, x in the even ones.
 // The highest x and y of the pairs of `top`, with those of `highest`.
 Lanes highest_of_top(Lanes highest, ByteLanes top) {
     uint8_t top_pairs[sizeof top];
@@ -675,6 +695,8 @@ Lanes highest_of_top(Lanes highest, ByteLanes top) {
     return highest;
 }
 
+// `highest` raised to the largest x and the largest y of `count` pairs:
+// sixteen bytes at a time while they fit, x in the even ones.
 Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
     int32_t done = 0;
     if (count >= STEP_BLOCK) {
@@ -726,36 +748,28 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     };
     // Lines and curves after the first point go eight at a time while eight
     // equal ones follow.
-    const auto take_command_blocks = [&]() __attribute__((always_inline)) {
-        if constexpr (std::endian::native == std::endian::little) {
-            const uint8_t command = s[at];
-            if (from_origin || (command != OP_LINE && command != OP_CURVE)) {
-                return false;
-            }
-            const int32_t blocks = command_blocks_ahead(s + at, limit - at, command);
-            if (blocks == 0) {
-                return false;
-            }
-            ByteLanes top{};
-            if (command == OP_LINE) {
-                using Lines = CommandPairs<OP_LINE>;
-                walk.command_blocks(PairsWithHighest<Lines>{Lines{s + at, out + at}, &top}, blocks);
-            } else {
-                using Curves = CommandPairs<OP_CURVE>;
-                walk.command_blocks(PairsWithHighest<Curves>{Curves{s + at, out + at}, &top},
-                                    blocks);
-            }
-            highest_pair = highest_of_top(highest_pair, top);
-            at += (1 + 2 * command) * STEP_BLOCK * blocks;
-            return true;
+    const auto take_command_runs = [&]() __attribute__((always_inline)) {
+        if (from_origin) {
+            return false;
         }
-        return false;
+        ByteLanes top{};
+        const uint8_t command = s[at];
+        const int32_t run =
+            walk_command_runs(walk, s + at, limit - at, out + at, [&top](auto pairs) {
+                return PairsWithHighest<decltype(pairs)>{pairs, &top};
+            });
+        if (run == 0) {
+            return false;
+        }
+        highest_pair = highest_of_top(highest_pair, top);
+        at += (1 + 2 * command) * run;
+        return true;
     };
     for (;;) {
         if (limit - at < 1) {
             return {};
         }
-        if (take_command_blocks()) {
+        if (take_command_runs()) {
             continue;
         }
         const uint8_t command = s[at];
