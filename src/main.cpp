@@ -25,10 +25,13 @@ constexpr const char* USAGE =
     "  1  a fatal report (Abort! included), or the console failed before the\n"
     "     font was in place; OUTPUT is unchanged\n"
     "\n"
-    "quilmar -h, quilmar --help   this text\n"
-    "quilmar --version            the version\n"
+    "Options, each only as the one argument:\n"
+    "  -h, --help   this text\n"
+    "  --version    the version\n"
     "Any other argument is a file name (a font named --help is ./--help).\n"
-    "The README beside the sources describes the tool and the font format.\n";
+    "\n"
+    "The manual page quilmar(1) and the README, installed in\n" QUILMAR_DOC_DIR
+    ", describe the tool and the font format.\n";
 
 // Only a lone -h, --help or --version is an option; everything else keeps
 // its meaning as a file name.

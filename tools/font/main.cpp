@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
     }
     CLI::App app{"Inspect, check, edit, convert, import and render quilmar fonts.", "quilmar-font"};
     app.require_subcommand(1, 1);
+    app.footer("Each command's help: quilmar-font help COMMAND.\n"
+               "Exit status: 0 success, 1 a problem found or a failure, 2 bad usage.\n"
+               "The manual page quilmar-font(1) and the README, installed in\n" QUILMAR_DOC_DIR
+               ", describe the commands and the font format.");
     app.set_version_flag("--version", "quilmar-font " QUILMAR_VERSION);
     CommandRun chosen;
     add_help_command(app, chosen);
