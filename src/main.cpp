@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     } catch (const quilmar::FatalError& error) {
         std::fputs(quilmar::fatal_report(error).c_str(), stdout);
         std::fflush(stdout);
+        std::fputs(quilmar::fatal_reason(error, "quilmar").c_str(), stderr);
         return 1;
     } catch (const quilmar::ConsoleFailure&) {
         return 1;

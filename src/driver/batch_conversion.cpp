@@ -1,5 +1,6 @@
 #include "driver/batch_conversion.hpp"
 
+#include <cerrno>
 #include <memory>
 
 #include "driver/completion.hpp"
@@ -48,7 +49,8 @@ bool run_batch_conversion(const BatchConversion& job) {
         state->show_progress = job.show_progress;
         if (turn == 1) {
             if (!state->input.open(state->input_name)) {
-                fatal_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__);
+                fatal_file_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__, state->input_name,
+                                 errno);
             }
         } else {
             state->input.adopt(carried);

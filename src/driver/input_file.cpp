@@ -1,5 +1,6 @@
 #include "driver/input_file.hpp"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,21 +42,26 @@ std::FILE* copy_into_scratch_file(std::FILE* stream) {
 } // namespace
 
 bool InputFile::open(const std::string& name) {
+    name_ = name;
     file_ = std::fopen(name.c_str(), "rb");
     if (file_ == nullptr) {
         return false;
     }
     struct stat info {};
     if (fstat(fileno(file_), &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int failure = S_ISDIR(info.st_mode) ? EISDIR : errno;
         close();
+        errno = failure;
         return false;
     }
     // The conversion reads its input twice, so a pipe, a FIFO or a terminal
     // is read to its end first and the run goes on from the copy.
     if (!can_rewind(file_)) {
         std::FILE* copy = copy_into_scratch_file(file_);
+        const int failure = errno;
         close();
         file_ = copy;
+        errno = failure;
     }
     return file_ != nullptr;
 }
@@ -70,15 +76,17 @@ size_t InputFile::read_some(uint8_t* bytes, size_t n) {
     return std::fread(bytes, 1, n, file_);
 }
 
+// The end of the file has no reason to give; a failed read has.
 void InputFile::read_exact(uint8_t* bytes, size_t n) {
     if (read_some(bytes, n) != n) {
-        fatal_error(msg::UNEXPECTED_END_OF_INPUT, QUILMAR, __LINE__);
+        fatal_file_error(msg::UNEXPECTED_END_OF_INPUT, QUILMAR, __LINE__, name_,
+                         std::ferror(file_) ? errno : 0);
     }
 }
 
 void InputFile::seek(uint32_t offset) {
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        fatal_error(msg::UNEXPECTED_END_OF_INPUT, QUILMAR, __LINE__);
+        fatal_file_error(msg::UNEXPECTED_END_OF_INPUT, QUILMAR, __LINE__, name_, errno);
     }
 }
 

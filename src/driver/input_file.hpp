@@ -16,15 +16,16 @@ class InputFile {
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Opens for binary reading; false when the name cannot be opened or is
-    // a directory. An input that cannot be rewound (a pipe or FIFO) is first
+    // Opens for binary reading; false, with errno saying why, when the name
+    // cannot be opened or is a directory. An input that cannot be rewound (a pipe or FIFO) is first
     // copied into an unnamed scratch file, which is then read instead.
     bool open(const std::string& name);
     // Takes over an open stream, read from its start.
     void adopt(std::FILE* file);
     // Up to n bytes; returns how many were read.
     size_t read_some(uint8_t* bytes, size_t n);
-    // Exactly n bytes, or the run ends with "Unexpected end of input file".
+    // Exactly n bytes, or the run ends with "Unexpected end of input file"
+    // (with the system's reason when a read failed).
     void read_exact(uint8_t* bytes, size_t n);
     // To an absolute offset; a later read finds out whether anything is there.
     void seek(uint32_t offset);
@@ -39,6 +40,7 @@ class InputFile {
     void close();
 
   private:
+    std::string name_; // as opened, for the reasons of failed reads
     std::FILE* file_ = nullptr;
 };
 

@@ -16,12 +16,14 @@
 namespace quilmar {
 namespace {
 
-[[noreturn]] void cannot_open(int line) {
-    fatal_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, line);
+// `system_error` is the errno value of the call that failed, 0 where no
+// call gave one.
+[[noreturn]] void cannot_open(int line, const std::string& name, int system_error = errno) {
+    fatal_file_error(msg::CANNOT_OPEN_OUTPUT, QUILMAR, line, name, system_error);
 }
 
-[[noreturn]] void cannot_write(int line) {
-    fatal_error(msg::CANNOT_WRITE_OUTPUT, QUILMAR, line);
+[[noreturn]] void cannot_write(int line, const std::string& name, int system_error = errno) {
+    fatal_file_error(msg::CANNOT_WRITE_OUTPUT, QUILMAR, line, name, system_error);
 }
 
 bool is_symlink(const std::string& path) {
@@ -105,14 +107,18 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::create(const std::string& output_name) {
+    name_ = output_name;
     target_ = replaced_file(output_name);
     struct stat existing {};
     const bool exists = stat(target_.c_str(), &existing) == 0;
     // An empty name, a name ending in a slash, a link that leads nowhere and
     // a directory: no font can be written under any of them.
-    if (std::filesystem::path(target_).filename().empty() || is_symlink(target_) ||
+    if (std::filesystem::path(target_).filename().empty() ||
         (exists && S_ISDIR(existing.st_mode))) {
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_, target_.empty() ? ENOENT : EISDIR);
+    }
+    if (is_symlink(target_)) {
+        cannot_open(__LINE__, name_, ELOOP);
     }
     if (exists && !S_ISREG(existing.st_mode)) {
         create_for_device();
@@ -127,7 +133,7 @@ void OutputFile::create_beside(const struct stat* replaced) {
     std::string pattern = directory_ + "/.quilmar-XXXXXX";
     const int fd = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_);
     }
     temp_path_ = pattern;
     register_temporary_file(temp_path_.c_str());
@@ -136,8 +142,9 @@ void OutputFile::create_beside(const struct stat* replaced) {
         keep_owner(fd, *replaced);
     }
     if (fchmod(fd, replaced != nullptr ? (replaced->st_mode & 07777) : default_file_mode()) != 0) {
+        const int failure = errno;
         ::close(fd);
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_, failure);
     }
     open_buffered(fd);
 }
@@ -147,11 +154,11 @@ void OutputFile::create_beside(const struct stat* replaced) {
 void OutputFile::create_for_device() {
     device_fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (device_fd_ < 0) {
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_);
     }
     const int fd = open_unnamed_temporary_file();
     if (fd < 0) {
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_);
     }
     open_buffered(fd);
 }
@@ -159,14 +166,14 @@ void OutputFile::create_for_device() {
 void OutputFile::create_unnamed() {
     const int fd = open_unnamed_temporary_file();
     if (fd < 0) {
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_);
     }
     open_buffered(fd);
 }
 
 std::FILE* OutputFile::release() {
     if (std::fflush(file_) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
     // A stream of its own: this one's buffer goes with the OutputFile.
     const int fd = dup(fileno(file_));
@@ -174,10 +181,11 @@ std::FILE* OutputFile::release() {
     file_ = nullptr;
     std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
     if (file == nullptr) {
+        const int failure = errno;
         if (fd >= 0) {
             ::close(fd);
         }
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_, failure);
     }
     return file;
 }
@@ -185,8 +193,9 @@ std::FILE* OutputFile::release() {
 void OutputFile::open_buffered(int fd) {
     file_ = fdopen(fd, "w+b");
     if (file_ == nullptr) {
+        const int failure = errno;
         ::close(fd);
-        cannot_open(__LINE__);
+        cannot_open(__LINE__, name_, failure);
     }
     buffer_.reset(new (std::nothrow) char[OUTPUT_BUFFER_SIZE]);
     if (!buffer_ || std::setvbuf(file_, buffer_.get(), _IOFBF, OUTPUT_BUFFER_SIZE) != 0) {
@@ -196,39 +205,42 @@ void OutputFile::open_buffered(int fd) {
 
 void OutputFile::write_to_stream(const uint8_t* bytes, size_t n) {
     if (std::fwrite(bytes, 1, n, file_) != n) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
 }
 
 void OutputFile::write_byte(int byte) {
     if (putc_unlocked(byte & 0xFF, file_) == EOF) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
 }
 
 uint32_t OutputFile::position() {
     const off_t offset = ftello(file_);
     if (offset < 0 || offset > off_t{UINT32_MAX}) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_, offset < 0 ? errno : EFBIG);
     }
     return static_cast<uint32_t>(offset);
 }
 
 void OutputFile::seek(uint32_t offset) {
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
 }
 
 void OutputFile::finish() {
     if (std::fflush(file_) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
-    if (fsync(fileno(file_)) != 0 || !write_back_.stop()) {
-        cannot_write(__LINE__);
+    if (fsync(fileno(file_)) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+    if (!write_back_.stop()) {
+        cannot_write(__LINE__, name_, EIO);
     }
     // The name must still hold this very file: whatever took its place is
     // not put under the output's name.
@@ -236,12 +248,12 @@ void OutputFile::finish() {
     struct stat named {};
     if (fstat(fileno(file_), &opened) != 0 || lstat(temp_path_.c_str(), &named) != 0 ||
         !same_file(opened, named)) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_, 0);
     }
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
 }
 
@@ -258,7 +270,7 @@ void OutputFile::rename_into_place() {
     // as it was) or after the directory sync (the run has succeeded).
     InterruptsHeld held;
     if (std::rename(temp_path_.c_str(), target_.c_str()) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
     committed_ = true;
     unregister_temporary_file();
@@ -275,20 +287,20 @@ void OutputFile::write_to_device() {
             continue;
         }
         if (got < 0) {
-            cannot_write(__LINE__);
+            cannot_write(__LINE__, name_);
         }
         if (got == 0) {
             break;
         }
         if (!write_all(device_fd_, chunk, static_cast<size_t>(got))) {
-            cannot_write(__LINE__);
+            cannot_write(__LINE__, name_);
         }
         at += got;
     }
     const int device = device_fd_;
     device_fd_ = -1;
     if (::close(device) != 0) {
-        cannot_write(__LINE__);
+        cannot_write(__LINE__, name_);
     }
     committed_ = true;
     mark_output_committed();

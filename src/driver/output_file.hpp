@@ -64,6 +64,7 @@ class OutputFile : public ByteSink {
     void write_to_device();
     void write_to_stream(const uint8_t* bytes, size_t n);
 
+    std::string name_; // as given, for the reasons of failures
     std::string target_;
     std::string directory_;
     std::string temp_path_; // empty when the output is a device or FIFO

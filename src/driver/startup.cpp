@@ -1,5 +1,6 @@
 #include "driver/startup.hpp"
 
+#include <cerrno>
 #include <new>
 #include <sys/stat.h>
 
@@ -90,7 +91,7 @@ void start_up(RunState& state, const std::vector<std::string>& args) {
     state.output_name = name_from(args, 1, OUTPUT_NAME_PROMPT);
 
     if (!state.input.open(state.input_name)) {
-        fatal_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__);
+        fatal_file_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__, state.input_name, errno);
     }
     state.header = read_header(state.input);
     state.format =

@@ -19,6 +19,10 @@ struct FatalError : std::exception {
     const char* message;
     const char* module;
     int line;
+    // Where a system call failed on a named file: the name and the errno
+    // value it gave, 0 when the report has no such cause.
+    std::string file;
+    int system_error = 0;
 
     FatalError(const char* message_text, const char* module_name, int source_line)
         : message(message_text), module(module_name), line(source_line) {}
@@ -29,7 +33,16 @@ struct FatalError : std::exception {
 // raising call's __LINE__.
 [[noreturn]] void fatal_error(const char* message, const char* module, int line);
 
+// The same, for a system call that failed on the file `name` with the
+// errno value `system_error` (0 when it gave none).
+[[noreturn]] void fatal_file_error(const char* message, const char* module, int line,
+                                   const std::string& name, int system_error);
+
 // The report as the console shows it: "\n<message>\nFile=\"<module>\", Line=<line>\n".
 std::string fatal_report(const FatalError& error);
+
+// The system's reason, for standard error: "<program>: <name>: <reason>\n",
+// the name shown escaped; empty when the report has no such cause.
+std::string fatal_reason(const FatalError& error, const char* program);
 
 } // namespace quilmar
