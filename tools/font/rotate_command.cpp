@@ -6,6 +6,7 @@
 
 #include "driver/batch_conversion.hpp"
 #include "driver/console.hpp"
+#include "driver/interrupt_cleanup.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 
@@ -48,6 +49,9 @@ int run_rotate(const RotateOptions& options) {
     if (options.out_dir.empty()) {
         return rotate_one(options, options.names[0], options.names[1]) ? EXIT_DONE : EXIT_PROBLEM;
     }
+    // The batch is done only once its last font is in place; a signal
+    // before that ends it as interrupted.
+    expect_committed_outputs(static_cast<int>(options.names.size()));
     bool all_done = true;
     for (const std::string& in : options.names) {
         const std::string name = std::filesystem::path(in).filename().string();
