@@ -213,6 +213,20 @@ TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
     }
 }
 
+// An empty --out-dir (an unset shell variable, say) is no directory: it
+// must not turn the batch form into IN OUT and overwrite the second font.
+TEST(Rotate, AnEmptyOutDirIsBadUsageAndWritesNothing) {
+    TempDir dir;
+    const Bytes second = read_file(sample_font("digits-bezier"));
+    write_file(dir.file("a.qfont"), read_file(sample_font("digits-linear")));
+    write_file(dir.file("b.qfont"), second);
+    const ToolResult result = rotate(dir, {"--force", "--out-dir", "", "a.qfont", "b.qfont"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find("--out-dir"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir.file("b.qfont")), second);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.qfont", "b.qfont"}));
+}
+
 // A signal while a later font of a batch is being turned ends the run as
 // interrupted, though an earlier font is already in place: that font stays
 // complete, the later one leaves no temporary file. Once the first font's

@@ -61,6 +61,14 @@ int run_rotate(const RotateOptions& options) {
     return all_done ? EXIT_DONE : EXIT_PROBLEM;
 }
 
+// An empty DIR (an unset shell variable, say) names no directory; taken
+// as none given, it would turn the fonts to turn into IN and OUT.
+const CLI::Validator NAMED_DIRECTORY(
+    [](std::string& text) {
+        return text.empty() ? std::string("an empty name is no directory") : "";
+    },
+    "");
+
 } // namespace
 
 void add_rotate_command(CLI::App& app, CommandRun& chosen) {
@@ -79,7 +87,8 @@ void add_rotate_command(CLI::App& app, CommandRun& chosen) {
     rotate
         ->add_option("--out-dir", options->out_dir,
                      "Write each turned font into DIR under its own file name")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(NAMED_DIRECTORY);
     rotate->add_flag("--force", options->force, "Replace outputs that exist");
     rotate->add_flag("--progress", options->progress,
                      "Show quilmar's progress and result lines on standard output");
