@@ -65,7 +65,9 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
         info["computed_checksum"] = sums.computed;
         info["checksums_agree"] = sums.computed == sums.stored;
     }
-    std::cout << info.dump(2) << "\n";
+    // A file name need not be UTF-8; JSON text must be: each byte that is
+    // not part of a UTF-8 character is given as U+FFFD.
+    std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
@@ -116,7 +118,9 @@ void add_info_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<InfoOptions>();
     info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of lines");
-    info->footer("Exit status 0 when the font's frame reads and every glyph decodes (the\n"
+    info->footer("In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
+                 "UTF-8 character is given as U+FFFD.\n"
+                 "Exit status 0 when the font's frame reads and every glyph decodes (the\n"
                  "checksums may still disagree), 1 otherwise, 2 for bad usage.\n");
     info->callback([options, &chosen] { chosen = [options] { return run_info(*options); }; });
 }
