@@ -5,6 +5,7 @@
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -24,11 +25,11 @@ int run_compile(const CompileOptions& options) {
         font =
             toolkit::compile_font(toolkit::read_font_text(std::string(text->begin(), text->end())));
     } catch (const toolkit::TextError& error) {
-        report_problem(options.text_name + ":" + std::to_string(error.line) + ":" +
-                       std::to_string(error.column) + ": " + error.what());
+        report_problem(toolkit::shown_name(options.text_name) + ":" + std::to_string(error.line) +
+                       ":" + std::to_string(error.column) + ": " + error.what());
         return EXIT_PROBLEM;
     } catch (const FatalError& error) {
-        report_problem(options.text_name + ": " + error.message);
+        report_problem(toolkit::shown_name(options.text_name) + ": " + error.message);
         return EXIT_PROBLEM;
     }
     return write_whole_file(options.font_name, font) ? EXIT_DONE : EXIT_PROBLEM;

@@ -7,6 +7,7 @@
 
 #include "driver/output_file.hpp"
 #include "format/fatal_error.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 
@@ -18,12 +19,12 @@ std::optional<Bytes> read_whole_file(const std::string& name) {
     std::error_code error;
     std::ifstream in(name, std::ios::binary);
     if (!in || std::filesystem::is_directory(name, error)) {
-        report_problem("cannot open " + name);
+        report_problem("cannot open " + toolkit::shown_name(name));
         return std::nullopt;
     }
     Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
-        report_problem("cannot read " + name);
+        report_problem("cannot read " + toolkit::shown_name(name));
         return std::nullopt;
     }
     return bytes;
@@ -38,7 +39,7 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         output.commit();
         return true;
     } catch (const FatalError& error) {
-        report_problem(name + ": " + error.message);
+        report_problem(toolkit::shown_name(name) + ": " + error.message);
         return false;
     }
 }

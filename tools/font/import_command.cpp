@@ -11,6 +11,7 @@
 #include "font/font_files.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/paths_font.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -97,9 +98,9 @@ int run_import(const ImportOptions& options) {
         for (const toolkit::GlyphPaths& glyph : imported.glyphs) {
             empty += glyph.empty() ? 1 : 0;
         }
-        std::cout << options.out << ": " << imported.glyphs.size() << " glyphs, " << chars->first
-                  << " to " << chars->last << ", grid " << grid->first << " x " << grid->second
-                  << ", " << empty << " of them empty\n";
+        std::cout << toolkit::shown_name(options.out) << ": " << imported.glyphs.size()
+                  << " glyphs, " << chars->first << " to " << chars->last << ", grid "
+                  << grid->first << " x " << grid->second << ", " << empty << " of them empty\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }

@@ -9,6 +9,7 @@
 #include "font/font_files.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -72,7 +73,7 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
 
 void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
     const FontHeader& h = font.header;
-    std::cout << "File:        " << options.font_name << "\n"
+    std::cout << "File:        " << toolkit::shown_name(options.font_name) << "\n"
               << "File size:   " << font.file.size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
@@ -105,7 +106,7 @@ int run_info(const InfoOptions& options) {
         }
         return sums.undecodable == 0 ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(options.font_name + " is no font: " + error.what());
+        report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;
     }
 }

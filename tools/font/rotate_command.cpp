@@ -9,6 +9,7 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -24,23 +25,25 @@ struct RotateOptions {
 // One font; false after its problem is reported.
 bool rotate_one(const RotateOptions& options, const std::string& in, const std::string& out) {
     BatchConversion job{in, out, options.turns, options.force, options.progress};
+    const std::string in_shown = toolkit::shown_name(in);
+    const std::string out_shown = toolkit::shown_name(out);
     try {
         const bool agree = run_batch_conversion(job);
         if (options.progress) {
             std::fflush(stdout);
         }
         if (!agree) {
-            report_problem(in + ": Warning : check-sums do not agree !");
+            report_problem(in_shown + ": Warning : check-sums do not agree !");
         }
         return true;
     } catch (const OutputExists&) {
         std::fflush(stdout);
-        report_problem(out + " exists; --force replaces it");
+        report_problem(out_shown + " exists; --force replaces it");
     } catch (const FatalError& error) {
         std::fflush(stdout);
-        report_problem(in + " -> " + out + ": " + error.message);
+        report_problem(in_shown + " -> " + out_shown + ": " + error.message);
     } catch (const ConsoleFailure& failure) {
-        report_problem(in + " -> " + out + ": " + failure.what());
+        report_problem(in_shown + " -> " + out_shown + ": " + failure.what());
     }
     return false;
 }
