@@ -16,6 +16,9 @@ struct CompileOptions {
 };
 
 int run_compile(const CompileOptions& options) {
+    if (writes_over_an_input(options.font_name, {options.text_name})) {
+        return EXIT_PROBLEM;
+    }
     std::optional<Bytes> text = read_whole_file(options.text_name);
     if (!text) {
         return EXIT_PROBLEM;

@@ -17,6 +17,10 @@ struct DecompileOptions {
 };
 
 int run_decompile(const DecompileOptions& options) {
+    if (!options.text_name.empty() &&
+        writes_over_an_input(options.text_name, {options.font_name})) {
+        return EXIT_PROBLEM;
+    }
     std::optional<Bytes> file = read_whole_file(options.font_name);
     if (!file) {
         return EXIT_PROBLEM;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sys/stat.h>
 
 #include "driver/output_file.hpp"
 #include "format/fatal_error.hpp"
@@ -28,6 +29,23 @@ std::optional<Bytes> read_whole_file(const std::string& name) {
         return std::nullopt;
     }
     return bytes;
+}
+
+bool writes_over_an_input(const std::string& output, const std::vector<std::string>& inputs) {
+    struct stat written {};
+    if (stat(output.c_str(), &written) != 0) {
+        return false;
+    }
+    for (const std::string& input : inputs) {
+        struct stat read {};
+        if (stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
+            read.st_ino == written.st_ino) {
+            report_problem(toolkit::shown_name(output) + " is the same file as the input " +
+                           toolkit::shown_name(input) + "; nothing written");
+            return true;
+        }
+    }
+    return false;
 }
 
 bool write_whole_file(const std::string& name, const Bytes& bytes) {

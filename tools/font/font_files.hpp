@@ -19,6 +19,11 @@ std::optional<Bytes> read_whole_file(const std::string& name);
 // an existing file left as it was.
 bool write_whole_file(const std::string& name, const Bytes& bytes);
 
+// Whether `output` is the very file of one of `inputs` (the same device and
+// inode, links followed), which no command writes over; reported, then
+// true. An output that does not exist yet is none of them.
+bool writes_over_an_input(const std::string& output, const std::vector<std::string>& inputs);
+
 // "quilmar-font: " and the text, on standard error.
 void report_problem(const std::string& text);
 

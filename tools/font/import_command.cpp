@@ -69,6 +69,9 @@ const CLI::Validator GRID(
     "");
 
 int run_import(const ImportOptions& options) {
+    if (writes_over_an_input(options.out, {options.source})) {
+        return EXIT_PROBLEM;
+    }
     const auto grid = parse_grid(options.grid); // checked while parsing the command line
     const auto chars = toolkit::parse_char_range(options.chars);
     if (!chars) {

@@ -96,6 +96,9 @@ int run_render(const RenderOptions& options) {
             throw RenderProblem("the sheet \"" + toolkit::shown_name(options.sheet) +
                                 "\" must end in .png or .svg");
         }
+        if (writes_over_an_input(options.sheet, {options.font, options.beside})) {
+            throw Reported{};
+        }
         const FontView font = load_font(options.font);
         std::optional<FontView> beside;
         if (!options.beside.empty()) {

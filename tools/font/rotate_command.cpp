@@ -48,17 +48,37 @@ bool rotate_one(const RotateOptions& options, const std::string& in, const std::
     return false;
 }
 
-int run_rotate(const RotateOptions& options) {
+// The pairs of input and output, in the order given.
+std::vector<std::pair<std::string, std::string>> jobs_of(const RotateOptions& options) {
     if (options.out_dir.empty()) {
-        return rotate_one(options, options.names[0], options.names[1]) ? EXIT_DONE : EXIT_PROBLEM;
+        return {{options.names[0], options.names[1]}};
     }
-    // The batch is done only once its last font is in place; a signal
-    // before that ends it as interrupted.
-    expect_committed_outputs(static_cast<int>(options.names.size()));
-    bool all_done = true;
+    std::vector<std::pair<std::string, std::string>> jobs;
     for (const std::string& in : options.names) {
         const std::string name = std::filesystem::path(in).filename().string();
-        const std::string out = (std::filesystem::path(options.out_dir) / name).string();
+        jobs.emplace_back(in, (std::filesystem::path(options.out_dir) / name).string());
+    }
+    return jobs;
+}
+
+int run_rotate(const RotateOptions& options) {
+    const auto jobs = jobs_of(options);
+    std::vector<std::string> inputs;
+    for (const auto& job : jobs) {
+        inputs.push_back(job.first);
+    }
+    // Every output is checked before the first font is turned: a batch
+    // writes nothing when one of its outputs is one of its inputs.
+    for (const auto& job : jobs) {
+        if (writes_over_an_input(job.second, inputs)) {
+            return EXIT_PROBLEM;
+        }
+    }
+    // The run is done only once its last font is in place; a signal before
+    // that ends it as interrupted.
+    expect_committed_outputs(static_cast<int>(jobs.size()));
+    bool all_done = true;
+    for (const auto& [in, out] : jobs) {
         all_done = rotate_one(options, in, out) && all_done;
     }
     return all_done ? EXIT_DONE : EXIT_PROBLEM;
@@ -99,8 +119,11 @@ void add_rotate_command(CLI::App& app, CommandRun& chosen) {
         "Forms: rotate [OPTIONS] IN OUT, and rotate [OPTIONS] --out-dir DIR IN...\n"
         "One turn writes byte for byte the font that quilmar IN OUT writes; two and three\n"
         "turns the font of running it two and three times, without the fonts in between.\n"
-        "An existing output is refused unless --force. Problems go to standard error with\n"
-        "quilmar's own messages, and an output is only ever replaced by a complete font.\n"
+        "An existing output is refused unless --force, and an output that is the same file\n"
+        "as one of the inputs (also through a link) always: unlike quilmar, rotate does not\n"
+        "turn a font in place, and a batch with such an output writes nothing.\n"
+        "Problems go to standard error with quilmar's own messages, and an output is only\n"
+        "ever replaced by a complete font.\n"
         "With --out-dir a font that fails is reported and the others are still turned.\n"
         "Exit status 0 when every font was turned, 1 when one failed, 2 for bad usage.\n");
     rotate->callback([options, &chosen] {
