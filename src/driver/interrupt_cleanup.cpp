@@ -9,7 +9,7 @@ namespace {
 
 std::atomic<const char*> temporary_file{nullptr};
 std::atomic<bool> terminal_saved{false};
-std::atomic<bool> output_committed{false};
+std::atomic<int> outputs_to_commit{1};
 int terminal_fd = -1;
 termios terminal_mode{};
 termios terminal_raw_mode{};
@@ -27,8 +27,12 @@ sigset_t cleanup_signal_set() {
     return set;
 }
 
+// Lock-free atomics only, so that the handler stays async-signal-safe.
+static_assert(std::atomic<const char*>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
 extern "C" void clean_up_and_reraise(int signal_number) {
-    if (output_committed.load()) {
+    if (outputs_to_commit.load() <= 0 && temporary_file.load() == nullptr) {
         _exit(0);
     }
     if (terminal_saved.load()) {
@@ -112,8 +116,12 @@ void unregister_terminal_mode() {
     terminal_saved.store(false);
 }
 
+void expect_committed_outputs(int count) {
+    outputs_to_commit.store(count);
+}
+
 void mark_output_committed() {
-    output_committed.store(true);
+    outputs_to_commit.fetch_sub(1);
 }
 
 InterruptsHeld::InterruptsHeld() {

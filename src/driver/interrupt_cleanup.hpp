@@ -1,8 +1,9 @@
 // What must be undone when a signal ends a run (SIGINT, SIGTERM, SIGHUP,
 // SIGQUIT, and SIGPIPE when the console's pipe closes): a terminal left in
 // raw mode is restored and an unfinished temporary output is removed, then
-// the signal takes its usual course. Once the output is committed the run
-// has succeeded, and such a signal ends it at once with status 0. A stop
+// the signal takes its usual course. Once every output of the run is
+// committed and none is being written, the run has succeeded, and such a
+// signal ends it at once with status 0. A stop
 // (Ctrl-Z) gives the terminal its mode back while stopped and takes raw
 // mode again on continuing.
 //
@@ -28,8 +29,12 @@ void unregister_temporary_file();
 void register_terminal_mode(int fd, const termios& saved, const termios& raw);
 void unregister_terminal_mode();
 
-// From now on the new font is in place: a signal that would end the run
-// ends it with status 0.
+// How many outputs the run puts in place; one unless told otherwise. A run
+// that writes several must not pass for done once the first is committed.
+void expect_committed_outputs(int count);
+
+// One more output is in place. Once all that were expected are, a signal
+// that would end the run ends it with status 0.
 void mark_output_committed();
 
 // Keeps the signals that end a run waiting for as long as it lives, so that

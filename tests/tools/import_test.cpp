@@ -256,9 +256,6 @@ TEST(Import, RefusesBadInputWritingNothing) {
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "0x7fff-0x8000"},
          "32767"},
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "126-32"}, "range"},
-        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "0x64"}, "grid"},
-        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "64x257"}, "grid"},
-        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", "64"}, "grid"},
         {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"},
          "Cannot open output file"},
         {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "Cannot open output file"},
@@ -272,6 +269,31 @@ TEST(Import, RefusesBadInputWritingNothing) {
         EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"not-a-font.ttf"}) << result.err;
     }
+}
+
+// The grid is WIDTHxHEIGHT, two decimal numbers 1 to 256 and nothing else;
+// any other text is bad usage, refused before the source is read.
+TEST(Import, RefusesAGridThatIsNotWidthByHeight) {
+    const char* const grids[] = {"1xx",  "1xx1", "4xx",  "1x2x3", "1x2x",  "1x256x",
+                                 "64",   "x64",  "64x",  "",      "0x64",  "64x257",
+                                 "-1x5", "+1x5", " 1x5", "1x5 ",  "1.5x5", "99999999999x1"};
+    for (const char* grid : grids) {
+        SCOPED_TRACE(std::string("--grid \"") + grid + "\"");
+        TempDir dir;
+        const ToolResult result = font_tool(
+            {"import", TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", grid});
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_NE(result.err.find("--grid"), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+    }
+    TempDir dir;
+    const ToolResult widest = font_tool({"import", TRUETYPE_SOURCE, dir.file("out.qfont"), "--type",
+                                         "lines", "--grid", "256x1", "--chars", "65"});
+    ASSERT_EQ(widest.exit_status, 0) << widest.err;
+    const FontView font(read_file(dir.file("out.qfont")));
+    EXPECT_EQ(font.header.grid_width, 256);
+    EXPECT_EQ(font.header.grid_height, 1);
 }
 
 } // namespace

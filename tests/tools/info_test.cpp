@@ -80,6 +80,37 @@ TEST(Info, GivesTheSameAsOneJsonObject) {
     }
 }
 
+// JSON text is UTF-8: a name's bytes that are not are each given as U+FFFD,
+// and what is UTF-8 (control characters included) comes back as it was.
+TEST(Info, GivesAnyFileNameAsValidJson) {
+    const struct {
+        const char* name;
+        const char* in_json;
+    } cases[] = {
+        {"bad\xFF.qfont", "bad\\uFFFD.qfont"},
+        {"cut\xC3.qfont", "cut\\uFFFD.qfont"},
+        {"\xFE\xFF.qfont", "\\uFFFD\\uFFFD.qfont"},
+        {"caf\xC3\xA9 \x1B[1m\n.qfont", "caf\\u00E9 \\u001B[1m\\u000A.qfont"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in_json);
+        TempDir dir;
+        write_file(dir.file(c.name), one_glyph_font({1, 0, 1, 2, 0, 0}, 4));
+        ToolRun run;
+        run.program = FONT_TOOL_EXE;
+        run.args = {"info", "--json", c.name};
+        run.cwd = dir.path().string();
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        const nlohmann::json expected_name =
+            nlohmann::json::parse(std::string("\"") + c.in_json + "\"");
+        ASSERT_TRUE(nlohmann::json::accept(result.out)) << result.out;
+        const nlohmann::json info = nlohmann::json::parse(result.out);
+        EXPECT_EQ(info["file"], expected_name) << result.out;
+        EXPECT_EQ(info["glyph_count"], 1);
+    }
+}
+
 TEST(Info, RefusesWhatIsNoFont) {
     TempDir dir;
     write_file(dir.file("text.qfont"), {'h', 'e', 'l', 'l', 'o'});

@@ -213,5 +213,51 @@ TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
     }
 }
 
+// An empty --out-dir (an unset shell variable, say) is no directory: it
+// must not turn the batch form into IN OUT and overwrite the second font.
+TEST(Rotate, AnEmptyOutDirIsBadUsageAndWritesNothing) {
+    TempDir dir;
+    const Bytes second = read_file(sample_font("digits-bezier"));
+    write_file(dir.file("a.qfont"), read_file(sample_font("digits-linear")));
+    write_file(dir.file("b.qfont"), second);
+    const ToolResult result = rotate(dir, {"--force", "--out-dir", "", "a.qfont", "b.qfont"});
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_NE(result.err.find("--out-dir"), std::string::npos) << result.err;
+    EXPECT_EQ(read_file(dir.file("b.qfont")), second);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.qfont", "b.qfont"}));
+}
+
+// A signal while a later font of a batch is being turned ends the run as
+// interrupted, though an earlier font is already in place: that font stays
+// complete, the later one leaves no temporary file. Once the first font's
+// result line is on the console, the test stops reading it, so the tool
+// blocks on its progress inside the second font's scanning pass (with one
+// turn its temporary output exists then; with three it is still to come).
+TEST(Rotate, ASignalDuringALaterFontOfABatchEndsItAsInterrupted) {
+    for (const char* turns : {"1", "3"}) {
+        SCOPED_TRACE(turns);
+        TempDir dir;
+        std::filesystem::create_directory(dir.path() / "od");
+        write_file(dir.file("small.qfont"), read_file(sample_font("digits-linear")));
+        write_file(dir.file("big.qfont"), zigzag_font(4000));
+        ToolRun run;
+        run.program = FONT_TOOL_EXE;
+        run.args = {"rotate",    "--progress", "--turns",     turns,
+                    "--out-dir", "od",         "small.qfont", "big.qfont"};
+        run.cwd = dir.path().string();
+        run.wait_for = "\"od/small.qfont\" successfully generated.";
+        run.stall_console = true;
+        run.signal = SIGTERM;
+        const ToolResult result = run_tool(run);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.term_signal, SIGTERM) << "exit status " << result.exit_status;
+        EXPECT_EQ(entries_of(dir.path() / "od"), std::vector<std::string>{"small.qfont"});
+        const ToolResult expected =
+            rotate(dir, {"--turns", turns, "small.qfont", "expected.qfont"});
+        ASSERT_EQ(expected.exit_status, 0) << expected.err;
+        EXPECT_EQ(read_file(dir.file("od/small.qfont")), read_file(dir.file("expected.qfont")));
+    }
+}
+
 } // namespace
 } // namespace quilmar::test

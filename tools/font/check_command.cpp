@@ -6,6 +6,7 @@
 #include "font/font_files.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -25,10 +26,12 @@ int run_check(const std::string& font_name) {
     }
     const size_t count = check.problems.size();
     if (count == 0) {
-        std::cout << font_name << ": no problems in " << check.glyph_count << " glyphs\n";
+        std::cout << toolkit::shown_name(font_name) << ": no problems in " << check.glyph_count
+                  << " glyphs\n";
         return EXIT_DONE;
     }
-    std::cout << font_name << ": " << count << (count == 1 ? " problem" : " problems") << "\n";
+    std::cout << toolkit::shown_name(font_name) << ": " << count
+              << (count == 1 ? " problem" : " problems") << "\n";
     return EXIT_PROBLEM;
 }
 

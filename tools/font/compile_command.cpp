@@ -5,6 +5,7 @@
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -15,6 +16,9 @@ struct CompileOptions {
 };
 
 int run_compile(const CompileOptions& options) {
+    if (writes_over_an_input(options.font_name, {options.text_name})) {
+        return EXIT_PROBLEM;
+    }
     std::optional<Bytes> text = read_whole_file(options.text_name);
     if (!text) {
         return EXIT_PROBLEM;
@@ -24,11 +28,11 @@ int run_compile(const CompileOptions& options) {
         font =
             toolkit::compile_font(toolkit::read_font_text(std::string(text->begin(), text->end())));
     } catch (const toolkit::TextError& error) {
-        report_problem(options.text_name + ":" + std::to_string(error.line) + ":" +
-                       std::to_string(error.column) + ": " + error.what());
+        report_problem(toolkit::shown_name(options.text_name) + ":" + std::to_string(error.line) +
+                       ":" + std::to_string(error.column) + ": " + error.what());
         return EXIT_PROBLEM;
     } catch (const FatalError& error) {
-        report_problem(options.text_name + ": " + error.message);
+        report_problem(toolkit::shown_name(options.text_name) + ": " + error.message);
         return EXIT_PROBLEM;
     }
     return write_whole_file(options.font_name, font) ? EXIT_DONE : EXIT_PROBLEM;

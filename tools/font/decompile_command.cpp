@@ -6,6 +6,7 @@
 
 #include "font/font_files.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -16,6 +17,10 @@ struct DecompileOptions {
 };
 
 int run_decompile(const DecompileOptions& options) {
+    if (!options.text_name.empty() &&
+        writes_over_an_input(options.text_name, {options.font_name})) {
+        return EXIT_PROBLEM;
+    }
     std::optional<Bytes> file = read_whole_file(options.font_name);
     if (!file) {
         return EXIT_PROBLEM;
@@ -25,7 +30,7 @@ int run_decompile(const DecompileOptions& options) {
         const toolkit::FontView font(std::move(*file));
         text = toolkit::write_font_text(font.header, toolkit::decompile_font(font));
     } catch (const std::runtime_error& error) {
-        report_problem(options.font_name + ": " + error.what() +
+        report_problem(toolkit::shown_name(options.font_name) + ": " + error.what() +
                        " (quilmar-font check lists every problem)");
         return EXIT_PROBLEM;
     }

@@ -1,14 +1,17 @@
 #include "font/import_command.hpp"
 
+#include <charconv>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 
 #include "font/font_files.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/paths_font.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -32,27 +35,44 @@ int fail(const std::string& message) {
     return EXIT_PROBLEM;
 }
 
-// "WxH", both sides 1 to 256.
-std::optional<std::pair<int, int>> parse_grid(const std::string& text) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 == text.size() ||
-        text.find_first_not_of("0123456789x") != std::string::npos || text.size() > 7) {
+// One side of the grid: the whole text a decimal number 1 to 256.
+std::optional<int> parse_grid_side(std::string_view text) {
+    int side = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), side);
+    if (error != std::errc() || end != text.data() + text.size() || side < 1 ||
+        side > MAX_GRID_SIZE) {
         return std::nullopt;
     }
-    const int width = std::stoi(text.substr(0, x));
-    const int height = std::stoi(text.substr(x + 1));
-    if (width < 1 || width > MAX_GRID_SIZE || height < 1 || height > MAX_GRID_SIZE) {
-        return std::nullopt;
-    }
-    return std::make_pair(width, height);
+    return side;
 }
 
-int run_import(const ImportOptions& options) {
-    const auto grid = parse_grid(options.grid);
-    if (!grid) {
-        return fail("the grid \"" + options.grid + "\" is not WIDTHxHEIGHT with sides 1 to " +
-                    std::to_string(MAX_GRID_SIZE));
+// "WxH": two sides and the one x between them, nothing more.
+std::optional<std::pair<int, int>> parse_grid(std::string_view text) {
+    const size_t x = text.find('x');
+    if (x == std::string_view::npos) {
+        return std::nullopt;
     }
+    const auto width = parse_grid_side(text.substr(0, x));
+    const auto height = parse_grid_side(text.substr(x + 1));
+    if (!width || !height) {
+        return std::nullopt;
+    }
+    return std::make_pair(*width, *height);
+}
+
+const CLI::Validator GRID(
+    [](std::string& text) {
+        return parse_grid(text) ? std::string()
+                                : "\"" + text + "\" is not WIDTHxHEIGHT with sides 1 to " +
+                                      std::to_string(MAX_GRID_SIZE);
+    },
+    "");
+
+int run_import(const ImportOptions& options) {
+    if (writes_over_an_input(options.out, {options.source})) {
+        return EXIT_PROBLEM;
+    }
+    const auto grid = parse_grid(options.grid); // checked while parsing the command line
     const auto chars = toolkit::parse_char_range(options.chars);
     if (!chars) {
         return fail("the range \"" + options.chars + "\" is not FIRST-LAST, such as 32-126");
@@ -81,9 +101,9 @@ int run_import(const ImportOptions& options) {
         for (const toolkit::GlyphPaths& glyph : imported.glyphs) {
             empty += glyph.empty() ? 1 : 0;
         }
-        std::cout << options.out << ": " << imported.glyphs.size() << " glyphs, " << chars->first
-                  << " to " << chars->last << ", grid " << grid->first << " x " << grid->second
-                  << ", " << empty << " of them empty\n";
+        std::cout << toolkit::shown_name(options.out) << ": " << imported.glyphs.size()
+                  << " glyphs, " << chars->first << " to " << chars->last << ", grid "
+                  << grid->first << " x " << grid->second << ", " << empty << " of them empty\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }
@@ -102,7 +122,8 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
         ->required()
         ->check(CLI::IsMember({"lines", "bezier", "scrambled"}));
     command->add_option("--grid", options->grid, "The glyph grid, WIDTHxHEIGHT, sides 1 to 256")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(GRID);
     command
         ->add_option("--chars", options->chars,
                      "The character codes, FIRST-LAST (decimal or 0x hex)")

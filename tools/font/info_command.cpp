@@ -9,6 +9,7 @@
 #include "font/font_files.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -65,12 +66,14 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
         info["computed_checksum"] = sums.computed;
         info["checksums_agree"] = sums.computed == sums.stored;
     }
-    std::cout << info.dump(2) << "\n";
+    // A file name need not be UTF-8; JSON text must be: each byte that is
+    // not part of a UTF-8 character is given as U+FFFD.
+    std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
 void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
     const FontHeader& h = font.header;
-    std::cout << "File:        " << options.font_name << "\n"
+    std::cout << "File:        " << toolkit::shown_name(options.font_name) << "\n"
               << "File size:   " << font.file.size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
@@ -103,7 +106,7 @@ int run_info(const InfoOptions& options) {
         }
         return sums.undecodable == 0 ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(options.font_name + " is no font: " + error.what());
+        report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;
     }
 }
@@ -116,7 +119,9 @@ void add_info_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<InfoOptions>();
     info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of lines");
-    info->footer("Exit status 0 when the font's frame reads and every glyph decodes (the\n"
+    info->footer("In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
+                 "UTF-8 character is given as U+FFFD.\n"
+                 "Exit status 0 when the font's frame reads and every glyph decodes (the\n"
                  "checksums may still disagree), 1 otherwise, 2 for bad usage.\n");
     info->callback([options, &chosen] { chosen = [options] { return run_info(*options); }; });
 }

@@ -6,8 +6,10 @@
 
 #include "driver/batch_conversion.hpp"
 #include "driver/console.hpp"
+#include "driver/interrupt_cleanup.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -23,39 +25,72 @@ struct RotateOptions {
 // One font; false after its problem is reported.
 bool rotate_one(const RotateOptions& options, const std::string& in, const std::string& out) {
     BatchConversion job{in, out, options.turns, options.force, options.progress};
+    const std::string in_shown = toolkit::shown_name(in);
+    const std::string out_shown = toolkit::shown_name(out);
     try {
         const bool agree = run_batch_conversion(job);
         if (options.progress) {
             std::fflush(stdout);
         }
         if (!agree) {
-            report_problem(in + ": Warning : check-sums do not agree !");
+            report_problem(in_shown + ": Warning : check-sums do not agree !");
         }
         return true;
     } catch (const OutputExists&) {
         std::fflush(stdout);
-        report_problem(out + " exists; --force replaces it");
+        report_problem(out_shown + " exists; --force replaces it");
     } catch (const FatalError& error) {
         std::fflush(stdout);
-        report_problem(in + " -> " + out + ": " + error.message);
+        report_problem(in_shown + " -> " + out_shown + ": " + error.message);
     } catch (const ConsoleFailure& failure) {
-        report_problem(in + " -> " + out + ": " + failure.what());
+        report_problem(in_shown + " -> " + out_shown + ": " + failure.what());
     }
     return false;
 }
 
-int run_rotate(const RotateOptions& options) {
+// The pairs of input and output, in the order given.
+std::vector<std::pair<std::string, std::string>> jobs_of(const RotateOptions& options) {
     if (options.out_dir.empty()) {
-        return rotate_one(options, options.names[0], options.names[1]) ? EXIT_DONE : EXIT_PROBLEM;
+        return {{options.names[0], options.names[1]}};
     }
-    bool all_done = true;
+    std::vector<std::pair<std::string, std::string>> jobs;
     for (const std::string& in : options.names) {
         const std::string name = std::filesystem::path(in).filename().string();
-        const std::string out = (std::filesystem::path(options.out_dir) / name).string();
+        jobs.emplace_back(in, (std::filesystem::path(options.out_dir) / name).string());
+    }
+    return jobs;
+}
+
+int run_rotate(const RotateOptions& options) {
+    const auto jobs = jobs_of(options);
+    std::vector<std::string> inputs;
+    for (const auto& job : jobs) {
+        inputs.push_back(job.first);
+    }
+    // Every output is checked before the first font is turned: a batch
+    // writes nothing when one of its outputs is one of its inputs.
+    for (const auto& job : jobs) {
+        if (writes_over_an_input(job.second, inputs)) {
+            return EXIT_PROBLEM;
+        }
+    }
+    // The run is done only once its last font is in place; a signal before
+    // that ends it as interrupted.
+    expect_committed_outputs(static_cast<int>(jobs.size()));
+    bool all_done = true;
+    for (const auto& [in, out] : jobs) {
         all_done = rotate_one(options, in, out) && all_done;
     }
     return all_done ? EXIT_DONE : EXIT_PROBLEM;
 }
+
+// An empty DIR (an unset shell variable, say) names no directory; taken
+// as none given, it would turn the fonts to turn into IN and OUT.
+const CLI::Validator NAMED_DIRECTORY(
+    [](std::string& text) {
+        return text.empty() ? std::string("an empty name is no directory") : "";
+    },
+    "");
 
 } // namespace
 
@@ -75,7 +110,8 @@ void add_rotate_command(CLI::App& app, CommandRun& chosen) {
     rotate
         ->add_option("--out-dir", options->out_dir,
                      "Write each turned font into DIR under its own file name")
-        ->type_name("DIR");
+        ->type_name("DIR")
+        ->check(NAMED_DIRECTORY);
     rotate->add_flag("--force", options->force, "Replace outputs that exist");
     rotate->add_flag("--progress", options->progress,
                      "Show quilmar's progress and result lines on standard output");
@@ -87,8 +123,11 @@ void add_rotate_command(CLI::App& app, CommandRun& chosen) {
         "lands so that its distance from the left edge becomes its distance from the\n"
         "bottom, and its distance from the bottom its distance from the right: an L in\n"
         "the bottom-left corner comes out in the bottom-right corner.\n"
-        "An existing output is refused unless --force. Problems go to standard error with\n"
-        "quilmar's own messages, and an output is only ever replaced by a complete font.\n"
+        "An existing output is refused unless --force, and an output that is the same file\n"
+        "as one of the inputs (also through a link) always: unlike quilmar, rotate does not\n"
+        "turn a font in place, and a batch with such an output writes nothing.\n"
+        "Problems go to standard error with quilmar's own messages, and an output is only\n"
+        "ever replaced by a complete font.\n"
         "With --out-dir a font that fails is reported and the others are still turned.\n"
         "Exit status 0 when every font was turned, 1 when one failed, 2 for bad usage.\n");
     rotate->callback([options, &chosen] {

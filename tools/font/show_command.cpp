@@ -10,6 +10,7 @@
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_description.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -24,7 +25,8 @@ struct ShowOptions {
 void print_frame(const std::string& name, const FontView& font) {
     const FontHeader& h = font.header;
     const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
-    std::printf("File:        %s (%zu bytes)\n", name.c_str(), font.file.size());
+    std::printf("File:        %s (%zu bytes)\n", toolkit::shown_name(name).c_str(),
+                font.file.size());
     std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
     std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
                 static_cast<int>(h.glyph_count()));
@@ -71,9 +73,10 @@ bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
     for (const std::string& text : options.codes) {
         const long code = *toolkit::parse_character_code(text);
         if (code < h.first_char || code > h.last_char) {
-            report_problem(options.font_name + " has no glyph " + std::to_string(code) +
-                           " (its characters are " + std::to_string(h.first_char) + " to " +
-                           std::to_string(h.last_char) + ")");
+            report_problem(toolkit::shown_name(options.font_name) + " has no glyph " +
+                           std::to_string(code) + " (its characters are " +
+                           std::to_string(h.first_char) + " to " + std::to_string(h.last_char) +
+                           ")");
             all_held = false;
             continue;
         }
@@ -98,7 +101,7 @@ int run_show(const ShowOptions& options) {
         std::fflush(stdout);
         return sound ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(options.font_name + " is no font: " + error.what());
+        report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;
     }
 }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "imaging/freetype_library.hpp"
+#include "toolkit/shown_name.hpp"
 
 #include FT_BBOX_H
 #include FT_OUTLINE_H
@@ -107,7 +108,8 @@ class Face {
         const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face_);
         if (error != 0) {
             face_ = nullptr;
-            throw std::runtime_error("cannot open " + path + " as a font: " + reason(error));
+            throw std::runtime_error("cannot open " + toolkit::shown_name(path) +
+                                     " as a font: " + reason(error));
         }
     }
     ~Face() {
@@ -141,7 +143,7 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
             0 ||
         face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-        throw std::runtime_error(source + " holds no outline for character " +
+        throw std::runtime_error(toolkit::shown_name(source) + " holds no outline for character " +
                                  std::to_string(code));
     }
     FT_Outline& outline = face->glyph->outline;
@@ -162,8 +164,8 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
                                  .delta = 0};
     Decomposition decomposition;
     if (FT_Outline_Decompose(&outline, &funcs, &decomposition) != 0) {
-        throw std::runtime_error(source + ": the outline of character " + std::to_string(code) +
-                                 " cannot be read");
+        throw std::runtime_error(toolkit::shown_name(source) + ": the outline of character " +
+                                 std::to_string(code) + " cannot be read");
     }
     return decomposition.glyph;
 }
@@ -283,10 +285,11 @@ ImportedGlyphs import_outlines(const ImportRequest& request) {
     const Face face(library.get(), request.source);
     FT_Face f = face.get();
     if (!FT_IS_SCALABLE(f)) {
-        throw std::runtime_error(request.source + " holds no outlines");
+        throw std::runtime_error(toolkit::shown_name(request.source) + " holds no outlines");
     }
     if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) {
-        throw std::runtime_error(request.source + " has no Unicode character map");
+        throw std::runtime_error(toolkit::shown_name(request.source) +
+                                 " has no Unicode character map");
     }
     Extent extent{0, 0, double(f->descender), double(f->ascender)};
     std::vector<SourceGlyph> sources;
