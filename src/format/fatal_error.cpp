@@ -37,4 +37,12 @@ std::string fatal_reason(const FatalError& error, const char* program) {
            "\n";
 }
 
+std::string message_with_reason(const FatalError& error) {
+    std::string text = error.message;
+    if (error.system_error != 0) {
+        text += std::string(" (") + std::strerror(error.system_error) + ")";
+    }
+    return text;
+}
+
 } // namespace quilmar

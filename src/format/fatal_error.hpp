@@ -45,4 +45,8 @@ std::string fatal_report(const FatalError& error);
 // the name shown escaped; empty when the report has no such cause.
 std::string fatal_reason(const FatalError& error, const char* program);
 
+// The message, and the system's reason after it in parentheses where there
+// is one: for programs that report in one line of their own.
+std::string message_with_reason(const FatalError& error);
+
 } // namespace quilmar

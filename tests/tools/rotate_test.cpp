@@ -147,7 +147,8 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
     }
     TempDir dir;
     const ToolResult missing = rotate(dir, {"missing.qfont", "out.qfont"});
-    EXPECT_EQ(missing.err, "quilmar-font: missing.qfont -> out.qfont: Cannot open input file\n");
+    EXPECT_EQ(missing.err, "quilmar-font: missing.qfont -> out.qfont: Cannot open input file (No "
+                           "such file or directory)\n");
     EXPECT_EQ(missing.exit_status, 1);
 }
 

@@ -57,7 +57,7 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         output.commit();
         return true;
     } catch (const FatalError& error) {
-        report_problem(toolkit::shown_name(name) + ": " + error.message);
+        report_problem(toolkit::shown_name(name) + ": " + message_with_reason(error));
         return false;
     }
 }

@@ -41,7 +41,7 @@ bool rotate_one(const RotateOptions& options, const std::string& in, const std::
         report_problem(out_shown + " exists; --force replaces it");
     } catch (const FatalError& error) {
         std::fflush(stdout);
-        report_problem(in_shown + " -> " + out_shown + ": " + error.message);
+        report_problem(in_shown + " -> " + out_shown + ": " + message_with_reason(error));
     } catch (const ConsoleFailure& failure) {
         report_problem(in_shown + " -> " + out_shown + ": " + failure.what());
     }
