@@ -214,6 +214,44 @@ TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
     }
 }
 
+// The README's own batch: the directory is made when missing, parents too.
+TEST(Rotate, MakesAMissingOutDir) {
+    TempDir dir;
+    write_file(dir.file("a.qfont"), read_file(sample_font("digits-linear")));
+    const ToolResult result = rotate(dir, {"--out-dir", "turned/deep", "a.qfont"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_EQ(quilmar_run(dir, "a.qfont", "once.qfont").exit_status, 0);
+    EXPECT_EQ(read_file(dir.file("turned/deep/a.qfont")), read_file(dir.file("once.qfont")));
+}
+
+// Two inputs of one file name, or one input given twice, would leave one
+// output for two fonts: refused as bad usage before anything is written,
+// --force or not, and no directory is made.
+TEST(Rotate, RefusesOutputsThatCollideBeforeWritingAny) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    write_file(dir.file("a/x.qfont"), read_file(sample_font("digits-linear")));
+    write_file(dir.file("b/x.qfont"), read_file(sample_font("digits-bezier")));
+    write_file(dir.file("y.qfont"), read_file(sample_font("digits-scrambled")));
+    const std::vector<std::vector<std::string>> batches = {
+        {"y.qfont", "a/x.qfont", "b/x.qfont"},
+        {"y.qfont", "y.qfont"},
+    };
+    for (const auto& inputs : batches) {
+        SCOPED_TRACE(inputs[1]);
+        std::vector<std::string> args = {"--force", "--out-dir", "turned"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const ToolResult result = rotate(dir, args);
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.err, "quilmar-font: " + inputs[inputs.size() - 2] + " and " +
+                                  inputs.back() + " would both be turned into turned/" +
+                                  std::filesystem::path(inputs.back()).filename().string() +
+                                  "; nothing written\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "turned"));
+    }
+}
+
 // An empty --out-dir (an unset shell variable, say) is no directory: it
 // must not turn the batch form into IN OUT and overwrite the second font.
 TEST(Rotate, AnEmptyOutDirIsBadUsageAndWritesNothing) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "driver/batch_conversion.hpp"
@@ -61,8 +62,39 @@ std::vector<std::pair<std::string, std::string>> jobs_of(const RotateOptions& op
     return jobs;
 }
 
+// Two inputs of one file name would land on one output, the second font
+// silently replacing the first: refused before anything is written.
+bool outputs_collide(const std::vector<std::pair<std::string, std::string>>& jobs) {
+    std::map<std::string, std::string> input_of;
+    for (const auto& [in, out] : jobs) {
+        const auto [earlier, added] = input_of.emplace(out, in);
+        if (!added) {
+            report_problem(toolkit::shown_name(earlier->second) + " and " +
+                           toolkit::shown_name(in) + " would both be turned into " +
+                           toolkit::shown_name(out) + "; nothing written");
+            return true;
+        }
+    }
+    return false;
+}
+
+// The output directory, made with its parents when it is missing.
+bool make_out_dir(const std::string& out_dir) {
+    std::error_code error;
+    std::filesystem::create_directories(out_dir, error);
+    if (error) {
+        report_problem("cannot make the directory " + toolkit::shown_name(out_dir) + ": " +
+                       error.message());
+        return false;
+    }
+    return true;
+}
+
 int run_rotate(const RotateOptions& options) {
     const auto jobs = jobs_of(options);
+    if (outputs_collide(jobs)) {
+        return EXIT_USAGE;
+    }
     std::vector<std::string> inputs;
     for (const auto& job : jobs) {
         inputs.push_back(job.first);
@@ -73,6 +105,9 @@ int run_rotate(const RotateOptions& options) {
         if (writes_over_an_input(job.second, inputs)) {
             return EXIT_PROBLEM;
         }
+    }
+    if (!options.out_dir.empty() && !make_out_dir(options.out_dir)) {
+        return EXIT_PROBLEM;
     }
     // The run is done only once its last font is in place; a signal before
     // that ends it as interrupted.
@@ -128,7 +163,9 @@ void add_rotate_command(CLI::App& app, CommandRun& chosen) {
         "turn a font in place, and a batch with such an output writes nothing.\n"
         "Problems go to standard error with quilmar's own messages, and an output is only\n"
         "ever replaced by a complete font.\n"
-        "With --out-dir a font that fails is reported and the others are still turned.\n"
+        "With --out-dir, DIR is made when missing; two inputs of the same file name are\n"
+        "refused before anything is written (exit status 2), and a font that fails is\n"
+        "reported while the others are still turned.\n"
         "Exit status 0 when every font was turned, 1 when one failed, 2 for bad usage.\n");
     rotate->callback([options, &chosen] {
         const size_t given = options->names.size();
