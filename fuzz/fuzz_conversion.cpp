@@ -136,7 +136,9 @@ void check_turned_glyphs(const Bytes& input, const Frame& out_frame, const Bytes
     const Frame in_frame = read_frame(input);
     const quilmar::GlyphFormat format{in_frame.header.font_type, in_frame.header.grid_width,
                                       in_frame.header.grid_height};
-    check(out_frame.header.grid_width == format.out_grid_width() &&
+    check(out_frame.header.font_type == format.font_type &&
+          out_frame.offsets.size() == in_frame.offsets.size() &&
+          out_frame.header.grid_width == format.out_grid_width() &&
           out_frame.header.grid_height == format.out_grid_height());
     size_t at = in_frame.offsets[0];
     for (size_t k = 0; k + 1 < in_frame.offsets.size(); ++k) {

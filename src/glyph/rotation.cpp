@@ -64,9 +64,9 @@ void advance(Point& point, const GlyphFormat& format, const uint8_t* pair) {
 //
 // The glyph's first pair is given from the origin, and so is its turned
 // pair: a first point that turns onto the origin gets the pair 0, 0, which
-// closes a polygon. Every later pair is a step between two points that
-// differ (or the pair of a move, whose point turns with the glyph), and the
-// turn is one to one, so no later polygon pair can become 0, 0.
+// closes a polygon. Any other polygon pair is a step from the point before
+// it, which differs from its own and turns with the glyph; the turn is one
+// to one, so that step never becomes 0, 0.
 TurnFault rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     ScrambleState state;
     scramble_start(state, glyph_index);

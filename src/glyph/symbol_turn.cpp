@@ -720,8 +720,8 @@ Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
 // inside the grid; a polyline's closing 0, 0 stays as it is. A glyph that
 // opens with a polyline whose first point turns onto the origin is
 // refused: that point's turned pair would be the 0, 0 that closes it.
-// Every later pair of a polyline is a step between two points that differ,
-// and so is its turned pair.
+// Any other polyline pair is a step between two points that differ, and
+// so is its turned pair.
 TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                             int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
     // The held bytes' sums are taken apart from the points.
