@@ -5,7 +5,8 @@
 // stored checksum that agrees with its glyphs, so that converting it again
 // gives no warning. Each of its glyphs must then be exactly the turned
 // glyph of the input: the input's glyph decoded with the input's tree, as
-// the conversion reads it, and turned, the same record byte for byte.
+// the conversion reads it, and turned, the same record byte for byte and,
+// for the scrambled type, the same points in the same places.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,9 @@
 #include "format/glyph_forms.hpp"
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
+#include "glyph/record_walk.hpp"
 #include "glyph/rotation.hpp"
+#include "glyph/scrambler.hpp"
 
 namespace {
 
@@ -129,6 +132,20 @@ void check_sound_font(const Frame& frame, const Bytes& font) {
     check((checksum & quilmar::CHECKSUM_MASK) == frame.tree.checksum());
 }
 
+// Where the pairs of a scrambled record that are points lie. The record's
+// bytes alone do not fix its glyph: a pair 0, 0 closes a polygon or is a
+// step by where it stands. Two records of the same bytes and the same
+// places are the same glyph.
+std::vector<size_t> scrambled_point_places(Bytes record, size_t k) {
+    quilmar::ScrambleState state;
+    quilmar::scramble_start(state, static_cast<int32_t>(k));
+    std::vector<size_t> places;
+    quilmar::walk_scrambled_pairs(
+        record.data(), [&](uint8_t& byte) { byte = quilmar::unscramble_byte(state, byte); }, [] {},
+        [&](const uint8_t* pair) { places.push_back(static_cast<size_t>(pair - record.data())); });
+    return places;
+}
+
 // Every output glyph is the input's glyph turned. The conversion reads the
 // input's glyphs one after the other from the first offset, each as long as
 // its coded length says.
@@ -142,10 +159,15 @@ void check_turned_glyphs(const Bytes& input, const Frame& out_frame, const Bytes
           out_frame.header.grid_height == format.out_grid_height());
     size_t at = in_frame.offsets[0];
     for (size_t k = 0; k + 1 < in_frame.offsets.size(); ++k) {
-        Bytes turned = decode_at(in_frame, input, at, k);
-        check(!turned.empty());
+        const Bytes record = decode_at(in_frame, input, at, k);
+        check(!record.empty());
+        Bytes turned = record;
         quilmar::rotate_glyph(format, turned.data(), static_cast<int32_t>(k));
-        check(decode_at(out_frame, output, out_frame.offsets[k], k) == turned);
+        const Bytes written = decode_at(out_frame, output, out_frame.offsets[k], k);
+        check(written == turned);
+        if (format.font_type == quilmar::FONT_BEZIER_SCRAMBLED) {
+            check(scrambled_point_places(written, k) == scrambled_point_places(record, k));
+        }
         at +=
             static_cast<uint16_t>(quilmar::coded_length(in_frame.offsets, static_cast<int32_t>(k)));
     }
