@@ -4,7 +4,7 @@
 // and must then survive the quarter turn and the encoder (whose fatal
 // reports are a correct end). The one walk from the symbols to the turned
 // stream must answer exactly as these steps do: the same stream and sums
-// for a glyph that decodes inside the grid, a refusal for any other.
+// for a glyph that decodes and turns faithfully, a refusal for any other.
 //
 // Input layout: see glyph_input.hpp.
 #include <algorithm>
@@ -71,14 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(std::memcmp(record.data(), again.data(), static_cast<size_t>(length)) == 0);
     record.resize(static_cast<size_t>(length));
     const uint32_t input_sum = quilmar::byte_sum(record.data(), length);
-    const bool inside_grid =
-        quilmar::rotate_glyph_in_grid(input.format, record.data(), input.glyph_index);
+    const quilmar::TurnFault fault =
+        quilmar::rotate_glyph_checked(input.format, record.data(), input.glyph_index);
+    const bool inside_grid = fault != quilmar::TurnFault::OUTSIDE_GRID;
+    const bool turns = fault == quilmar::TurnFault::NONE;
     std::vector<uint8_t> stream(static_cast<size_t>(length));
     try {
         const int32_t stream_length = quilmar::encode_glyph(input.format, length, record.data(),
                                                             stream.data(), input.glyph_index);
         check(stream_length > 0 && stream_length <= length);
-        if (inside_grid) {
+        if (turns) {
             check(turned.stream_len == stream_length);
             check(std::memcmp(straight.data(), stream.data(), static_cast<size_t>(stream_length)) ==
                   0);
@@ -90,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // for a glyph that left the input grid, and for no other.
         check(!inside_grid);
     }
-    if (!inside_grid) {
+    if (!turns) {
         check(turned.stream_len == 0);
     }
     return 0;

@@ -13,10 +13,11 @@ constexpr auto CAPACITY = static_cast<uint16_t>(GLYPH_BUFFER_SIZE);
 // that checks every point against the input grid, turns it and writes the
 // turned stream, with the record's sums when asked for (the scanning pass
 // needs them, the writing pass has them already). A glyph that does not
-// decode or leaves the grid is refused before anything of it is encoded;
-// it ends the run here, in the thread that turns it, and the batches raise
-// its report in glyph order. The record that the decoder would build is
-// never needed whole.
+// decode, leaves the grid or cannot be written turned (a scrambled polygon
+// that would close on its first turned point) is refused before anything
+// of it is encoded; it ends the run here, in the thread that turns it, and
+// the batches raise its report in glyph order. The record that the decoder
+// would build is never needed whole.
 TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_t glyph_index,
                        RecordSums sums, GlyphRoom& room) {
     const TurnedStream turned =
@@ -24,8 +25,9 @@ TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_
                      sums == RecordSums::TAKE, room.stream.data());
 
     // A stream is never empty: even an empty glyph has its terminator. So
-    // no length at all means the glyph does not decode or leaves the grid
-    // (the encoder's own tests cannot fail on a glyph that gets past this).
+    // no length at all means the glyph does not decode, leaves the grid or
+    // cannot be turned (the encoder's own tests cannot fail on a glyph that
+    // gets past this).
     if (turned.stream_len == 0) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }

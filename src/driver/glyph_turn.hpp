@@ -45,8 +45,8 @@ void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t code
                    const uint8_t* second_coded, uint16_t second_coded_len, TurnBuffers& buffers);
 
 // Glyph k's decoded symbols to its turned stream in room.stream. An
-// undecodable glyph or one whose points leave the grid ends the run with
-// "Error in the input data!".
+// undecodable glyph, one whose points leave the grid or one that cannot be
+// written turned ends the run with "Error in the input data!".
 TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_t glyph_index,
                        RecordSums sums, GlyphRoom& room);
 

@@ -11,7 +11,9 @@ namespace quilmar {
 // for the scrambled type, every delta is smaller than its axis, as in any
 // well-formed stream. The decoder takes such values as they come; only a
 // glyph that passes turns into a record that the output grid carries
-// exactly, so that the written font decodes to the turned glyph.
+// exactly, so that the written font decodes to the turned glyph. One kind
+// of glyph inside the grid still cannot be written turned; see TurnFault
+// in rotation.hpp.
 bool record_fits_grid(const GlyphFormat& format, const uint8_t* record, int32_t record_len,
                       int32_t glyph_index);
 

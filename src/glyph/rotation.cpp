@@ -61,7 +61,13 @@ void advance(Point& point, const GlyphFormat& format, const uint8_t* pair) {
 // each pair against the grid, rewrite each delta as the step between
 // turned points on the output grid, and scramble the record again from the
 // same start state.
-bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+//
+// The glyph's first pair is given from the origin, and so is its turned
+// pair: a first point that turns onto the origin gets the pair 0, 0, which
+// closes a polygon. Any other polygon pair is a step from the point before
+// it, which differs from its own and turns with the glyph; the turn is one
+// to one, so that step never becomes 0, 0.
+TurnFault rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     ScrambleState state;
     scramble_start(state, glyph_index);
     BoundingBox box(format);
@@ -81,6 +87,7 @@ bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_
     const QuarterTurn turn(format, box);
     Point original;
     Point turned;
+    const uint8_t* first_pair = nullptr;
     walk_scrambled_pairs(
         record, [](uint8_t&) {},
         [&]() {
@@ -88,6 +95,7 @@ bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_
             turned = Point{};
         },
         [&](uint8_t* pair) {
+            first_pair = first_pair == nullptr ? pair : first_pair;
             advance(original, format, pair);
             const Point next{turn.turned_x(original.y), turn.turned_y(original.x)};
             pair[0] = delta_on_grid(turned.x, next.x, format.out_grid_width());
@@ -95,27 +103,39 @@ bool rotate_scrambled(const GlyphFormat& format, uint8_t* record, int32_t glyph_
             turned = next;
         });
 
+    // Only commands without points come before the glyph's first pair, so
+    // it follows its own command byte, read while the record is plain.
+    const bool polygon_onto_origin = first_pair != nullptr && first_pair[-1] == OP_POLY &&
+                                     first_pair[0] == 0 && first_pair[1] == 0;
+
     scramble_start(state, glyph_index);
     scramble_bytes(state, record, record, record_len);
-    return pairs_fit;
+    if (!pairs_fit) {
+        return TurnFault::OUTSIDE_GRID;
+    }
+    return polygon_onto_origin ? TurnFault::POLYGON_ONTO_ORIGIN : TurnFault::NONE;
+}
+
+TurnFault fault_unless(bool inside_grid) {
+    return inside_grid ? TurnFault::NONE : TurnFault::OUTSIDE_GRID;
 }
 
 } // namespace
 
-bool rotate_glyph_in_grid(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
+TurnFault rotate_glyph_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     switch (format.font_type) {
     case FONT_LINEAR:
-        return rotate_linear(format, record);
+        return fault_unless(rotate_linear(format, record));
     case FONT_BEZIER:
-        return rotate_bezier(format, record);
+        return fault_unless(rotate_bezier(format, record));
     case FONT_BEZIER_SCRAMBLED:
         return rotate_scrambled(format, record, glyph_index);
     }
-    return false;
+    return TurnFault::OUTSIDE_GRID;
 }
 
 void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
-    rotate_glyph_in_grid(format, record, glyph_index);
+    rotate_glyph_checked(format, record, glyph_index);
 }
 
 } // namespace quilmar

@@ -11,9 +11,21 @@ namespace quilmar {
 // glyph_index; its length, commands, counts and terminators stay as they are.
 void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
 
-// The same turn, answering as well what record_fits_grid answers for the
-// record as it was decoded; the walk that measures the glyph's box checks
-// its points on the way.
-bool rotate_glyph_in_grid(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
+// What keeps a turned record from reading back as the turned glyph.
+enum class TurnFault {
+    NONE,
+    // A point outside the grid, or a scrambled step not smaller than its
+    // axis: what record_fits_grid refuses.
+    OUTSIDE_GRID,
+    // A scrambled glyph that opens with a polygon whose first point turns
+    // onto the origin: that point's pair, given from the origin, would
+    // become the 0, 0 that closes the polygon.
+    POLYGON_ONTO_ORIGIN,
+};
+
+// The same turn, answering as well whether the turned record is the turned
+// glyph; the walks that measure the glyph's box and move its points check
+// them on the way. A glyph outside the grid is OUTSIDE_GRID whatever else.
+TurnFault rotate_glyph_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
 
 } // namespace quilmar

@@ -717,7 +717,11 @@ Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
 // Plain commands in which every point is a pair: each move starts from the
 // origin again, in the input's grid and the output's, so its pair is
 // absolute, as is the glyph's first. Every pair that is a point must lie
-// inside the grid; a polyline's closing 0, 0 stays as it is.
+// inside the grid; a polyline's closing 0, 0 stays as it is. A glyph that
+// opens with a polyline whose first point turns onto the origin is
+// refused: that point's turned pair would be the 0, 0 that closes it.
+// Any other polyline pair is a step between two points that differ, and
+// so is its turned pair.
 TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                             int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
     // The held bytes' sums are taken apart from the points.
@@ -726,6 +730,8 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     // Of every pair that is a point, the largest x and the largest y.
     Lanes highest_pair{};
     bool from_origin = true;
+    // Where the first pair of a polyline that opens the glyph lies, if one does.
+    int32_t opening_polyline = -1;
     int32_t at = 0;
     // The pair at `at`, a point: a step from the one before, or the point
     // itself, inside the grid, when it starts from the origin.
@@ -788,6 +794,7 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             }
             const int32_t close = at + 2 * pairs;
             if (pairs > 0 && from_origin) {
+                opening_polyline = at;
                 take_point();
             }
             // Past the first, every pair of a polyline is a step.
@@ -816,6 +823,9 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
         return {};
     }
     absolute.fill(format, walk.turn(format), s, out);
+    if (opening_polyline >= 0 && (out[opening_polyline] | out[opening_polyline + 1]) == 0) {
+        return {};
+    }
     TurnedStream turned{at, 0, 0};
     if (take_sums) {
         ScrambleState state;

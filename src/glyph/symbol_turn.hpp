@@ -10,11 +10,13 @@
 // point) wait for the glyph's box, to be filled in once the walk is done.
 // The record itself is never built.
 //
-// The answer is exactly that of decode_glyph, rotate_glyph_in_grid and
+// The answer is exactly that of decode_glyph, rotate_glyph_checked and
 // encode_glyph in turn: the same stream, the same sums, and a refusal for
-// exactly the glyphs that do not decode or leave the grid. A glyph inside
-// the grid stays inside the output grid when turned, so the encoder's own
-// tests never fail on a glyph that gets this far.
+// exactly the glyphs that do not decode, leave the grid or cannot be
+// turned (a scrambled glyph whose opening polygon would close on its first
+// turned point). A glyph inside the grid stays inside the output grid when
+// turned, so the encoder's own tests never fail on a glyph that gets this
+// far.
 #pragma once
 
 #include <array>
@@ -25,7 +27,7 @@
 namespace quilmar {
 
 struct TurnedStream {
-    int32_t stream_len = 0;  // 0: the glyph does not decode or leaves the grid
+    int32_t stream_len = 0;  // 0: the glyph does not decode, leaves the grid or cannot turn
     uint32_t input_sum = 0;  // of the decoded record's bytes, when asked for
     uint32_t output_sum = 0; // of the turned record's bytes, when asked for
 };

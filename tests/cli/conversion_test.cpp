@@ -222,6 +222,68 @@ TEST(Conversion, BadGlyphsLeaveAnExistingOutputUntouched) {
     }
 }
 
+// Scrambled glyphs on the grid 8 wide and 6 high. Beside (0, 5), the point
+// (3, 1) turns onto the origin; as the first point of a glyph its turned
+// pair is 0, 0, which a polygon takes for its close. So a glyph that opens
+// with such a polygon is refused at that glyph, as one that leaves its grid
+// is: the scan's progress up to it, the report, no output.
+TEST(Conversion, PolygonThatWouldCloseOnItsFirstTurnedPointIsRefusedAtItsGlyph) {
+    const Bytes good = {OP_MOVE, 1, 1, OP_END};
+    const struct {
+        const char* name;
+        std::vector<Bytes> streams;
+        int refused; // the character code
+    } cases[] = {
+        {"first glyph, polygon of one point", {{OP_POLY, 3, 1, 0, 0, OP_LINE, 5, 4, OP_END}}, 65},
+        {"second glyph, after marks",
+         {good, {OP_MARK, OP_MARK, OP_POLY, 3, 1, 0, 0, OP_LINE, 5, 4, OP_END}, good},
+         66},
+        {"third glyph, polygon of three points",
+         {good, good, {OP_POLY, 3, 1, 5, 4, 1, 3, 0, 0, OP_END}},
+         67},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_file(dir.file("in.font"), toolkit::assemble_font_with_tree(
+                                            assembly_of(FONT_BEZIER_SCRAMBLED, 65, 8, 6, c.streams),
+                                            toolkit::identity_code_tree()));
+        const ToolResult result = convert(dir, "in.font", "out.font");
+        EXPECT_EQ(result.exit_status, 1);
+        const std::string before_report = summary("in.font", "out.font", FONT_BEZIER_SCRAMBLED) +
+                                          "Scanning character no: " + progress(65, c.refused);
+        EXPECT_EQ(result.out.substr(0, before_report.size()), before_report);
+        EXPECT_EQ(result.out.rfind("\nError in the input data!\n"), before_report.size())
+            << result.out;
+        EXPECT_TRUE(ends_with_report(result.out, "Error in the input data!")) << result.out;
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
+    }
+}
+
+// The same points elsewhere, where the turned pair 0, 0 is an ordinary
+// step or the polygon's first point turns elsewhere: each font turns into
+// its twin.
+TEST(Conversion, PointsThatTurnOntoTheOriginOutsideAnOpeningPolygonTurn) {
+    const std::vector<Bytes> streams = {
+        {OP_MOVE, 0, 5, OP_POLY, 3, 2, 0, 0, OP_END}, // a polygon after a move
+        {OP_POLY, 0, 1, 3, 4, 0, 0, OP_END},          // (0, 1) turns to (0, 3)
+        {OP_LINE, 3, 1, OP_LINE, 5, 4, OP_END},       {OP_MOVE, 3, 1, OP_LINE, 5, 4, OP_END},
+        {OP_CURVE, 3, 1, 5, 4, 0, 0, OP_END},
+    };
+    for (const Bytes& stream : streams) {
+        TempDir dir;
+        const Bytes font = toolkit::assemble_font_with_tree(
+            assembly_of(FONT_BEZIER_SCRAMBLED, 65, 8, 6, {stream}), toolkit::identity_code_tree());
+        write_file(dir.file("in.font"), font);
+        const ToolResult result = convert(dir, "in.font", "out.font");
+        EXPECT_EQ(result.exit_status, 0) << result.out;
+        // The identity tree stores no checksum, hence the warning.
+        EXPECT_EQ(result.out,
+                  successful_run("in.font", "out.font", FONT_BEZIER_SCRAMBLED, 65, 65, true));
+        expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+    }
+}
+
 TEST(Conversion, GlyphDataCutShort) {
     const Assembly input =
         assembly_of(FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}, {1, 0, 0, 4, 0, 0}});

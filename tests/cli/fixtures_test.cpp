@@ -17,6 +17,7 @@ TEST(Fixtures, AreRefusedWithoutLeavingAnOutput) {
     const Fixture fixtures[] = {
         {"linear-point-outside-grid.qfont", "Error in the input data!"},
         {"scrambled-step-of-whole-grid.qfont", "Error in the input data!"},
+        {"scrambled-polygon-onto-origin.qfont", "Error in the input data!"},
     };
     for (const Fixture& fixture : fixtures) {
         TempDir dir;

@@ -14,7 +14,8 @@ bool fits(FontType type, const Bytes& record, int32_t glyph_index = 0) {
     const bool answer =
         record_fits_grid(format, record.data(), static_cast<int32_t>(record.size()), glyph_index);
     Bytes turned = record;
-    EXPECT_EQ(rotate_glyph_in_grid(format, turned.data(), glyph_index), answer);
+    EXPECT_EQ(rotate_glyph_checked(format, turned.data(), glyph_index) != TurnFault::OUTSIDE_GRID,
+              answer);
     return answer;
 }
 

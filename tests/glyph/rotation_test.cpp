@@ -99,6 +99,58 @@ TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
     }
 }
 
+// On the 8 x 6 grid a point turns onto the origin exactly when it is
+// (max_x, min_y) of a box with min_x 0 and max_y 5. The box of (3, 1) and
+// (0, 5) is such a box: x' = y - 1 and y' = 3 - x, so (3, 1) turns to
+// (0, 0), (0, 5) to (4, 3) and (1, 2) to (1, 2). From the origin, a point that opens the
+// glyph gets the turned pair 0, 0; only in a polygon does that pair close
+// the command.
+TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
+    const struct {
+        const char* name;
+        Bytes plain_before;
+        Bytes plain_after;
+        TurnFault fault;
+    } cases[] = {
+        {"polygon first",
+         {2, 3, 1, 0, 0, 1, 5, 4, 255},
+         {2, 0, 0, 0, 0, 1, 4, 3, 255},
+         TurnFault::POLYGON_ONTO_ORIGIN},
+        {"polygon of three points after a mark and an empty polygon",
+         {254, 2, 0, 0, 2, 3, 1, 5, 4, 1, 3, 0, 0, 255},
+         {254, 2, 0, 0, 2, 0, 0, 4, 3, 3, 7, 0, 0, 255},
+         TurnFault::POLYGON_ONTO_ORIGIN},
+        // The move's point (0, 5) turns to (4, 3); the step on to (0, 0) is
+        // (-4, -3), that is (2, 5).
+        {"polygon after a move",
+         {0, 0, 5, 2, 3, 2, 0, 0, 255},
+         {0, 4, 3, 2, 2, 5, 0, 0, 255},
+         TurnFault::NONE},
+        {"line first", {1, 3, 1, 1, 5, 4, 255}, {1, 0, 0, 1, 4, 3, 255}, TurnFault::NONE},
+        {"move first", {0, 3, 1, 1, 5, 4, 255}, {0, 0, 0, 1, 4, 3, 255}, TurnFault::NONE},
+        {"curve first", {3, 3, 1, 5, 4, 0, 0, 255}, {3, 0, 0, 4, 3, 0, 0, 255}, TurnFault::NONE},
+        // (0, 1) turns to (0, 3), (3, 5) to (4, 0).
+        {"polygon first beside the origin",
+         {2, 0, 1, 3, 4, 0, 0, 255},
+         {2, 0, 3, 4, 5, 0, 0, 255},
+         TurnFault::NONE},
+        // The step (8, 0) stays on (0, 5): a glyph outside the grid says
+        // so first.
+        {"polygon first and a step of the whole grid",
+         {2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255},
+         {2, 0, 0, 0, 0, 1, 4, 3, 1, 0, 0, 255},
+         TurnFault::OUTSIDE_GRID},
+    };
+    for (const auto& c : cases) {
+        for (const int32_t glyph_index : {0, 12}) {
+            Bytes record = held_form(c.plain_before, glyph_index);
+            EXPECT_EQ(rotate_glyph_checked(SCRAMBLED_8X6, record.data(), glyph_index), c.fault)
+                << c.name;
+            EXPECT_EQ(record, held_form(c.plain_after, glyph_index)) << c.name;
+        }
+    }
+}
+
 // Two quarter turns are a half turn inside the grid: (x, y) goes to
 // (W - 1 - x, H - 1 - y), here (1, 1), (4, 1), (4, 2) to (6, 4), (3, 4), (3, 3).
 TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {

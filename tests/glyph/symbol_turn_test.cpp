@@ -1,5 +1,5 @@
 // The one walk from symbols to the turned stream against the three steps
-// it stands for: decode_glyph, rotate_glyph_in_grid and encode_glyph, with
+// it stands for: decode_glyph, rotate_glyph_checked and encode_glyph, with
 // the record's sums before and after the turn.
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ Result through_the_record(const GlyphFormat& format, const Bytes& stream, int32_
     }
     Bytes record = decoded.record;
     const uint32_t input_sum = byte_sum(record.data(), decoded.length);
-    if (!rotate_glyph_in_grid(format, record.data(), glyph_index)) {
+    if (rotate_glyph_checked(format, record.data(), glyph_index) != TurnFault::NONE) {
         return {};
     }
     Bytes out(record.size());
@@ -132,6 +132,40 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
          scrambled,
          {1, 4, 4, 0, 50, 30, 3, 1, 0, 0, 1, 99, 59, 0, 3, 3, 1, 0, 0, 255},
          true},
+        // On the 8 x 6 grid (3, 1) turns onto the origin beside (0, 5); only
+        // a polygon that opens the glyph cannot carry its turned pair 0, 0.
+        {"scrambled polygon first onto the origin",
+         test::SCRAMBLED_8X6,
+         {2, 3, 1, 0, 0, 1, 5, 4, 255},
+         false},
+        {"scrambled polygon onto the origin after marks",
+         test::SCRAMBLED_8X6,
+         {254, 254, 2, 3, 1, 0, 0, 1, 5, 4, 255},
+         false},
+        {"scrambled polygon onto the origin after an empty one",
+         test::SCRAMBLED_8X6,
+         {2, 0, 0, 254, 2, 3, 1, 0, 0, 1, 5, 4, 255},
+         false},
+        {"scrambled polygon of three points onto the origin",
+         test::SCRAMBLED_8X6,
+         {2, 3, 1, 5, 4, 1, 3, 0, 0, 255},
+         false},
+        // (0, 1) alone on a 2 x 2 grid turns to (0, 0).
+        {"scrambled polygon of one point onto the origin",
+         GlyphFormat{FONT_BEZIER_SCRAMBLED, 2, 2},
+         {2, 0, 1, 0, 0, 255},
+         false},
+        {"scrambled polygon onto the origin after a move",
+         test::SCRAMBLED_8X6,
+         {0, 0, 5, 2, 3, 2, 0, 0, 255},
+         true},
+        {"scrambled polygon first beside the origin",
+         test::SCRAMBLED_8X6,
+         {2, 0, 1, 3, 4, 0, 0, 255},
+         true},
+        {"scrambled line onto the origin", test::SCRAMBLED_8X6, {1, 3, 1, 1, 5, 4, 255}, true},
+        {"scrambled move onto the origin", test::SCRAMBLED_8X6, {0, 3, 1, 1, 5, 4, 255}, true},
+        {"scrambled curve onto the origin", test::SCRAMBLED_8X6, {3, 3, 1, 5, 4, 0, 0, 255}, true},
         {"scrambled pair off the grid", scrambled, {0, 10, 60, 255}, false},
         {"scrambled polyline without close", scrambled, {2, 1, 1, 1, 1}, false},
         {"scrambled unknown command", scrambled, {0, 1, 1, 4, 255}, false},

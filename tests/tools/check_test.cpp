@@ -89,6 +89,17 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
         {"scrambled step of the whole grid",
          font_of(FONT_BEZIER_SCRAMBLED, {{0, 8, 0, 255}}, held_sum({0, 8, 0, 255})),
          {"glyph 65 'A': 1 step not smaller than the 8 x 6 grid, the first (8, 0)"}},
+        // Beside (0, 5), (3, 1) turns onto the origin; from there its turned
+        // pair 0, 0 would close the polygon.
+        {"scrambled polygon that cannot be turned",
+         font_of(FONT_BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 255}},
+                 held_sum({2, 3, 1, 0, 0, 1, 5, 4, 255})),
+         {"glyph 65 'A': cannot be turned: the first point of its opening polygon, (3, 1), turns "
+          "onto the origin, where its step would close the polygon"}},
+        {"scrambled polygon that cannot be turned, outside the grid as well",
+         font_of(FONT_BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255}},
+                 held_sum({2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255})),
+         {"glyph 65 'A': 1 step not smaller than the 8 x 6 grid, the first (8, 0)"}},
         {"checksum",
          linear_abc(5),
          {"the checksum does not agree: stored 000005, glyph records 000008"}},

@@ -129,6 +129,10 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
          toolkit::assemble_font(assembly_of(FONT_BEZIER, 65, 8, 6, {{0, 1, 2, 7, 255}}), 0)},
         {"point outside the grid", read_file(std::string(QUILMAR_SOURCE_DIR) +
                                              "/tests/fixtures/linear-point-outside-grid.qfont")},
+        // On the 8 x 6 grid, beside (0, 5), (3, 1) turns onto the origin.
+        {"polygon that would close on its first turned point",
+         toolkit::assemble_font(
+             assembly_of(FONT_BEZIER_SCRAMBLED, 65, 8, 6, {{2, 3, 1, 0, 0, 1, 5, 4, 255}}), 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -160,6 +164,30 @@ TEST(Rotate, WarnsWhenTheInputsChecksumDoesNotAgree) {
     const ToolResult result = rotate(dir, {"--turns", "2", "in.qfont", "out.qfont"});
     EXPECT_EQ(result.err, "quilmar-font: in.qfont: Warning : check-sums do not agree !\n");
     EXPECT_EQ(result.exit_status, 0);
+}
+
+// Each turn is a conversion of its own, with its own scan. On the 8 x 6
+// grid the polygon through (7, 5) and the line to (1, 1) turn to (4, 1) and
+// (0, 7) on the 6 x 8 grid, where (4, 1) then turns onto the origin: the
+// first turn writes the glyph, the second refuses it.
+TEST(Rotate, RefusesAGlyphAtTheTurnThatCannotWriteIt) {
+    TempDir dir;
+    write_file(
+        dir.file("in.qfont"),
+        toolkit::assemble_font(
+            assembly_of(FONT_BEZIER_SCRAMBLED, 65, 8, 6, {{2, 7, 5, 0, 0, 1, 2, 2, 255}}), 0));
+    const ToolResult once = rotate(dir, {"--turns", "1", "in.qfont", "once.qfont"});
+    ASSERT_EQ(once.exit_status, 0) << once.err;
+    const ToolResult quilmar = quilmar_run(dir, "once.qfont", "twice.qfont");
+    EXPECT_EQ(quilmar.exit_status, 1);
+    EXPECT_TRUE(ends_with_report(quilmar.out, "Error in the input data!")) << quilmar.out;
+    for (const char* turns : {"2", "3"}) {
+        SCOPED_TRACE(turns);
+        const ToolResult result = rotate(dir, {"--turns", turns, "in.qfont", "out.qfont"});
+        EXPECT_EQ(result.err, "quilmar-font: in.qfont -> out.qfont: Error in the input data!\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.qfont", "once.qfont"}));
+    }
 }
 
 TEST(Rotate, TurnsEveryFontOfABatchPastOneThatFails) {

@@ -91,6 +91,10 @@ TEST(TextForm, RoundTripsFontsOfEveryTypeAndTree) {
          identity_coded(
              FONT_BEZIER_SCRAMBLED, 38, 5, 5,
              {{2, 0, 0, 255}, {254, 0, 4, 4, 2, 1, 0, 0, 1, 0, 0, 3, 4, 4, 0, 0, 1, 1, 255}})},
+        // A sound font that no turn can write: its polygon's first point
+        // (3, 1) turns onto the origin.
+        {"scrambled, opening with a polygon that cannot be turned",
+         identity_coded(FONT_BEZIER_SCRAMBLED, 65, 8, 6, {{254, 2, 3, 1, 0, 0, 1, 5, 4, 255}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "glyph/grid_check.hpp"
 #include "glyph/record_walk.hpp"
+#include "glyph/rotation.hpp"
 #include "glyph/scrambler.hpp"
 #include "toolkit/glyph_commands.hpp"
 #include "toolkit/glyph_diagnosis.hpp"
@@ -63,6 +64,27 @@ std::string grid_fault(const GlyphFormat& format, const Bytes& record, int32_t g
     }
     return count_text(count, "point", "points") + " outside the " + grid_text(format) +
            ", the first " + first;
+}
+
+// Why a glyph inside its grid cannot be written turned, or nothing when it
+// can.
+std::optional<std::string> turn_fault(const GlyphFormat& format, const Bytes& record,
+                                      int32_t glyph_index) {
+    Bytes turned = record;
+    if (rotate_glyph_checked(format, turned.data(), glyph_index) !=
+        TurnFault::POLYGON_ONTO_ORIGIN) {
+        return std::nullopt;
+    }
+    // Marks and empty polygons may come ahead of it.
+    for (const GlyphCommand& command : commands_of_record(format, record, glyph_index)) {
+        if (!command.points.empty()) {
+            const Point first = command.points.front();
+            return "cannot be turned: the first point of its opening polygon, " +
+                   pair_text(first.x, first.y) +
+                   ", turns onto the origin, where its step would close the polygon";
+        }
+    }
+    return std::nullopt;
 }
 
 class Checker {
@@ -142,6 +164,8 @@ class Checker {
         if (!record_fits_grid(font_.format(), record.data(), static_cast<int32_t>(record.size()),
                               k)) {
             report(k, grid_fault(font_.format(), record, k));
+        } else if (auto fault = turn_fault(font_.format(), record, k)) {
+            report(k, std::move(*fault));
         }
     }
 

@@ -1,6 +1,6 @@
 // Everything wrong with a font file, as far as it can be read: its frame,
-// where each glyph's coded bytes lie, whether each glyph decodes and stays
-// inside its grid, and its checksum.
+// where each glyph's coded bytes lie, whether each glyph decodes, stays
+// inside its grid and can be written turned, and its checksum.
 #pragma once
 
 #include <cstdint>
