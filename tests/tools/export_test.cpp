@@ -252,14 +252,18 @@ TEST(Export, WritesEachGlyphAsItsGlifFile) {
         << info;
 }
 
-TEST(Export, UfoReadersReadTheSamplesWithoutAWarning) {
+TEST(Export, UfoReadersReadTheExportsWithoutAWarning) {
     const std::string python = python_with_ufo_readers();
     if (python.empty()) {
         GTEST_SKIP() << "no python3 with fontTools.ufoLib and ufoLib2 (Debian: python3-fonttools, "
                         "python3-ufolib2)";
     }
     TempDir dir;
-    for (const std::string& font : sample_fonts()) {
+    // The small font adds a glyph without a Unicode value and open curves.
+    write_file(dir.file("small.qfont"), small_font());
+    std::vector<std::string> fonts = sample_fonts();
+    fonts.push_back(dir.file("small.qfont"));
+    for (const std::string& font : fonts) {
         SCOPED_TRACE(font);
         const std::string ufo = dir.file(stem(font) + ".ufo");
         ASSERT_EQ(export_font({font, ufo}).exit_status, 0);
@@ -361,11 +365,14 @@ TEST(Export, RefusesBadInputLeavingNothingBehind) {
     write_file(dir.file("last-broken.qfont"), last_broken);
     fs::create_directory(dir.file("old.ufo"));
     write_file(dir.file("old.ufo/kept"), {'o', 'l', 'd'});
+    fs::create_directory(dir.file("holder"));
+    write_file(dir.file("holder/font.qfont"), whole);
     const std::vector<std::string> before = dir.entries();
     const struct {
         std::vector<std::string> args;
         const char* said;
         long file_size_limit = -1;
+        std::string cwd = "";
     } cases[] = {
         {{dir.file("not-a-font.qfont"), dir.file("out.ufo")}, "signature"},
         {{dir.file("cut.qfont"), dir.file("out.ufo")}, "ends inside its offset table"},
@@ -375,6 +382,11 @@ TEST(Export, RefusesBadInputLeavingNothingBehind) {
         {{digits, dir.file("old.ufo")}, "exists; --force replaces it"},
         {{dir.file("last-broken.qfont"), dir.file("old.ufo"), "--force"}, "does not decode"},
         {{dir.file("cut.qfont"), dir.file("cut.qfont"), "--force"}, "is the font itself"},
+        {{dir.file("holder/font.qfont"), dir.file("holder"), "--force"}, "or holds it"},
+        {{"holder/../holder/font.qfont", dir.file("holder"), "--force"},
+         "or holds it",
+         -1,
+         dir.path().string()},
         {{digits, dir.file("out.ufo")}, "File too large", 300},
     };
     for (const auto& c : cases) {
@@ -384,6 +396,7 @@ TEST(Export, RefusesBadInputLeavingNothingBehind) {
         run.args = {"export"};
         run.args.insert(run.args.end(), c.args.begin(), c.args.end());
         run.file_size_limit = c.file_size_limit;
+        run.cwd = c.cwd;
         const ToolResult result = run_tool(run);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.out, "");

@@ -30,9 +30,21 @@ bool name_exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool is_same_file(const std::string& a, const std::string& b) {
+// Whether replacing `out` would remove the font: it is the font, or a
+// directory that holds it.
+bool holds_font(const std::string& out, const std::string& font) {
     std::error_code error;
-    return fs::equivalent(a, b, error);
+    const fs::path holder = fs::canonical(out, error);
+    if (error) {
+        return false;
+    }
+    for (fs::path p = fs::weakly_canonical(font, error); !error && p.has_relative_path();
+         p = p.parent_path()) {
+        if (p == holder) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Why the output may not be written, or nothing.
@@ -40,8 +52,8 @@ std::optional<std::string> refused_output(const ExportOptions& options) {
     if (!name_exists(options.out)) {
         return std::nullopt;
     }
-    if (is_same_file(options.font, options.out)) {
-        return options.out + " is the font itself";
+    if (holds_font(options.out, options.font)) {
+        return options.out + " is the font itself or holds it";
     }
     if (!options.force) {
         return options.out + " exists; --force replaces it";
