@@ -374,7 +374,7 @@ TEST(Export, RefusesBadInputLeavingNothingBehind) {
         long file_size_limit = -1;
         std::string cwd = "";
     } cases[] = {
-        {{dir.file("not-a-font.qfont"), dir.file("out.ufo")}, "signature"},
+        {{dir.file("not-a-font.qfont"), dir.file("out.ufo")}, "is no font: it does not begin"},
         {{dir.file("cut.qfont"), dir.file("out.ufo")}, "ends inside its offset table"},
         {{dir.file("last-broken.qfont"), dir.file("out.ufo")}, "character 57 does not decode"},
         {{dir.file("missing.qfont"), dir.file("out.ufo")}, "cannot open"},
@@ -427,7 +427,11 @@ TEST(Export, ReplacesAnExistingOutputOnlyWithForceAndWhole) {
                                             "metainfo.plist"}));
         EXPECT_EQ(entries_of(fs::path(out) / "glyphs").size(), 11u);
     }
-    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"old-dir.ufo", "old-file.ufo"}));
+    // A name with a slash after it names the same entry.
+    ASSERT_EQ(export_font({digits, dir.file("slash.ufo") + "/"}).exit_status, 0);
+    EXPECT_TRUE(fs::exists(dir.file("slash.ufo/metainfo.plist")));
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{"old-dir.ufo", "old-file.ufo", "slash.ufo"}));
 }
 
 // Makes a directory that no one may write in, root included where the file

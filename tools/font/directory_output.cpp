@@ -51,6 +51,10 @@ void replace_in_two_steps(const std::string& temp, const std::string& target) {
 } // namespace
 
 DirectoryOutput::DirectoryOutput(std::string target) : target_(std::move(target)) {
+    // "out.ufo/" names the entry out.ufo.
+    while (target_.size() > 1 && target_.back() == '/') {
+        target_.pop_back();
+    }
     const std::string name = fs::path(target_).filename().string();
     std::string pattern = directory_of(target_) + "/." + name + ".tmp-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -67,22 +67,35 @@ ufo::UfoNames names_of(const ExportOptions& options) {
     return {family, options.style};
 }
 
+// The font, or nothing after a report.
+std::optional<toolkit::FontView> open_font(const std::string& path) {
+    std::optional<toolkit::Bytes> file = read_whole_file(path);
+    if (!file) {
+        return std::nullopt;
+    }
+    try {
+        return toolkit::FontView(std::move(*file));
+    } catch (const std::runtime_error& error) {
+        report_problem(path + " is no font: " + error.what());
+    }
+    return std::nullopt;
+}
+
 int run_export(const ExportOptions& options) {
     if (const auto refusal = refused_output(options)) {
         report_problem(*refusal);
         return EXIT_PROBLEM;
     }
-    std::optional<toolkit::Bytes> file = read_whole_file(options.font);
-    if (!file) {
+    const std::optional<toolkit::FontView> font = open_font(options.font);
+    if (!font) {
         return EXIT_PROBLEM;
     }
     try {
-        const toolkit::FontView font(std::move(*file));
         // The export is short: an interruption waits until the new directory
         // is in place or removed, so that none is ever left half made.
         const InterruptsHeld held;
         DirectoryOutput output(options.out);
-        ufo::write_ufo(font, names_of(options), output.path());
+        ufo::write_ufo(*font, names_of(options), output.path());
         output.commit(options.force);
         mark_output_committed();
         return EXIT_DONE;
