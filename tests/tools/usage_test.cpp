@@ -8,7 +8,8 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile", "rotate"};
+const char* const COMMANDS[] = {"info",    "show",   "check", "decompile",
+                                "compile", "rotate", "export"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -55,6 +56,10 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"rotate", "--turns", "two", font, "out.qfont"},
         {"rotate", "--out-dir"},
         {"rotate", "--out-dir", "dir"},
+        {"export"},
+        {"export", font},
+        {"export", font, "out.ufo", "third.ufo"},
+        {"export", font, "out.ufo", "--family"},
     };
     for (const auto& args : cases) {
         std::string line;
