@@ -6,12 +6,9 @@
 // gives no warning.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/conversion.hpp"
@@ -20,40 +17,13 @@
 #include "format/glyph_forms.hpp"
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
+#include "work_dir.hpp"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-// A directory of its own for the whole fuzzing process, removed at exit.
-class WorkDir {
-  public:
-    WorkDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quilmar-fuzz-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr);
-        path_ = pattern;
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-const std::filesystem::path& work_dir() {
-    static const WorkDir dir;
-    return dir.path();
-}
+using fuzz::check;
+using fuzz::work_dir;
 
 Bytes read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
