@@ -1,7 +1,8 @@
 // Import on arbitrary source bytes, written to a file as the user's font
 // would be. Either the import refuses the source with a message, or every
-// character of the range gets a glyph and the font made of them is one
-// that the check finds clean, for every type and for grids from nearly the
+// character of the range gets a glyph of closed paths, and the font made of
+// them is one that the check finds clean (or a glyph is refused as too
+// large for the format), for every type and for grids from nearly the
 // smallest to the largest.
 #include <cstdint>
 #include <fstream>
@@ -34,7 +35,7 @@ constexpr Shape SHAPES[] = {{quilmar::FONT_BEZIER, 64, 64},
 // Printable ASCII, as the import command takes by default.
 constexpr quilmar::toolkit::CharRange CHARS{32, 126};
 
-// A refusal must say why; a font must be clean.
+// One import of the source: a refusal that says why, or a clean font.
 void check_import(const std::string& source, const Shape& shape) {
     quilmar::imaging::ImportRequest request;
     request.source = source;
@@ -45,13 +46,26 @@ void check_import(const std::string& source, const Shape& shape) {
     const quilmar::FontHeader header{
         shape.type, static_cast<int16_t>(CHARS.first), static_cast<int16_t>(CHARS.last),
         static_cast<int16_t>(shape.grid_width), static_cast<int16_t>(shape.grid_height)};
-    quilmar::toolkit::Bytes font;
+    quilmar::imaging::ImportedGlyphs imported;
     try {
-        const auto imported = quilmar::imaging::import_outlines(request);
-        check(imported.glyphs.size() == static_cast<size_t>(CHARS.last - CHARS.first + 1));
-        font = quilmar::toolkit::font_of_paths(header, imported.glyphs);
+        imported = quilmar::imaging::import_outlines(request);
     } catch (const std::runtime_error& refusal) {
         check(std::string(refusal.what()).size() > 0);
+        return;
+    }
+    check(imported.glyphs.size() == static_cast<size_t>(header.glyph_count()));
+    for (const quilmar::toolkit::GlyphPaths& glyph : imported.glyphs) {
+        for (const quilmar::toolkit::Path& path : glyph) {
+            check(path.closed());
+        }
+    }
+    quilmar::toolkit::Bytes font;
+    try {
+        font = quilmar::toolkit::font_of_paths(header, imported.glyphs);
+    } catch (const std::runtime_error& refusal) {
+        // Imported paths lie on the grid and repeat no point, so the one
+        // refusal left is a glyph too large for the format.
+        check(std::string(refusal.what()).find("too large") != std::string::npos);
         return;
     }
     const quilmar::toolkit::FontCheck found = quilmar::toolkit::check_font(font);
