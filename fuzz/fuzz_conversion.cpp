@@ -9,12 +9,9 @@
 // for the scrambled type, the same points in the same places.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "driver/conversion.hpp"
@@ -26,40 +23,13 @@
 #include "glyph/record_walk.hpp"
 #include "glyph/rotation.hpp"
 #include "glyph/scrambler.hpp"
+#include "work_dir.hpp"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-// A directory of its own for the whole fuzzing process, removed at exit.
-class WorkDir {
-  public:
-    WorkDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quilmar-fuzz-XXXXXX").string();
-        check(mkdtemp(pattern.data()) != nullptr);
-        path_ = pattern;
-    }
-    ~WorkDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
-const std::filesystem::path& work_dir() {
-    static const WorkDir dir;
-    return dir.path();
-}
+using fuzz::check;
+using fuzz::work_dir;
 
 Bytes read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

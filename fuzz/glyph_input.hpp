@@ -7,13 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
 #include "format/little_endian.hpp"
+#include "fuzz_check.hpp"
 
 namespace fuzz {
 
@@ -44,13 +44,6 @@ inline GlyphInput read_glyph_input(const uint8_t* data, size_t size) {
     input.coded.assign(data + coded_start,
                        data + coded_start + std::min<size_t>(size - coded_start, 65535));
     return input;
-}
-
-// A broken promise ends the run where libFuzzer sees it.
-inline void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 } // namespace fuzz
