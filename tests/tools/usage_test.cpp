@@ -8,7 +8,7 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile", "rotate"};
+const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile", "rotate", "diff"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -55,6 +55,11 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"rotate", "--turns", "two", font, "out.qfont"},
         {"rotate", "--out-dir"},
         {"rotate", "--out-dir", "dir"},
+        {"diff"},
+        {"diff", font},
+        {"diff", font, font, font},
+        {"diff", font, font, "--size", "0"},
+        {"diff", font, font, "--render"},
     };
     for (const auto& args : cases) {
         std::string line;

@@ -10,6 +10,7 @@
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
 #include "font/decompile_command.hpp"
+#include "font/diff_command.hpp"
 #include "font/import_command.hpp"
 #include "font/info_command.hpp"
 #include "font/render_command.hpp"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     quilmar::font::add_rotate_command(app, chosen);
     quilmar::font::add_import_command(app, chosen);
     quilmar::font::add_render_command(app, chosen);
+    quilmar::font::add_diff_command(app, chosen);
     if (names_unknown_command(app, argc, argv)) {
         return quilmar::font::EXIT_USAGE;
     }
