@@ -132,8 +132,8 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
                     "black over A's in light grey; nothing is drawn when no glyph differs.\n"
                     "Exit status 0 when the fonts agree; 1 when they differ (the differences on\n"
                     "standard output, nothing on standard error), or when a font cannot be read\n"
-                    "or the picture cannot be written (a message on standard error that says\n"
-                    "\"cannot\", nothing on standard output); 2 for bad usage.\n");
+                    "or the picture cannot be written (a message on standard error, nothing on\n"
+                    "standard output); 2 for bad usage.\n");
     command->callback([options, &chosen] { chosen = [options] { return run_diff(*options); }; });
 }
 
