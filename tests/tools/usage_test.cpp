@@ -55,6 +55,8 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"rotate", "--turns", "two", font, "out.qfont"},
         {"rotate", "--out-dir"},
         {"rotate", "--out-dir", "dir"},
+        {"import", font, "out.qfont", "--type", "lines", "--face-index", "-1"},
+        {"import", font, "out.qfont", "--type", "lines", "--face-index", "one"},
         {"diff"},
         {"diff", font},
         {"diff", font, font, font},
