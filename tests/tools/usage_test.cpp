@@ -8,7 +8,8 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info", "show", "check", "decompile", "compile", "rotate", "diff"};
+const char* const COMMANDS[] = {"info",    "show",   "check", "decompile",
+                                "compile", "rotate", "diff",  "coverage"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -57,6 +58,9 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"rotate", "--out-dir", "dir"},
         {"import", font, "out.qfont", "--type", "lines", "--face-index", "-1"},
         {"import", font, "out.qfont", "--type", "lines", "--face-index", "one"},
+        {"coverage"},
+        {"coverage", font, font},
+        {"coverage", font, "--face-index", "-1"},
         {"diff"},
         {"diff", font},
         {"diff", font, font, font},

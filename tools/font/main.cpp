@@ -9,6 +9,7 @@
 #include "font/check_command.hpp"
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
+#include "font/coverage_command.hpp"
 #include "font/decompile_command.hpp"
 #include "font/diff_command.hpp"
 #include "font/import_command.hpp"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     quilmar::font::add_import_command(app, chosen);
     quilmar::font::add_render_command(app, chosen);
     quilmar::font::add_diff_command(app, chosen);
+    quilmar::font::add_coverage_command(app, chosen);
     if (names_unknown_command(app, argc, argv)) {
         return quilmar::font::EXIT_USAGE;
     }
