@@ -109,9 +109,13 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
     command->add_option("A", options->a, "The first font")->type_name("")->required();
     command->add_option("B", options->b, "The second font")->type_name("")->required();
     command->add_flag("--json", options->json, "Print one JSON object instead of lines");
-    command->add_option("--render", options->picture,
-                        "Draw each differing glyph of A beside B's over A's, as a PNG picture");
-    command->add_option("--size", options->size, "Pixels for the longer side of a glyph's grid")
+    command
+        ->add_option("--render", options->picture,
+                     "Draw each differing glyph of A beside B's over A's, as a PNG picture")
+        ->type_name("OUT.png");
+    command
+        ->add_option("--size", options->size,
+                     "Pixels for the longer grid side of either font, in the picture")
         ->capture_default_str()
         ->check(CLI::Range(1, 4096));
     command->footer("Glyphs are compared as they are drawn: contour by contour, point by point\n"
