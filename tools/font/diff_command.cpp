@@ -27,7 +27,7 @@ struct DiffOptions {
 
 // A font that cannot be compared, or a picture that cannot be made: the
 // message for standard error.
-struct Unreadable : std::runtime_error {
+struct CompareProblem : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
@@ -42,7 +42,7 @@ FontView load_font(const std::string& path) {
     try {
         return FontView(std::move(*file));
     } catch (const std::runtime_error& error) {
-        throw Unreadable(path + " is no font: " + error.what());
+        throw CompareProblem(path + " is no font: " + error.what());
     }
 }
 
@@ -56,7 +56,7 @@ void write_picture(const DiffOptions& options, const FontView& a, const FontView
     try {
         sheet = toolkit::comparison_sheet(a, b, codes, options.size);
     } catch (const std::invalid_argument& error) {
-        throw Unreadable(std::string(error.what()) + "; choose a smaller --size");
+        throw CompareProblem(std::string(error.what()) + "; choose a smaller --size");
     }
     if (!write_whole_file(options.picture, imaging::encode_png(imaging::rasterize_sheet(sheet)))) {
         throw Reported{};
@@ -70,7 +70,7 @@ int run_diff(const DiffOptions& options) {
         if (!options.picture.empty() &&
             (options.picture.size() < 4 ||
              options.picture.substr(options.picture.size() - 4) != ".png")) {
-            throw Unreadable("the picture \"" + options.picture + "\" must end in .png");
+            throw CompareProblem("the picture \"" + options.picture + "\" must end in .png");
         }
         const FontView a = load_font(options.a);
         const FontView b = load_font(options.b);
@@ -82,7 +82,7 @@ int run_diff(const DiffOptions& options) {
                 write_picture(options, a, b, codes);
             }
         } catch (const toolkit::UndecodableGlyph& error) {
-            throw Unreadable(undecodable_text(options, error));
+            throw CompareProblem(undecodable_text(options, error));
         }
         if (options.json) {
             std::cout << differences_json(options.a, options.b, differences).dump(2) << "\n";

@@ -166,18 +166,16 @@ SourceGlyph outline_of_paths(const GlyphPaths& paths) {
     return out;
 }
 
-// What rounding left of the glyph's ink, when it left less than half.
+// What rounding left of the glyph's ink, when it left less than half; a
+// glyph too large to measure is let be.
 std::optional<InkLoss> ink_loss(FT_Library library, int32_t code, const SourceGlyph& source,
                                 const GridPlacement& at, const GlyphPaths& rounded) {
-    const double before = ink_area(library, in_grid_units(source, at));
-    if (before <= 0) {
+    const std::optional<double> before = ink_area(library, in_grid_units(source, at));
+    const std::optional<double> after = ink_area(library, outline_of_paths(rounded));
+    if (!before || !after || *before <= 0 || *after / *before >= INK_KEPT_WITHOUT_WARNING) {
         return std::nullopt;
     }
-    const double kept = ink_area(library, outline_of_paths(rounded)) / before;
-    if (kept >= INK_KEPT_WITHOUT_WARNING) {
-        return std::nullopt;
-    }
-    return InkLoss{code, kept};
+    return InkLoss{code, *after / *before};
 }
 
 // Builds one grid path from source segments: points rounded to the grid,

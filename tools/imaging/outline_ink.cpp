@@ -47,7 +47,7 @@ void add_spans(int, int count, const FT_Span* spans, void* user) {
 
 } // namespace
 
-double ink_area(FT_Library library, const SourceGlyph& glyph) {
+std::optional<double> ink_area(FT_Library library, const SourceGlyph& glyph) {
     size_t points = 0;
     for (const SourceContour& contour : glyph) {
         points += 1;
@@ -59,7 +59,7 @@ double ink_area(FT_Library library, const SourceGlyph& glyph) {
         return 0;
     }
     if (points > FT_OUTLINE_POINTS_MAX || glyph.size() > FT_OUTLINE_CONTOURS_MAX) {
-        throw std::runtime_error("a glyph has too many points to measure");
+        return std::nullopt;
     }
     OwnedOutline owned(library, static_cast<FT_UInt>(points), static_cast<FT_Int>(glyph.size()));
     for (const SourceContour& contour : glyph) {

@@ -6,6 +6,8 @@
 // rounding onto the grid, both in grid units, are measured alike.
 #pragma once
 
+#include <optional>
+
 #include "imaging/freetype_library.hpp"
 #include "imaging/source_outline.hpp"
 
@@ -13,7 +15,8 @@ namespace quilmar::imaging {
 
 inline constexpr int INK_PIXELS_PER_UNIT = 8;
 
-// Throws std::runtime_error if FreeType fails.
-double ink_area(FT_Library library, const SourceGlyph& glyph);
+// Nothing for a glyph of more points or contours than one FreeType outline
+// holds. Throws std::runtime_error if FreeType fails.
+std::optional<double> ink_area(FT_Library library, const SourceGlyph& glyph);
 
 } // namespace quilmar::imaging
