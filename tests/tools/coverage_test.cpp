@@ -117,7 +117,11 @@ TEST(Coverage, TakesTheFaceOfACollectionThatIsAskedFor) {
 TEST(Coverage, RefusesWhatItCannotRead) {
     TempDir dir;
     write_file(dir.file("text.ttf"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    write_file(dir.file("pair.ttc"), font_collection({read_file(SANS), read_file(MONO)}));
+    const std::vector<uint8_t> pair = font_collection({read_file(SANS), read_file(MONO)});
+    write_file(dir.file("pair.ttc"), pair);
+    write_file(dir.file("short.ttc"), std::vector<uint8_t>(pair.begin(), pair.begin() + 30));
+    const std::vector<uint8_t> sans = read_file(SANS);
+    write_file(dir.file("short.ttf"), std::vector<uint8_t>(sans.begin(), sans.begin() + 300000));
     const struct {
         std::vector<std::string> args;
         const char* said;
@@ -125,6 +129,8 @@ TEST(Coverage, RefusesWhatItCannotRead) {
         {{dir.file("missing.ttf")}, "cannot open"},
         {{dir.file("bad-\xff.ttf")}, "cannot open"},
         {{dir.file("text.ttf")}, "FreeType knows no font format"},
+        {{dir.file("short.ttf")}, "cannot open"},
+        {{dir.file("short.ttc")}, "cannot open"},
         {{dir.path().string()}, "cannot open"},
         {{dir.file("pair.ttc"), "--face-index", "2"}, "holds 2 faces"},
         {{SANS, "--face-index", "1"}, "holds 1 face,"},
