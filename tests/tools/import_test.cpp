@@ -4,14 +4,18 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BBOX_H
 #include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 
 #include "glyph/grid_check.hpp"
 #include "imaging/outline_import.hpp"
 #include "imaging/png_file.hpp"
+#include "support/font_collection.hpp"
 #include "support/picture_compare.hpp"
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -27,6 +31,7 @@ using toolkit::FontView;
 const std::string TRUETYPE_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const std::string CFF_SOURCE = "/usr/share/fonts/opentype/freefont/FreeSans.otf";
 const std::string CFF_SERIF_SOURCE = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
+const std::string MONO_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 
 const struct {
     const char* name;
@@ -256,6 +261,8 @@ TEST(Import, RefusesBadInputWritingNothing) {
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "0x7fff-0x8000"},
          "32767"},
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "126-32"}, "range"},
+        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "'ÿ'-'~'"},
+         "range"},
         {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"},
          "Cannot open output file"},
         {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "Cannot open output file"},
@@ -294,6 +301,186 @@ TEST(Import, RefusesAGridThatIsNotWidthByHeight) {
     const FontView font(read_file(dir.file("out.qfont")));
     EXPECT_EQ(font.header.grid_width, 256);
     EXPECT_EQ(font.header.grid_height, 1);
+}
+
+double ink_of(const GreyImage& picture) {
+    double ink = 0;
+    for (uint8_t pixel : picture.pixels) {
+        ink += 255 - pixel;
+    }
+    return ink;
+}
+
+// The warnings name the glyphs whose ink, as the filled sheet draws them,
+// is less than half of the source glyph's at the same scale, and those
+// left with none as emptied. Measured here on other pixels than the
+// import's own measure, so glyphs near a half either way are let be.
+TEST(Import, WarnsOfEachGlyphThatRoundingStripsOfHalfItsInk) {
+    constexpr int SIZE = 192;
+    const struct {
+        const char* type;
+        int grid;
+        size_t fewest_warnings;
+    } cases[] = {{"bezier", 4, 20}, {"lines", 10, 3}, {"scrambled", 64, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.grid));
+        TempDir dir;
+        const std::string grid = std::to_string(c.grid) + "x" + std::to_string(c.grid);
+        const std::string out = dir.file("font.qfont");
+        const ToolResult result = font_tool({"import", TRUETYPE_SOURCE, out, "--type", c.type,
+                                             "--grid", grid, "--chars", "33-126"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        std::map<int32_t, std::string> warned; // code: what the warning says
+        size_t from = 0;
+        for (size_t end; (end = result.err.find('\n', from)) != std::string::npos; from = end + 1) {
+            const std::string line = result.err.substr(from, end - from);
+            int code = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "quilmar-font: warning: character %d ", &code), 1)
+                << line;
+            warned[code] = line.substr(line.find("rounding"));
+        }
+        EXPECT_GE(warned.size(), c.fewest_warnings) << result.err;
+        if (c.fewest_warnings == 0) {
+            EXPECT_EQ(result.err, "");
+        }
+
+        imaging::ImportRequest request;
+        request.source = TRUETYPE_SOURCE;
+        request.grid_width = request.grid_height = c.grid;
+        request.chars = {33, 126};
+        const imaging::GridPlacement at = imaging::import_outlines(request).placement;
+        const std::string sheet = dir.file("sheet.png");
+        ASSERT_EQ(font_tool({"render", out, "-o", sheet, "--fill", "--size", std::to_string(SIZE)})
+                      .exit_status,
+                  0);
+        const GreyImage picture = imaging::read_png(sheet);
+        const FontView font(read_file(out));
+        const toolkit::SheetGeometry geometry(font.header, nullptr, font.header.glyph_count(),
+                                              SIZE);
+        for (int32_t code = 33; code <= 126; ++code) {
+            const double source = ink_of(
+                reference_rendering(TRUETYPE_SOURCE, code, at, c.grid, c.grid, geometry.unit()));
+            const double kept = ink_of(cut(picture, geometry.grid_box(code - 33, false))) / source;
+            const auto warning = warned.find(code);
+            if (kept < 0.4) {
+                ASSERT_NE(warning, warned.end()) << code << " keeps " << kept;
+                EXPECT_EQ(warning->second == "rounding to the grid empties it", kept == 0)
+                    << code << " keeps " << kept << ": " << warning->second;
+            } else if (kept > 0.6) {
+                EXPECT_EQ(warning, warned.end()) << code << " keeps " << kept;
+            }
+        }
+    }
+}
+
+// The line about the import gives the scale and the glyphs that set it:
+// on a narrow grid the widest extent of the capitals, found here from the
+// source's own metrics.
+TEST(Import, SaysWhichGlyphsSetTheScale) {
+    FT_Library library;
+    FT_Face face;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    ASSERT_EQ(FT_New_Face(library, TRUETYPE_SOURCE.c_str(), 0, &face), 0);
+    long left = 0;
+    long right = 0;
+    int32_t left_code = 0;
+    int32_t right_code = 0;
+    for (int32_t code = 'A'; code <= 'Z'; ++code) {
+        ASSERT_EQ(FT_Load_Char(face, static_cast<FT_ULong>(code), FT_LOAD_NO_SCALE), 0);
+        FT_BBox box;
+        FT_Outline_Get_BBox(&face->glyph->outline, &box);
+        const long far_right = std::max<long>(box.xMax, face->glyph->metrics.horiAdvance);
+        if (far_right > right) {
+            right = far_right;
+            right_code = code;
+        }
+        if (box.xMin < left) {
+            left = box.xMin;
+            left_code = code;
+        }
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.4g", 15.0 / double(right - left));
+    const std::string from =
+        left_code == 0 ? "the origin" : std::to_string(left_code) + " '" + char(left_code) + "'";
+    TempDir dir;
+    const ToolResult result =
+        font_tool({"import", TRUETYPE_SOURCE, dir.file("narrow.qfont"), "--type", "bezier",
+                   "--grid", "16x64", "--chars", "'A'-'Z'"});
+    EXPECT_EQ(result.out, dir.file("narrow.qfont") +
+                              ": 26 glyphs, 65 to 90, grid 16 x 64, 0 of them empty, scale " +
+                              scale + " grid units per font unit, set by the width from " + from +
+                              " to " + std::to_string(right_code) + " '" + char(right_code) +
+                              "'\n");
+    // At the usual grid the font's own ascender and descender set it.
+    const ToolResult usual =
+        font_tool({"import", TRUETYPE_SOURCE, dir.file("usual.qfont"), "--type", "bezier"});
+    EXPECT_NE(usual.out.find(" grid units per font unit, set by the height from the descender "
+                             "to the ascender\n"),
+              std::string::npos)
+        << usual.out;
+}
+
+// U+0378 is not in DejaVu Sans: a font of nothing but empty glyphs is
+// refused unless asked for; one character that the source has is enough.
+TEST(Import, RefusesAFontOfOnlyMissingCharactersUnlessAllowed) {
+    TempDir dir;
+    const std::string out = dir.file("out.qfont");
+    const ToolResult refused =
+        font_tool({"import", TRUETYPE_SOURCE, out, "--type", "lines", "--chars", "0x378"});
+    EXPECT_EQ(refused.exit_status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_NE(refused.err.find("none of the characters 888 to 888 is in"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(dir.entries().empty());
+
+    const ToolResult allowed = font_tool(
+        {"import", TRUETYPE_SOURCE, out, "--type", "lines", "--chars", "0x378", "--allow-empty"});
+    EXPECT_EQ(allowed.exit_status, 0) << allowed.err;
+    const FontView font(read_file(out));
+    EXPECT_EQ(font.header.glyph_count(), 1);
+    EXPECT_TRUE(toolkit::paths_of_record(font.format(), font.record(0), 0).empty());
+
+    const std::string partly = dir.file("partly.qfont");
+    EXPECT_EQ(
+        font_tool({"import", TRUETYPE_SOURCE, partly, "--type", "lines", "--chars", "0x377-0x378"})
+            .exit_status,
+        0);
+}
+
+// A collection of DejaVu Sans and DejaVu Sans Mono made here: each face
+// imports as its own file does, and a face past the last is refused.
+TEST(Import, TakesTheFaceOfACollectionThatIsAskedFor) {
+    TempDir dir;
+    const std::string collection = dir.file("pair.ttc");
+    write_file(collection, font_collection({read_file(TRUETYPE_SOURCE), read_file(MONO_SOURCE)}));
+    const auto import = [&](const std::string& source, const std::string& out,
+                            std::vector<std::string> more) {
+        std::vector<std::string> args = {"import", source, dir.file(out), "--type", "bezier"};
+        args.insert(args.end(), more.begin(), more.end());
+        const ToolResult result = font_tool(args);
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        return read_file(dir.file(out));
+    };
+    const auto sans = import(TRUETYPE_SOURCE, "sans.qfont", {});
+    const auto mono = import(MONO_SOURCE, "mono.qfont", {});
+    EXPECT_NE(sans, mono);
+    EXPECT_EQ(import(collection, "first.qfont", {}), sans);
+    EXPECT_EQ(import(collection, "face0.qfont", {"--face-index", "0"}), sans);
+    EXPECT_EQ(import(collection, "face1.qfont", {"--face-index", "1"}), mono);
+
+    const std::vector<std::string> before = dir.entries();
+    for (const auto& [source, index, said] :
+         {std::tuple<std::string, const char*, const char*>{collection, "2", "holds 2 faces"},
+          {TRUETYPE_SOURCE, "1", "holds 1 face,"}}) {
+        const ToolResult result = font_tool(
+            {"import", source, dir.file("none.qfont"), "--type", "bezier", "--face-index", index});
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+        EXPECT_EQ(dir.entries(), before);
+    }
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info",    "show",   "check", "decompile",
-                                "compile", "rotate", "export"};
+const char* const COMMANDS[] = {"info",   "show",   "check", "decompile", "compile",
+                                "rotate", "export", "diff",  "coverage"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -60,6 +60,16 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"export", font},
         {"export", font, "out.ufo", "third.ufo"},
         {"export", font, "out.ufo", "--family"},
+        {"import", font, "out.qfont", "--type", "lines", "--face-index", "-1"},
+        {"import", font, "out.qfont", "--type", "lines", "--face-index", "one"},
+        {"coverage"},
+        {"coverage", font, font},
+        {"coverage", font, "--face-index", "-1"},
+        {"diff"},
+        {"diff", font},
+        {"diff", font, font, font},
+        {"diff", font, font, "--size", "0"},
+        {"diff", font, font, "--render"},
     };
     for (const auto& args : cases) {
         std::string line;

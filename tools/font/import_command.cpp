@@ -1,6 +1,8 @@
 #include "font/import_command.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "font/font_files.hpp"
 #include "imaging/outline_import.hpp"
+#include "toolkit/character_code.hpp"
 #include "toolkit/paths_font.hpp"
 #include "toolkit/shown_name.hpp"
 
@@ -22,6 +25,8 @@ struct ImportOptions {
     std::string type;
     std::string grid = "64x64";
     std::string chars = "32-126";
+    long face_index = 0;
+    bool allow_empty = false;
 };
 
 const std::map<std::string, FontType> TYPE_NAMES = {
@@ -68,6 +73,40 @@ const CLI::Validator GRID(
     },
     "");
 
+std::string edge_text(const std::optional<int32_t>& code, const char* otherwise) {
+    return code ? toolkit::character_label(*code) : otherwise;
+}
+
+// "scale 0.0286 grid units per font unit, set by the height from 103 'g'
+// to the ascender".
+std::string scale_text(const imaging::ImportedGlyphs& imported) {
+    const imaging::GridEdges& edges = imported.bound.edges;
+    char scale[32];
+    std::snprintf(scale, sizeof scale, "%.4g", imported.placement.scale);
+    std::string text = std::string("scale ") + scale + " grid units per font unit, set by the ";
+    if (imported.bound.by_width) {
+        return text + "width from " + edge_text(edges.left, "the origin") + " to " +
+               edge_text(edges.right, "the origin");
+    }
+    return text + "height from " + edge_text(edges.bottom, "the descender") + " to " +
+           edge_text(edges.top, "the ascender");
+}
+
+void warn_of_ink_losses(const imaging::ImportedGlyphs& imported) {
+    for (const imaging::InkLoss& loss : imported.ink_losses) {
+        std::string text = "warning: character " + toolkit::character_label(loss.code) + ": ";
+        // Whole percent down, so that a glyph that keeps just under half
+        // does not read as keeping half.
+        const auto percent = static_cast<int>(std::floor(loss.kept * 100));
+        if (loss.kept == 0) {
+            text += "rounding to the grid empties it";
+        } else {
+            text += "rounding to the grid leaves " + std::to_string(percent) + "% of its ink";
+        }
+        report_problem(text);
+    }
+}
+
 int run_import(const ImportOptions& options) {
     if (writes_over_an_input(options.out, {options.source})) {
         return EXIT_PROBLEM;
@@ -87,8 +126,16 @@ int run_import(const ImportOptions& options) {
     request.grid_width = grid->first;
     request.grid_height = grid->second;
     request.chars = *chars;
+    request.face_index = options.face_index;
     try {
         const imaging::ImportedGlyphs imported = imaging::import_outlines(request);
+        if (imported.unmapped.size() == imported.glyphs.size() && !options.allow_empty) {
+            return fail("none of the characters " + std::to_string(chars->first) + " to " +
+                        std::to_string(chars->last) + " is in " +
+                        toolkit::shown_name(options.source) +
+                        " (\"quilmar-font coverage\" lists those it has); --allow-empty "
+                        "writes the empty font anyway");
+        }
         const FontHeader header{request.font_type, static_cast<int16_t>(chars->first),
                                 static_cast<int16_t>(chars->last),
                                 static_cast<int16_t>(grid->first),
@@ -101,9 +148,11 @@ int run_import(const ImportOptions& options) {
         for (const toolkit::GlyphPaths& glyph : imported.glyphs) {
             empty += glyph.empty() ? 1 : 0;
         }
+        warn_of_ink_losses(imported);
         std::cout << toolkit::shown_name(options.out) << ": " << imported.glyphs.size()
                   << " glyphs, " << chars->first << " to " << chars->last << ", grid "
-                  << grid->first << " x " << grid->second << ", " << empty << " of them empty\n";
+                  << grid->first << " x " << grid->second << ", " << empty << " of them empty, "
+                  << scale_text(imported) << "\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }
@@ -124,6 +173,22 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
     command->add_option("--grid", options->grid, "The glyph grid, WIDTHxHEIGHT, sides 1 to 256")
         ->capture_default_str()
         ->check(GRID);
+    command
+        ->add_option("--face-index", options->face_index,
+                     "The face to import of a font collection, counted from 0")
+        ->capture_default_str()
+        ->check(CLI::Range(0L, 65535L));
+    command->add_flag("--allow-empty", options->allow_empty,
+                      "Write the font even when the source has none of the characters");
+    command->footer(
+        "Prints one line about the new font: its glyphs, range and grid, how many are\n"
+        "empty, and the scale from the source's units to the grid with the glyphs that\n"
+        "set it. A warning on standard error names each glyph that rounding to the\n"
+        "grid leaves with nothing or with less than half of its ink (the area\n"
+        "FreeType fills, before and after rounding, at the same scale).\n"
+        "Exit status 0 when the font is written, 1 when the source cannot be read,\n"
+        "has none of the characters (unless --allow-empty) or the font cannot be\n"
+        "written, 2 for bad usage.\n");
     command
         ->add_option("--chars", options->chars,
                      "The character codes, FIRST-LAST (decimal or 0x hex)")

@@ -9,7 +9,9 @@
 #include "font/check_command.hpp"
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
+#include "font/coverage_command.hpp"
 #include "font/decompile_command.hpp"
+#include "font/diff_command.hpp"
 #include "font/export_command.hpp"
 #include "font/import_command.hpp"
 #include "font/info_command.hpp"
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     quilmar::font::add_import_command(app, chosen);
     quilmar::font::add_render_command(app, chosen);
     quilmar::font::add_export_command(app, chosen);
+    quilmar::font::add_diff_command(app, chosen);
+    quilmar::font::add_coverage_command(app, chosen);
     if (names_unknown_command(app, argc, argv)) {
         return quilmar::font::EXIT_USAGE;
     }

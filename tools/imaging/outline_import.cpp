@@ -6,6 +6,8 @@
 #include <stdexcept>
 
 #include "imaging/freetype_library.hpp"
+#include "imaging/outline_ink.hpp"
+#include "imaging/source_face.hpp"
 #include "toolkit/shown_name.hpp"
 
 #include FT_BBOX_H
@@ -18,41 +20,6 @@ using toolkit::GlyphPaths;
 using toolkit::Path;
 using toolkit::Point;
 using toolkit::Segment;
-
-struct Vec {
-    double x = 0;
-    double y = 0;
-};
-
-Vec operator+(Vec a, Vec b) {
-    return {a.x + b.x, a.y + b.y};
-}
-Vec operator-(Vec a, Vec b) {
-    return {a.x - b.x, a.y - b.y};
-}
-Vec operator*(double k, Vec a) {
-    return {k * a.x, k * a.y};
-}
-double length(Vec a) {
-    return std::hypot(a.x, a.y);
-}
-
-// A source contour in its own units, every curve already cubic: a
-// quadratic curve has the exact cubic equivalent with its control point
-// two thirds of the way from each end.
-struct SourceSegment {
-    bool curve = false;
-    Vec control1;
-    Vec control2;
-    Vec end;
-};
-
-struct SourceContour {
-    Vec start;
-    std::vector<SourceSegment> segments;
-};
-
-using SourceGlyph = std::vector<SourceContour>;
 
 Vec vec(const FT_Vector* v) {
     return {double(v->x), double(v->y)};
@@ -75,6 +42,8 @@ struct Decomposition {
         of(user).glyph.back().segments.push_back({false, {}, {}, vec(to)});
         return 0;
     }
+    // A quadratic curve has the exact cubic equivalent with its control
+    // points two thirds of the way from each end to its own.
     static int conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
         Decomposition& d = of(user);
         const Vec from = d.current();
@@ -91,54 +60,37 @@ struct Decomposition {
     }
 };
 
-class Face {
-    static std::string reason(FT_Error error) {
-        switch (error) {
-        case FT_Err_Cannot_Open_Resource:
-            return "the file cannot be opened";
-        case FT_Err_Unknown_File_Format:
-            return "FreeType knows no font format of this file";
-        default:
-            return "FreeType error " + std::to_string(error);
-        }
-    }
-
-  public:
-    Face(FT_Library library, const std::string& path) {
-        const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face_);
-        if (error != 0) {
-            face_ = nullptr;
-            throw std::runtime_error("cannot open " + toolkit::shown_name(path) +
-                                     " as a font: " + reason(error));
-        }
-    }
-    ~Face() {
-        if (face_) {
-            FT_Done_Face(face_);
-        }
-    }
-    Face(const Face&) = delete;
-    Face& operator=(const Face&) = delete;
-
-    FT_Face get() const { return face_; }
-
-  private:
-    FT_Face face_ = nullptr;
-};
-
 // The extent that the scale must fit: the source's ascender to descender,
-// and each glyph's outline box, origin and advance.
+// and each glyph's outline box, origin and advance; for each edge, the code
+// of the glyph that set it, if one did.
 struct Extent {
     double left = 0;
     double right = 0;
     double bottom = 0;
     double top = 0;
+    GridEdges edges;
+
+    void widen(int32_t code, double new_left, double new_right, double new_bottom, double new_top) {
+        const auto push = [code](double& edge, std::optional<int32_t>& owner, double value,
+                                 bool further) {
+            if (further) {
+                edge = value;
+                owner = code;
+            }
+        };
+        push(left, edges.left, new_left, new_left < left);
+        push(right, edges.right, new_right, new_right > right);
+        push(bottom, edges.bottom, new_bottom, new_bottom < bottom);
+        push(top, edges.top, new_top, new_top > top);
+    }
 };
 
-SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Extent& extent) {
+// The glyph in the source's units; nothing for a code the source lacks.
+std::optional<SourceGlyph> load_glyph(FT_Face face, int32_t code, const std::string& source,
+                                      Extent& extent) {
     const FT_UInt index = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
     if (index == 0) {
-        return {};
+        return std::nullopt;
     }
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
             0 ||
@@ -147,14 +99,12 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
                                  std::to_string(code));
     }
     FT_Outline& outline = face->glyph->outline;
-    extent.right = std::max(extent.right, double(face->glyph->metrics.horiAdvance));
+    const double advance = double(face->glyph->metrics.horiAdvance);
+    extent.widen(code, extent.left, advance, extent.bottom, extent.top);
     if (outline.n_points > 0) {
         FT_BBox box;
         FT_Outline_Get_BBox(&outline, &box);
-        extent.left = std::min(extent.left, double(box.xMin));
-        extent.right = std::max(extent.right, double(box.xMax));
-        extent.bottom = std::min(extent.bottom, double(box.yMin));
-        extent.top = std::max(extent.top, double(box.yMax));
+        extent.widen(code, double(box.xMin), double(box.xMax), double(box.yMin), double(box.yMax));
     }
     const FT_Outline_Funcs funcs{.move_to = &Decomposition::move_to,
                                  .line_to = &Decomposition::line_to,
@@ -180,6 +130,53 @@ GridPlacement placement_for(const Extent& extent, int grid_width, int grid_heigh
         scale = (grid_height - 1) / height;
     }
     return {scale, extent.left, extent.bottom};
+}
+
+ScaleBound bound_of(const Extent& extent, int grid_width, int grid_height) {
+    const double width = extent.right - extent.left;
+    const double height = extent.top - extent.bottom;
+    const bool by_width =
+        width > 0 && height > 0 && (grid_width - 1) / width < (grid_height - 1) / height;
+    return {by_width, extent.edges};
+}
+
+SourceGlyph in_grid_units(const SourceGlyph& glyph, const GridPlacement& at) {
+    const auto map = [&at](Vec p) {
+        return Vec{(p.x - at.left) * at.scale, (p.y - at.bottom) * at.scale};
+    };
+    SourceGlyph out;
+    for (const SourceContour& contour : glyph) {
+        SourceContour& mapped = out.emplace_back(SourceContour{map(contour.start), {}});
+        for (const SourceSegment& s : contour.segments) {
+            mapped.segments.push_back({s.curve, map(s.control1), map(s.control2), map(s.end)});
+        }
+    }
+    return out;
+}
+
+SourceGlyph outline_of_paths(const GlyphPaths& paths) {
+    const auto vec_of = [](Point p) { return Vec{double(p.x), double(p.y)}; };
+    SourceGlyph out;
+    for (const Path& path : paths) {
+        SourceContour& contour = out.emplace_back(SourceContour{vec_of(path.start), {}});
+        for (const Segment& s : path.segments) {
+            contour.segments.push_back(
+                {s.curve, vec_of(s.control1), vec_of(s.control2), vec_of(s.end)});
+        }
+    }
+    return out;
+}
+
+// What rounding left of the glyph's ink, when it left less than half; a
+// glyph too large to measure is let be.
+std::optional<InkLoss> ink_loss(FT_Library library, int32_t code, const SourceGlyph& source,
+                                const GridPlacement& at, const GlyphPaths& rounded) {
+    const std::optional<double> before = ink_area(library, in_grid_units(source, at));
+    const std::optional<double> after = ink_area(library, outline_of_paths(rounded));
+    if (!before || !after || *before <= 0 || *after / *before >= INK_KEPT_WITHOUT_WARNING) {
+        return std::nullopt;
+    }
+    return InkLoss{code, *after / *before};
 }
 
 // Builds one grid path from source segments: points rounded to the grid,
@@ -282,24 +279,31 @@ GlyphPaths grid_paths(const SourceGlyph& glyph, const ImportRequest& request,
 
 ImportedGlyphs import_outlines(const ImportRequest& request) {
     const FreeTypeLibrary library;
-    const Face face(library.get(), request.source);
+    const SourceFace face(library.get(), request.source, request.face_index);
     FT_Face f = face.get();
     if (!FT_IS_SCALABLE(f)) {
         throw std::runtime_error(toolkit::shown_name(request.source) + " holds no outlines");
     }
-    if (FT_Select_Charmap(f, FT_ENCODING_UNICODE) != 0) {
-        throw std::runtime_error(toolkit::shown_name(request.source) +
-                                 " has no Unicode character map");
-    }
-    Extent extent{0, 0, double(f->descender), double(f->ascender)};
-    std::vector<SourceGlyph> sources;
+    Extent extent{0, 0, double(f->descender), double(f->ascender), {}};
+    std::vector<std::optional<SourceGlyph>> sources;
     for (int32_t code = request.chars.first; code <= request.chars.last; ++code) {
         sources.push_back(load_glyph(f, code, request.source, extent));
     }
     ImportedGlyphs imported;
     imported.placement = placement_for(extent, request.grid_width, request.grid_height);
-    for (const SourceGlyph& source : sources) {
-        imported.glyphs.push_back(grid_paths(source, request, imported.placement));
+    imported.bound = bound_of(extent, request.grid_width, request.grid_height);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const int32_t code = request.chars.first + static_cast<int32_t>(i);
+        if (!sources[i]) {
+            imported.unmapped.push_back(code);
+            imported.glyphs.emplace_back();
+            continue;
+        }
+        GlyphPaths paths = grid_paths(*sources[i], request, imported.placement);
+        if (auto loss = ink_loss(library.get(), code, *sources[i], imported.placement, paths)) {
+            imported.ink_losses.push_back(*loss);
+        }
+        imported.glyphs.push_back(std::move(paths));
     }
     return imported;
 }

@@ -63,8 +63,21 @@ int label_width(int32_t code) {
     return static_cast<int>(std::ceil(digits * LABEL_DIGIT_UNITS * LABEL_UNIT));
 }
 
+void add_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox& box, int unit,
+               bool fill) {
+    add_grid_border(sheet, box);
+    if (code < font.header.first_char || code > font.header.last_char) {
+        return;
+    }
+    const int32_t glyph_index = code - font.header.first_char;
+    add_glyph_paths(sheet, paths_of_record(font.format(), font.record(glyph_index), glyph_index),
+                    box, unit, fill, GLYPH_GREY);
+}
+
+} // namespace
+
 // The light rectangle just outside a grid area, on whole pixels.
-Shape border_shape(const PixelBox& box) {
+void add_grid_border(Sheet& sheet, const PixelBox& box) {
     const int w = box.width + 1;
     const int h = box.height + 1;
     Path frame{{0, 0}, {}};
@@ -75,26 +88,18 @@ Shape border_shape(const PixelBox& box) {
     shape.paths = {frame};
     shape.placement = {box.left - 0.5, box.top - 0.5, 1, false};
     shape.grey = BORDER_GREY;
-    return shape;
+    sheet.shapes.push_back(std::move(shape));
 }
 
-// Grid point (x, y) sits in the middle of its unit square, y upwards.
-Placement glyph_placement(const PixelBox& box, int unit) {
-    return {box.left + unit / 2.0, box.top + box.height - unit / 2.0, double(unit), true};
-}
-
-void add_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox& box, int unit,
-               bool fill) {
-    sheet.shapes.push_back(border_shape(box));
-    if (code < font.header.first_char || code > font.header.last_char) {
-        return;
-    }
-    const int32_t glyph_index = code - font.header.first_char;
-    const GlyphPaths paths = paths_of_record(font.format(), font.record(glyph_index), glyph_index);
+// Grid point (x, y) sits in the middle of its unit square, y upwards;
+// strokes are three quarters of a square wide.
+void add_glyph_paths(Sheet& sheet, const GlyphPaths& paths, const PixelBox& box, int unit,
+                     bool fill, uint8_t grey) {
     Shape stroked;
-    stroked.placement = glyph_placement(box, unit);
+    stroked.placement = {box.left + unit / 2.0, box.top + box.height - unit / 2.0, double(unit),
+                         true};
     stroked.stroke_width = std::max(1.0, 0.75 * unit);
-    stroked.grey = GLYPH_GREY;
+    stroked.grey = grey;
     Shape filled = stroked;
     filled.paint = Paint::FILL;
     for (const Path& path : paths) {
@@ -107,7 +112,7 @@ void add_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox&
     }
 }
 
-void add_label(Sheet& sheet, int32_t code, const PixelBox& box) {
+void add_code_label(Sheet& sheet, int32_t code, const PixelBox& box) {
     Shape label;
     label.stroke_width = 1.2;
     label.grey = LABEL_GREY;
@@ -125,8 +130,6 @@ void add_label(Sheet& sheet, int32_t code, const PixelBox& box) {
     }
     sheet.shapes.push_back(std::move(label));
 }
-
-} // namespace
 
 SheetGeometry::SheetGeometry(const FontHeader& font, const FontHeader* beside, int32_t glyph_count,
                              int size) {
@@ -180,7 +183,7 @@ Sheet layout_sheet(const FontView& font, const FontView* beside, CharRange chars
         if (beside) {
             add_glyph(sheet, *beside, code, geometry.grid_box(n, true), geometry.unit(), fill);
         }
-        add_label(sheet, code, geometry.label_box(n));
+        add_code_label(sheet, code, geometry.label_box(n));
     }
     return sheet;
 }

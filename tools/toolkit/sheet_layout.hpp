@@ -79,6 +79,16 @@ class SheetGeometry {
     int label_top_;       // in the cell
 };
 
+// The pieces of a cell, for sheets laid out otherwise: the light border
+// just outside a grid area; a glyph's paths in one grey on a grid area of
+// `unit` pixels a grid point, each point in the middle of its square (with
+// `fill`, the contours that close on themselves filled, the others
+// stroked); the character code in small digits.
+void add_grid_border(Sheet& sheet, const PixelBox& box);
+void add_glyph_paths(Sheet& sheet, const GlyphPaths& paths, const PixelBox& box, int unit,
+                     bool fill, uint8_t grey);
+void add_code_label(Sheet& sheet, int32_t code, const PixelBox& box);
+
 // The sheet of the characters `chars`, which must lie in the font's range;
 // codes that the font beside lacks leave its grid empty. With `fill`,
 // contours that close on themselves are filled, the others stroked.
