@@ -248,6 +248,33 @@ TEST(Render, DrawsAChainTooLongForOneOutlineAsItsShortPiecesDo) {
     }
 }
 
+// A sheet with this many segments is drawn in bands of rows by several
+// threads where the machine has the processors; each glyph on it is the
+// same, pixel for pixel, as on a sheet of its own, which one thread draws.
+TEST(Render, DrawsABigSheetAsSheetsOfOneGlyphEach) {
+    TempDir dir;
+    const int count = 8;
+    std::vector<toolkit::GlyphPaths> glyphs;
+    for (int n = 0; n < count; ++n) {
+        glyphs.push_back({toothed_spiral(8000 - 500 * n)});
+    }
+    const FontHeader header{FONT_LINEAR, 65, 65 + count - 1, 256, 256};
+    write_file(dir.file("all.qfont"), toolkit::font_of_paths(header, glyphs));
+    const GreyImage sheet = rendered({"render", dir.file("all.qfont"), "-o", dir.file("all.png")});
+    const SheetGeometry geometry(header, nullptr, count, 128);
+    for (int n = 0; n < count; ++n) {
+        const FontHeader alone_header{FONT_LINEAR, 65, 65, 256, 256};
+        const std::string alone = dir.file("alone-" + std::to_string(n) + ".qfont");
+        write_file(alone, toolkit::font_of_paths(alone_header, {glyphs[static_cast<size_t>(n)]}));
+        const GreyImage own_sheet = rendered({"render", alone, "-o", dir.file("alone.png")});
+        std::filesystem::remove(dir.file("alone.png"));
+        EXPECT_EQ(
+            cut(sheet, geometry.grid_box(n, false)).pixels,
+            cut(own_sheet, SheetGeometry(alone_header, nullptr, 1, 128).grid_box(0, false)).pixels)
+            << "glyph " << n;
+    }
+}
+
 TEST(Render, RefusesBadInputWritingNothing) {
     TempDir dir;
     write_file(dir.file("not-a-font.qfont"), {'h', 'e', 'l', 'l', 'o', '\n'});

@@ -207,8 +207,11 @@ unsigned threads_for(const toolkit::Sheet& sheet) {
 GreyImage rasterize_sheet(const toolkit::Sheet& sheet) {
     GreyImage image(sheet.width, sheet.height, 255);
     WorkerPool pool(threads_for(sheet));
-    const int bands = std::clamp(image.height / LEAST_BAND_ROWS, 1,
-                                 static_cast<int>(pool.threads()) * BANDS_PER_THREAD);
+    // One thread draws the picture whole, several share it out in bands.
+    const int bands = pool.threads() == 1
+                          ? 1
+                          : std::clamp(image.height / LEAST_BAND_ROWS, 1,
+                                       static_cast<int>(pool.threads()) * BANDS_PER_THREAD);
     std::vector<std::optional<FreeTypeLibrary>> libraries(pool.threads());
     std::vector<std::exception_ptr> failures(static_cast<size_t>(bands));
     std::atomic<int> drawn = 0;
