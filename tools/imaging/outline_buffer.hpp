@@ -1,4 +1,4 @@
-// An FreeType outline whose points, tags and contour ends live in vectors
+// A FreeType outline whose points, tags and contour ends live in vectors
 // of ours: sized for what goes in, freed with the buffer.
 #pragma once
 

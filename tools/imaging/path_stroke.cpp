@@ -16,6 +16,8 @@ namespace {
 // stroke of a long chain that crosses the rows back and forth costs rows
 // times points, or worse. Such a chain, and one whose stroke would hold
 // more points than an outline may, is stroked in short pieces instead.
+// Four segments to a piece keep a piece's cells of a few rows within that
+// memory, which was quickest in whole runs on such chains.
 constexpr double CROWDED_ROW_CROSSINGS = 32;
 constexpr size_t PIECE_SEGMENTS = 4;
 
@@ -23,6 +25,27 @@ void check(FT_Error error, const char* what) {
     if (error != 0) {
         throw std::runtime_error(std::string("FreeType cannot ") + what);
     }
+}
+
+// Whether the path crosses the rows of its box, on average, more often
+// than a stroke in one piece is quick to fill: the rise and fall of its
+// lines and of the curves' control polygons over the box's height.
+bool crowded(const PixelPath& path) {
+    double travel = 0;
+    FT_Pos y = path.start.y;
+    const auto to = [&](FT_Pos next) {
+        travel += static_cast<double>(std::abs(next - y));
+        y = next;
+    };
+    for (const PixelSegment& segment : path.segments) {
+        if (segment.curve) {
+            to(segment.control1.y);
+            to(segment.control2.y);
+        }
+        to(segment.end.y);
+    }
+    const FT_BBox box = control_box(path);
+    return travel > CROWDED_ROW_CROSSINGS * static_cast<double>(box.yMax - box.yMin + 64);
 }
 
 } // namespace
@@ -54,31 +77,6 @@ PathStroker::PathStroker(FT_Library library, double width) : library_(library) {
 PathStroker::~PathStroker() {
     FT_Stroker_Done(stroker_);
 }
-
-namespace {
-
-// Whether the path crosses the rows of its box, on average, more often
-// than a stroke in one piece is quick to fill: the rise and fall of its
-// lines and of the curves' control polygons over the box's height.
-bool crowded(const PixelPath& path) {
-    double travel = 0;
-    FT_Pos y = path.start.y;
-    const auto to = [&](FT_Pos next) {
-        travel += static_cast<double>(std::abs(next - y));
-        y = next;
-    };
-    for (const PixelSegment& segment : path.segments) {
-        if (segment.curve) {
-            to(segment.control1.y);
-            to(segment.control2.y);
-        }
-        to(segment.end.y);
-    }
-    const FT_BBox box = control_box(path);
-    return travel > CROWDED_ROW_CROSSINGS * static_cast<double>(box.yMax - box.yMin + 64);
-}
-
-} // namespace
 
 void PathStroker::stroke(const PixelPath& path, CoverageMask& mask) {
     const size_t count = path.segments.size();
