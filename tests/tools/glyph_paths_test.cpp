@@ -2,6 +2,7 @@
 // decoder, and back: what the importer writes is what the sheet draws.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "glyph/decoder.hpp"
@@ -121,6 +122,30 @@ TEST(CharRange, ReadsDecimalAndHexRanges) {
         if (range) {
             EXPECT_EQ(range->first, c.first) << c.text;
             EXPECT_EQ(range->last, c.last) << c.text;
+        }
+    }
+}
+
+// A quoted character is strict UTF-8: no overlong 'A', no surrogate half,
+// no five-byte form, nothing cut short.
+TEST(CharRange, TakesQuotedCharactersInStrictUtf8Only) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> code;
+    } cases[] = {
+        {"'\xC3\xA9'", 233},
+        {"'\xF0\x9D\x84\x9E'", 0x1D11E},
+        {"'\xC1\x81'", std::nullopt},
+        {"'\xED\xA0\x80'", std::nullopt},
+        {"'\xF8\x88\x80\x80\x80'", std::nullopt},
+        {"'\xC3'", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto range = toolkit::parse_char_range(c.text);
+        ASSERT_EQ(range.has_value(), c.code.has_value()) << c.text;
+        if (range) {
+            EXPECT_EQ(range->first, *c.code);
+            EXPECT_EQ(range->last, *c.code);
         }
     }
 }

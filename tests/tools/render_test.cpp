@@ -2,6 +2,8 @@
 // draws, turned glyphs as the input's turned, the SVG as the PNG.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "imaging/png_file.hpp"
 #include "support/picture_compare.hpp"
 #include "support/run_tool.hpp"
@@ -171,6 +173,105 @@ TEST(Render, DrawsAOnePointContourAsADot) {
         const GreyImage ink = cropped_to_ink(cell);
         EXPECT_NEAR(ink.width, unit * 3 / 4, 2);
         EXPECT_NEAR(ink.height, unit * 3 / 4, 2);
+    }
+}
+
+// A chain of `count` points on a grid 256 x 256 that turns sharply at
+// every point: a spiral out from the middle whose points step in and out
+// by 5 units in turn, 180 points to a turn.
+toolkit::Path toothed_spiral(int count) {
+    const auto point = [count](int i) {
+        const double angle = i * 2 * 3.14159265358979 / 180;
+        const double radius = 6 + 112.0 * i / count + (i % 2 == 1 ? 5 : 0);
+        return toolkit::Point{static_cast<int>(std::lround(128 + radius * std::cos(angle))),
+                              static_cast<int>(std::lround(128 + radius * std::sin(angle)))};
+    };
+    toolkit::Path chain{point(0), {}};
+    for (int i = 1; i < count; ++i) {
+        chain.segments.push_back({false, {}, {}, point(i)});
+    }
+    return chain;
+}
+
+// The same points as chains of `length` segments, each starting where the
+// one before it ends.
+toolkit::GlyphPaths cut_into_chains(const toolkit::Path& chain, size_t length) {
+    toolkit::GlyphPaths chains;
+    for (size_t first = 0; first < chain.segments.size(); first += length) {
+        toolkit::Path part{first == 0 ? chain.start : chain.segments[first - 1].end, {}};
+        const size_t end = std::min(first + length, chain.segments.size());
+        part.segments.assign(chain.segments.begin() + static_cast<std::ptrdiff_t>(first),
+                             chain.segments.begin() + static_cast<std::ptrdiff_t>(end));
+        chains.push_back(part);
+    }
+    return chains;
+}
+
+// A chain far longer than one FreeType outline holds once stroked (each
+// sharp turn takes several points of its round join) draws as the same
+// chain cut into short ones does: no gap and no mark where the stroke is
+// pieced together, every point of it inked; the SVG sheet shows it too.
+TEST(Render, DrawsAChainTooLongForOneOutlineAsItsShortPiecesDo) {
+    TempDir dir;
+    const FontHeader header{FONT_LINEAR, 65, 66, 256, 256};
+    for (const int count : {5000, 8000}) {
+        SCOPED_TRACE(count);
+        const toolkit::Path chain = toothed_spiral(count);
+        const std::string font = dir.file("spiral-" + std::to_string(count) + ".qfont");
+        write_file(font, toolkit::font_of_paths(header, {{chain}, cut_into_chains(chain, 400)}));
+        const GreyImage sheet =
+            rendered({"render", font, "-o", dir.file(std::to_string(count) + ".png")});
+        const SheetGeometry geometry(header, nullptr, 2, 128);
+        ASSERT_EQ(geometry.unit(), 1);
+        const GreyImage whole = cut(sheet, geometry.grid_box(0, false));
+        const GreyImage in_chains = cut(sheet, geometry.grid_box(1, false));
+        EXPECT_GE(ink_overlap(whole, in_chains), 0.99);
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.pixels.size(); ++i) {
+            differing += std::abs(int(whole.pixels[i]) - int(in_chains.pixels[i])) > 64;
+        }
+        EXPECT_LT(differing, whole.pixels.size() / 1000);
+        // Grid point (x, y) is pixel (x, 255 - y) of the grid box.
+        int unlinked = 0;
+        for (const toolkit::Segment& segment : chain.segments) {
+            unlinked += whole.at(segment.end.x, 255 - segment.end.y) > 64;
+        }
+        EXPECT_EQ(unlinked, 0);
+
+        const std::string svg = dir.file(std::to_string(count) + ".svg");
+        ASSERT_EQ(font_tool({"render", font, "-o", svg}).exit_status, 0);
+        const std::string from_svg = dir.file(std::to_string(count) + "-from-svg.png");
+        ASSERT_EQ(run_program("/usr/bin/rsvg-convert", {svg, "-o", from_svg}).exit_status, 0);
+        const GreyImage theirs = imaging::read_png(from_svg);
+        ASSERT_EQ(theirs.width, sheet.width);
+        EXPECT_GE(ink_overlap(cut(theirs, geometry.grid_box(0, false)), whole), 0.9);
+    }
+}
+
+// A sheet with this many segments is drawn in bands of rows by several
+// threads where the machine has the processors; each glyph on it is the
+// same, pixel for pixel, as on a sheet of its own, which one thread draws.
+TEST(Render, DrawsABigSheetAsSheetsOfOneGlyphEach) {
+    TempDir dir;
+    const int count = 8;
+    std::vector<toolkit::GlyphPaths> glyphs;
+    for (int n = 0; n < count; ++n) {
+        glyphs.push_back({toothed_spiral(8000 - 500 * n)});
+    }
+    const FontHeader header{FONT_LINEAR, 65, 65 + count - 1, 256, 256};
+    write_file(dir.file("all.qfont"), toolkit::font_of_paths(header, glyphs));
+    const GreyImage sheet = rendered({"render", dir.file("all.qfont"), "-o", dir.file("all.png")});
+    const SheetGeometry geometry(header, nullptr, count, 128);
+    for (int n = 0; n < count; ++n) {
+        const FontHeader alone_header{FONT_LINEAR, 65, 65, 256, 256};
+        const std::string alone = dir.file("alone-" + std::to_string(n) + ".qfont");
+        write_file(alone, toolkit::font_of_paths(alone_header, {glyphs[static_cast<size_t>(n)]}));
+        const GreyImage own_sheet = rendered({"render", alone, "-o", dir.file("alone.png")});
+        std::filesystem::remove(dir.file("alone.png"));
+        EXPECT_EQ(
+            cut(sheet, geometry.grid_box(n, false)).pixels,
+            cut(own_sheet, SheetGeometry(alone_header, nullptr, 1, 128).grid_box(0, false)).pixels)
+            << "glyph " << n;
     }
 }
 

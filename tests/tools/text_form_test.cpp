@@ -198,6 +198,78 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
     }
 }
 
+// The text is UTF-8, strictly: an overlong form, a surrogate half, a code
+// above U+10FFFF, a byte that starts no character or a sequence cut short
+// is refused where it starts, whether in a quoted character, a word or a
+// comment; columns count the characters before it.
+TEST(TextForm, RefusesWhatIsNoUtf8AtItsLineAndColumn) {
+    const std::string quoted = "type linear\ncharacters '";
+    const struct {
+        std::string text;
+        std::string error; // behind "TEXT:"
+    } cases[] = {
+        {quoted + "\xC1\x81' to 65\n", "2:13: expected a UTF-8 character, found the byte 0xC1"},
+        {quoted + "\xC0\x80' to 0\n", "2:13: expected a UTF-8 character, found the byte 0xC0"},
+        {quoted + "\xE0\x81\x81' to 65\n", "2:13: expected a UTF-8 character, found the byte 0xE0"},
+        {quoted + "\xF0\x80\x81\x81' to 65\n",
+         "2:13: expected a UTF-8 character, found the byte 0xF0"},
+        {quoted + "\xED\xA0\x80' to 65\n", "2:13: expected a UTF-8 character, found the byte 0xED"},
+        {quoted + "\xED\xBF\xBF' to 65\n", "2:13: expected a UTF-8 character, found the byte 0xED"},
+        {quoted + "\xF4\x90\x80\x80' to 65\n",
+         "2:13: expected a UTF-8 character, found the byte 0xF4"},
+        {quoted + "\xF5\x80\x80\x80' to 65\n",
+         "2:13: expected a UTF-8 character, found the byte 0xF5"},
+        {quoted + "\xF8\x88\x80\x80\x80' to 65\n",
+         "2:13: expected a UTF-8 character, found the byte 0xF8"},
+        {quoted + "\xFF' to 65\n", "2:13: expected a UTF-8 character, found the byte 0xFF"},
+        {quoted + "\x80' to 65\n", "2:13: expected a UTF-8 character, found the byte 0x80"},
+        {quoted + "\xE2\x82' to 65\n",
+         "2:13: expected a UTF-8 character, found the bytes 0xE2 0x82"},
+        {quoted + "\xF0\x9D\x84' to 65\n",
+         "2:13: expected a UTF-8 character, found the bytes 0xF0 0x9D 0x84"},
+        {"type li\x80near\n", "1:8: expected a UTF-8 character, found the byte 0x80"},
+        {"type linear # caf\xC3", "1:18: expected a UTF-8 character, found the byte 0xC3"},
+        {"type linear # \xC3\xA9\xE2\x82\xAC\xF0\x9D\x84\x9E\xC3(\n",
+         "1:18: expected a UTF-8 character, found the byte 0xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TempDir dir;
+        write_file(dir.file("font.qtext"), Bytes(c.text.begin(), c.text.end()));
+        ToolRun run;
+        run.program = FONT_TOOL_EXE;
+        run.args = {"compile", "font.qtext", "-o", "font.qfont"};
+        run.cwd = dir.path().string();
+        const ToolResult result = run_tool(run);
+        EXPECT_EQ(result.err, "quilmar-font: font.qtext:" + c.error + "\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"font.qtext"});
+    }
+}
+
+// The shortest and longest character of each length is read: quoted as a
+// code where a font's codes reach, in a comment beyond.
+TEST(TextForm, ReadsUtf8CharactersOfEveryLength) {
+    const struct {
+        const char* character;
+        const char* code;
+        const char* before;
+    } cases[] = {
+        {"\x7F", "127", "126"},           {"\xC2\x80", "128", "127"},
+        {"\xDF\xBF", "2047", "2046"},     {"\xE0\xA0\x80", "2048", "2047"},
+        {"\xE2\x82\xAC", "8364", "8363"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        TempDir dir;
+        const std::string text = std::string("type linear # \xED\x9F\xBF \xEE\x80\x80 \xEF\xBF\xBF "
+                                             "\xF0\x90\x80\x80 \xF4\x8F\xBF\xBF\ncharacters '") +
+                                 c.character + "' to " + c.before + "\ngrid 8 6\n";
+        EXPECT_EQ(decompiled(dir, compiled(dir, text)),
+                  header_text("linear", (std::string(c.code) + " to " + c.before).c_str(), "8 6"));
+    }
+}
+
 TEST(TextForm, AnErrorLeavesAnExistingFontUntouched) {
     TempDir dir;
     const Bytes old = read_file(sample_font("digits-linear"));

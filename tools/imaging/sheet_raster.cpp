@@ -1,12 +1,20 @@
 #include "imaging/sheet_raster.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
+#include "driver/worker_pool.hpp"
+#include "imaging/coverage_mask.hpp"
 #include "imaging/freetype_library.hpp"
+#include "imaging/outline_buffer.hpp"
+#include "imaging/path_stroke.hpp"
 
 #include FT_OUTLINE_H
-#include FT_STROKER_H
 
 namespace quilmar::imaging {
 namespace {
@@ -15,12 +23,6 @@ using toolkit::Path;
 using toolkit::Point;
 using toolkit::Segment;
 using toolkit::Shape;
-
-void check(FT_Error error, const char* what) {
-    if (error != 0) {
-        throw std::runtime_error(std::string("FreeType cannot ") + what);
-    }
-}
 
 // Shape coordinates to FreeType's 26.6 pixels, whose y grows upwards from
 // the bottom of the picture.
@@ -41,75 +43,59 @@ class PixelMapping {
     int height_;
 };
 
-// An outline that FreeType allocated, freed with it.
-class OwnedOutline {
-  public:
-    OwnedOutline(FT_Library library, FT_UInt points, FT_Int contours) : library_(library) {
-        check(FT_Outline_New(library, points, contours, &outline), "make an outline");
+// The shape's paths in 26.6 pixels, for the stroker.
+PixelPath pixel_path(const Path& path, const PixelMapping& map) {
+    PixelPath pixels;
+    pixels.start = map(path.start);
+    pixels.closed = path.closed();
+    for (const Segment& segment : path.segments) {
+        PixelSegment& added = pixels.segments.emplace_back();
+        added.curve = segment.curve;
+        if (segment.curve) {
+            added.control1 = map(segment.control1);
+            added.control2 = map(segment.control2);
+        }
+        added.end = map(segment.end);
     }
-    ~OwnedOutline() { FT_Outline_Done(library_, &outline); }
-    OwnedOutline(const OwnedOutline&) = delete;
-    OwnedOutline& operator=(const OwnedOutline&) = delete;
+    return pixels;
+}
 
-    FT_Outline outline;
-
-  private:
-    FT_Library library_;
+// What one worker draws: its rows of the picture, with its own FreeType.
+struct Canvas {
+    FT_Library library;
+    GreyImage& image;
+    PictureRows rows;
 };
 
-// Blends the rasterizer's coverage spans in one grey onto the picture.
-struct SpanPainter {
-    GreyImage* image;
-    int grey;
-
-    static void paint(int y, int count, const FT_Span* spans, void* user) {
-        const auto* painter = static_cast<const SpanPainter*>(user);
-        GreyImage& image = *painter->image;
-        const int row = image.height - 1 - y;
-        if (row < 0 || row >= image.height) {
-            return;
-        }
-        for (int i = 0; i < count; ++i) {
-            for (int x = spans[i].x; x < spans[i].x + spans[i].len && x < image.width; ++x) {
-                uint8_t& pixel = image.at(x, row);
-                pixel = static_cast<uint8_t>(
-                    pixel + std::lround((painter->grey - pixel) * spans[i].coverage / 255.0));
-            }
-        }
-    }
-};
-
-void render(FT_Library library, FT_Outline& outline, GreyImage& image, uint8_t grey) {
-    SpanPainter painter{&image, grey};
-    FT_Raster_Params params{};
-    params.source = &outline;
-    params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-    params.gray_spans = &SpanPainter::paint;
-    params.user = &painter;
-    params.clip_box = {0, 0, image.width, image.height};
-    check(FT_Outline_Render(library, &outline, &params), "render an outline");
+void paint_outline(const Canvas& canvas, FT_Outline& outline, const Shape& shape) {
+    FT_BBox area;
+    FT_Outline_Get_CBox(&outline, &area);
+    CoverageMask mask(canvas.image, canvas.rows, area);
+    mask.add(canvas.library, outline);
+    mask.paint_onto(canvas.image, shape.grey);
 }
 
 // The paths as one outline, for filling: each contour FreeType closes by
 // itself, so a closed path leaves out its last point, the start again.
-void fill(FT_Library library, const Shape& shape, GreyImage& image) {
-    const PixelMapping map(shape.placement, image.height);
+void fill(const Canvas& canvas, const Shape& shape) {
+    const PixelMapping map(shape.placement, canvas.image.height);
     size_t point_count = 0;
     size_t contour_count = 0;
     for (const Path& path : shape.paths) {
         if (!path.segments.empty()) {
-            point_count += 1 + 3 * path.segments.size();
+            point_count += 1;
+            for (const Segment& segment : path.segments) {
+                point_count += segment.curve ? 3 : 1;
+            }
             ++contour_count;
         }
     }
-    if (point_count > FT_OUTLINE_POINTS_MAX) {
+    if (point_count > FT_OUTLINE_POINTS_MAX || contour_count > FT_OUTLINE_CONTOURS_MAX) {
         throw std::runtime_error("a glyph has too many points to fill");
     }
-    OwnedOutline owned(library, static_cast<FT_UInt>(point_count),
-                       static_cast<FT_Int>(contour_count));
-    FT_Outline& outline = owned.outline;
-    outline.n_points = 0;
-    outline.n_contours = 0;
+    OutlineBuffer buffer;
+    buffer.reserve(point_count, contour_count);
+    FT_Outline& outline = buffer.outline();
     const auto add = [&](Point p, char tag) {
         outline.points[outline.n_points] = map(p);
         outline.tags[outline.n_points] = tag;
@@ -132,94 +118,123 @@ void fill(FT_Library library, const Shape& shape, GreyImage& image) {
         }
         outline.contours[outline.n_contours++] = static_cast<short>(outline.n_points - 1);
     }
-    render(library, outline, image, shape.grey);
-}
-
-class OwnedStroker {
-  public:
-    explicit OwnedStroker(FT_Library library) {
-        check(FT_Stroker_New(library, &stroker), "make a stroker");
-    }
-    ~OwnedStroker() { FT_Stroker_Done(stroker); }
-    OwnedStroker(const OwnedStroker&) = delete;
-    OwnedStroker& operator=(const OwnedStroker&) = delete;
-
-    FT_Stroker stroker = nullptr;
-};
-
-// A path as a chain of lines and curves with round ends and joins; a path
-// that closes on itself is stroked as a closed loop. One path at a time
-// keeps each stroked outline within FreeType's outline size.
-void stroke_path(FT_Library library, const Path& path, const Shape& shape, GreyImage& image) {
-    const PixelMapping map(shape.placement, image.height);
-    OwnedStroker owned(library);
-    FT_Stroker stroker = owned.stroker;
-    FT_Stroker_Set(stroker, std::lround(shape.stroke_width * 32), FT_STROKER_LINECAP_ROUND,
-                   FT_STROKER_LINEJOIN_ROUND, 0);
-    FT_Vector start = map(path.start);
-    check(FT_Stroker_BeginSubPath(stroker, &start, !path.closed()), "stroke a path");
-    for (const Segment& segment : path.segments) {
-        FT_Vector end = map(segment.end);
-        if (segment.curve) {
-            FT_Vector c1 = map(segment.control1);
-            FT_Vector c2 = map(segment.control2);
-            check(FT_Stroker_CubicTo(stroker, &c1, &c2, &end), "stroke a curve");
-        } else {
-            check(FT_Stroker_LineTo(stroker, &end), "stroke a line");
-        }
-    }
-    check(FT_Stroker_EndSubPath(stroker), "stroke a path");
-    FT_UInt points = 0;
-    FT_UInt contours = 0;
-    check(FT_Stroker_GetCounts(stroker, &points, &contours), "stroke a path this long");
-    OwnedOutline owned_outline(library, points, static_cast<FT_Int>(contours));
-    FT_Outline& outline = owned_outline.outline;
-    outline.n_points = 0;
-    outline.n_contours = 0;
-    FT_Stroker_Export(stroker, &outline);
-    render(library, outline, image, shape.grey);
+    paint_outline(canvas, outline, shape);
 }
 
 // A path of one point is a dot as wide as the stroke: a circle of four
 // cubic arcs, each control point 0.5523 radii out along the tangent.
-void dot(FT_Library library, Point at, const Shape& shape, GreyImage& image) {
+void dot(const Canvas& canvas, Point at, const Shape& shape) {
     constexpr double KAPPA = 0.5523;
-    const FT_Vector centre = PixelMapping(shape.placement, image.height)(at);
+    const FT_Vector centre = PixelMapping(shape.placement, canvas.image.height)(at);
     const double r = shape.stroke_width * 32; // half the width, in 26.6
     const double k = KAPPA * r;
     const double offsets[12][2] = {{r, 0},  {r, k},   {k, r},   {0, r},  {-k, r}, {-r, k},
                                    {-r, 0}, {-r, -k}, {-k, -r}, {0, -r}, {k, -r}, {r, -k}};
-    OwnedOutline owned(library, 12, 1);
-    FT_Outline& outline = owned.outline;
+    OutlineBuffer buffer;
+    buffer.reserve(12, 1);
+    FT_Outline& outline = buffer.outline();
     for (int i = 0; i < 12; ++i) {
         outline.points[i] = {centre.x + std::lround(offsets[i][0]),
                              centre.y + std::lround(offsets[i][1])};
         outline.tags[i] = i % 3 == 0 ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CUBIC;
     }
+    outline.n_points = 12;
+    outline.n_contours = 1;
     outline.contours[0] = 11;
-    render(library, outline, image, shape.grey);
+    paint_outline(canvas, outline, shape);
 }
 
-void stroke(FT_Library library, const Shape& shape, GreyImage& image) {
+// Each path as a chain of lines and curves with round ends and joins; a
+// path that closes on itself is stroked as a closed loop.
+void stroke(const Canvas& canvas, const Shape& shape) {
+    const PixelMapping map(shape.placement, canvas.image.height);
+    PathStroker stroker(canvas.library, shape.stroke_width);
+    const auto half_width = static_cast<FT_Pos>(std::ceil(shape.stroke_width * 32));
     for (const Path& path : shape.paths) {
         if (path.segments.empty()) {
-            dot(library, path.start, shape, image);
-        } else {
-            stroke_path(library, path, shape, image);
+            dot(canvas, path.start, shape);
+            continue;
+        }
+        const PixelPath pixels = pixel_path(path, map);
+        FT_BBox area = control_box(pixels);
+        area.xMin -= half_width;
+        area.yMin -= half_width;
+        area.xMax += half_width;
+        area.yMax += half_width;
+        CoverageMask mask(canvas.image, canvas.rows, area);
+        if (!mask.empty()) {
+            stroker.stroke(pixels, mask);
+            mask.paint_onto(canvas.image, shape.grey);
         }
     }
 }
 
-} // namespace
-
-GreyImage rasterize_sheet(const toolkit::Sheet& sheet) {
-    const FreeTypeLibrary library;
-    GreyImage image(sheet.width, sheet.height, 255);
+void draw_rows(const Canvas& canvas, const toolkit::Sheet& sheet) {
     for (const Shape& shape : sheet.shapes) {
         if (shape.paint == toolkit::Paint::FILL) {
-            fill(library.get(), shape, image);
+            fill(canvas, shape);
         } else {
-            stroke(library.get(), shape, image);
+            stroke(canvas, shape);
+        }
+    }
+}
+
+// Below this many segments in a sheet a thread costs more than it saves.
+constexpr size_t SEGMENTS_PER_THREAD = 20000;
+// Bands of the picture that the threads take one by one: a few for each
+// thread, so that one with dense glyphs does not hold up the rest, but
+// none so thin that the same path is stroked in many of them.
+constexpr int BANDS_PER_THREAD = 4;
+constexpr int LEAST_BAND_ROWS = 64;
+
+unsigned threads_for(const toolkit::Sheet& sheet) {
+    size_t segments = 0;
+    for (const Shape& shape : sheet.shapes) {
+        for (const Path& path : shape.paths) {
+            segments += path.segments.size();
+        }
+    }
+    return static_cast<unsigned>(
+        std::clamp<size_t>(segments / SEGMENTS_PER_THREAD, 1, usable_processors()));
+}
+
+} // namespace
+
+// Each pixel of the picture lies in one band, and its band's worker draws
+// every shape of the sheet over it in the sheet's order, exactly as one
+// thread alone would: FreeType renders a row the same whichever other
+// rows it renders with it.
+GreyImage rasterize_sheet(const toolkit::Sheet& sheet) {
+    GreyImage image(sheet.width, sheet.height, 255);
+    WorkerPool pool(threads_for(sheet));
+    // One thread draws the picture whole, several share it out in bands.
+    const int bands = pool.threads() == 1
+                          ? 1
+                          : std::clamp(image.height / LEAST_BAND_ROWS, 1,
+                                       static_cast<int>(pool.threads()) * BANDS_PER_THREAD);
+    std::vector<std::optional<FreeTypeLibrary>> libraries(pool.threads());
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(bands));
+    std::atomic<int> drawn = 0;
+    const WorkerPool::Task draw_band = [&](unsigned worker, int32_t band) {
+        try {
+            if (!libraries[worker]) {
+                libraries[worker].emplace();
+            }
+            const PictureRows rows{static_cast<int>(int64_t{image.height} * band / bands),
+                                   static_cast<int>(int64_t{image.height} * (band + 1) / bands)};
+            draw_rows({libraries[worker]->get(), image, rows}, sheet);
+        } catch (...) {
+            failures[static_cast<size_t>(band)] = std::current_exception();
+        }
+        drawn.fetch_add(1);
+    };
+    pool.open(draw_band);
+    pool.ready_up_to(bands);
+    pool.help_until([&] { return drawn.load() == bands; });
+    pool.close();
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure);
         }
     }
     return image;

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "toolkit/utf8.hpp"
+
 namespace quilmar::toolkit {
 namespace {
-
-constexpr long LARGEST_CODE_POINT = 0x10FFFF;
 
 std::optional<long> digits_value(const std::string& digits, int base) {
     if (digits.empty() || digits.size() > 8) {
@@ -32,32 +32,11 @@ std::optional<long> utf8_character(const std::string& text) {
     if (text.empty()) {
         return std::nullopt;
     }
-    const auto lead = static_cast<unsigned char>(text[0]);
-    size_t length = 1;
-    long value = lead;
-    if (lead >= 0xF0 && lead < 0xF8) {
-        length = 4;
-        value = lead & 0x07;
-    } else if (lead >= 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-    } else if (lead >= 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0x80) {
+    const Utf8Character character = decode_utf8(text, 0);
+    if (!character.valid || character.length != text.size()) {
         return std::nullopt;
     }
-    if (text.size() != length) {
-        return std::nullopt;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[i]);
-        if ((next & 0xC0) != 0x80) {
-            return std::nullopt;
-        }
-        value = (value << 6) | (next & 0x3F);
-    }
-    return value <= LARGEST_CODE_POINT ? std::optional<long>(value) : std::nullopt;
+    return static_cast<long>(character.code);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/text_form.hpp"
+#include "toolkit/utf8.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -18,18 +19,40 @@ struct Token {
     int column = 0;
 };
 
-bool is_utf8_continuation(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+// "the byte 0xC1", "the bytes 0xE0 0x80": what stands where a UTF-8
+// character should.
+std::string bytes_named(const std::string& line, size_t at, size_t count) {
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string named = count == 1 ? "the byte" : "the bytes";
+    for (size_t i = at; i < at + count; ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        named += std::string(" 0x") + HEX[byte >> 4] + HEX[byte & 15];
+    }
+    return named;
 }
 
-// Columns count characters: every byte that does not continue a UTF-8
-// sequence.
-int column_of(const std::string& line, size_t at) {
+// Columns count characters, so each byte's column needs the line's UTF-8:
+// entry i is the column of byte i, the last entry the column just behind
+// the line. Throws TextError where the line is no UTF-8.
+std::vector<int> columns_of(const std::string& line, int line_number) {
+    std::vector<int> columns(line.size() + 1);
     int column = 1;
-    for (size_t i = 0; i < at && i < line.size(); ++i) {
-        column += is_utf8_continuation(line[i]) ? 0 : 1;
+    size_t at = 0;
+    while (at < line.size()) {
+        const Utf8Character character = decode_utf8(line, at);
+        if (!character.valid) {
+            throw TextError(line_number, column,
+                            "expected a UTF-8 character, found " +
+                                bytes_named(line, at, character.length));
+        }
+        for (size_t i = 0; i < character.length; ++i) {
+            columns[at + i] = column;
+        }
+        at += character.length;
+        ++column;
     }
-    return column;
+    columns[line.size()] = column;
+    return columns;
 }
 
 bool is_word_char(char c) {
@@ -41,7 +64,8 @@ bool is_number_char(char c) {
 
 class LineTokens {
   public:
-    LineTokens(const std::string& line, int line_number) : line_(line), number_(line_number) {
+    LineTokens(const std::string& line, int line_number)
+        : line_(line), number_(line_number), columns_(columns_of(line, line_number)) {
         split();
     }
 
@@ -54,12 +78,7 @@ class LineTokens {
 
   private:
     void split() {
-        // Each byte's column, counted once for the whole line.
-        std::vector<int> columns(line_.size() + 1, 1);
-        for (size_t i = 0; i < line_.size(); ++i) {
-            columns[i + 1] = columns[i] + (is_utf8_continuation(line_[i]) ? 0 : 1);
-        }
-        const auto column_at = [&](size_t at) { return columns[at]; };
+        const auto column_at = [&](size_t at) { return columns_[at]; };
         size_t at = 0;
         while (at < line_.size()) {
             const char c = line_[at];
@@ -93,10 +112,7 @@ class LineTokens {
                     ++at;
                 }
             } else {
-                ++at;
-                while (at < line_.size() && is_utf8_continuation(line_[at])) {
-                    ++at;
-                }
+                at += decode_utf8(line_, at).length;
             }
             token.text = line_.substr(start, at - start);
             token.column = column_at(start);
@@ -107,6 +123,7 @@ class LineTokens {
 
     const std::string& line_;
     int number_;
+    std::vector<int> columns_; // of each byte, and just behind the line
     std::vector<Token> tokens_;
     size_t next_ = 0;
     int end_column_ = 1;
@@ -204,7 +221,11 @@ class FontTextReader {
     }
 
   private:
-    int end_column() const { return column_of(lines_.back(), lines_.back().size()); }
+    // Every line has been read, and so found UTF-8, before the end.
+    int end_column() const {
+        const std::string& last = lines_.back();
+        return columns_of(last, static_cast<int>(lines_.size())).back();
+    }
 
     // The next line that holds a statement, or nullptr at the end.
     LineTokens* next_statement() {
