@@ -2,7 +2,9 @@
 // writes the result to OUT. Exit status 0 exactly when the new font is in
 // place, 1 after any fatal report (or a console that fails before that).
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/console.hpp"
@@ -10,6 +12,7 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "driver/standard_descriptors.hpp"
 #include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
 
 namespace {
 
@@ -47,9 +50,19 @@ bool answer_option(const std::vector<std::string>& args) {
     return false;
 }
 
+int report_resources_exhausted(int line) {
+    quilmar::print_fatal_report(
+        stdout, quilmar::FatalError(quilmar::msg::MEMORY_ALLOCATION, quilmar::QUILMAR, line));
+    std::fflush(stdout);
+    return 1;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+// Memory that runs out in the conversion is reported by it; what runs out
+// around it (the arguments, the console) is reported here, and a thread
+// that cannot be had anywhere is told the same way. Neither leaves a file.
+int main(int argc, char** argv) try {
     if (!quilmar::open_closed_standard_descriptors()) {
         return 1;
     }
@@ -61,7 +74,7 @@ int main(int argc, char** argv) {
     try {
         quilmar::run_conversion(args);
     } catch (const quilmar::FatalError& error) {
-        std::fputs(quilmar::fatal_report(error).c_str(), stdout);
+        quilmar::print_fatal_report(stdout, error);
         std::fflush(stdout);
         return 1;
     } catch (const quilmar::ConsoleFailure&) {
@@ -70,4 +83,8 @@ int main(int argc, char** argv) {
     // The font is in place: a console that fails now changes nothing.
     std::fflush(stdout);
     return 0;
+} catch (const std::bad_alloc&) {
+    return report_resources_exhausted(__LINE__);
+} catch (const std::system_error&) {
+    return report_resources_exhausted(__LINE__);
 }

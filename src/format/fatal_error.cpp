@@ -6,15 +6,8 @@ void fatal_error(const char* message, const char* module, int line) {
     throw FatalError(message, module, line);
 }
 
-std::string fatal_report(const FatalError& error) {
-    std::string report = "\n";
-    report += error.message;
-    report += "\nFile=\"";
-    report += error.module;
-    report += "\", Line=";
-    report += std::to_string(error.line);
-    report += "\n";
-    return report;
+void print_fatal_report(std::FILE* console, const FatalError& error) {
+    std::fprintf(console, "\n%s\nFile=\"%s\", Line=%d\n", error.message, error.module, error.line);
 }
 
 } // namespace quilmar

@@ -6,8 +6,8 @@
 // through this routine, so it lives at the bottom of the module graph.
 #pragma once
 
+#include <cstdio>
 #include <exception>
-#include <string>
 
 namespace quilmar {
 
@@ -29,7 +29,9 @@ struct FatalError : std::exception {
 // raising call's __LINE__.
 [[noreturn]] void fatal_error(const char* message, const char* module, int line);
 
-// The report as the console shows it: "\n<message>\nFile=\"<module>\", Line=<line>\n".
-std::string fatal_report(const FatalError& error);
+// Prints the report as the console shows it,
+// "\n<message>\nFile=\"<module>\", Line=<line>\n", without allocating: it
+// also reports that memory ran out.
+void print_fatal_report(std::FILE* console, const FatalError& error);
 
 } // namespace quilmar

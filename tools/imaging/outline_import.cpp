@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -57,36 +58,50 @@ Vec vec(const FT_Vector* v) {
     return {double(v->x), double(v->y)};
 }
 
+// The callbacks of FreeType's outline walk. An allocation that fails in
+// one does not unwind through FreeType's own code: the walk is stopped
+// there, and the failure raised again once it has returned.
 struct Decomposition {
     SourceGlyph glyph;
+    bool out_of_memory = false;
 
     Vec current() const {
         const SourceContour& contour = glyph.back();
         return contour.segments.empty() ? contour.start : contour.segments.back().end;
     }
-    static Decomposition& of(void* user) { return *static_cast<Decomposition*>(user); }
+    template <typename Step> static int step(void* user, const Step& add) {
+        Decomposition& d = *static_cast<Decomposition*>(user);
+        try {
+            add(d);
+            return 0;
+        } catch (const std::bad_alloc&) {
+            d.out_of_memory = true;
+            return FT_Err_Out_Of_Memory;
+        }
+    }
 
     static int move_to(const FT_Vector* to, void* user) {
-        of(user).glyph.push_back({vec(to), {}});
-        return 0;
+        return step(user, [&](Decomposition& d) { d.glyph.push_back({vec(to), {}}); });
     }
     static int line_to(const FT_Vector* to, void* user) {
-        of(user).glyph.back().segments.push_back({false, {}, {}, vec(to)});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            d.glyph.back().segments.push_back({false, {}, {}, vec(to)});
+        });
     }
     static int conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
-        Decomposition& d = of(user);
-        const Vec from = d.current();
-        const Vec c = vec(control);
-        const Vec end = vec(to);
-        d.glyph.back().segments.push_back(
-            {true, from + (2.0 / 3) * (c - from), end + (2.0 / 3) * (c - end), end});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            const Vec from = d.current();
+            const Vec c = vec(control);
+            const Vec end = vec(to);
+            d.glyph.back().segments.push_back(
+                {true, from + (2.0 / 3) * (c - from), end + (2.0 / 3) * (c - end), end});
+        });
     }
     static int cubic_to(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
                         void* user) {
-        of(user).glyph.back().segments.push_back({true, vec(control1), vec(control2), vec(to)});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            d.glyph.back().segments.push_back({true, vec(control1), vec(control2), vec(to)});
+        });
     }
 };
 
@@ -161,7 +176,11 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
                                  .shift = 0,
                                  .delta = 0};
     Decomposition decomposition;
-    if (FT_Outline_Decompose(&outline, &funcs, &decomposition) != 0) {
+    const FT_Error walked = FT_Outline_Decompose(&outline, &funcs, &decomposition);
+    if (decomposition.out_of_memory) {
+        throw std::bad_alloc();
+    }
+    if (walked != 0) {
         throw std::runtime_error(source + ": the outline of character " + std::to_string(code) +
                                  " cannot be read");
     }
