@@ -9,6 +9,7 @@
 
 #include "driver/interrupt_cleanup.hpp"
 #include "driver/standard_descriptors.hpp"
+#include "font/before_main.hpp"
 #include "font/check_command.hpp"
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
@@ -73,6 +74,7 @@ bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
 // its temporary outputs are removed by their owners on the way. The
 // report itself allocates nothing.
 int main(int argc, char** argv) try {
+    quilmar::font::main_has_begun();
     // Before anything is opened, so that no file lands on 0, 1 or 2.
     if (!quilmar::open_closed_standard_descriptors()) {
         return quilmar::font::EXIT_PROBLEM;
