@@ -10,6 +10,7 @@
 #include "driver/console.hpp"
 #include "driver/conversion.hpp"
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/stack_depth.hpp"
 #include "driver/standard_descriptors.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
@@ -65,6 +66,9 @@ int report_resources_exhausted(int line) {
 int main(int argc, char** argv) try {
     if (!quilmar::open_closed_standard_descriptors()) {
         return 1;
+    }
+    if (!quilmar::reserve_stack_depth()) {
+        return report_resources_exhausted(__LINE__);
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (answer_option(args)) {

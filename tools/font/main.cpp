@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/stack_depth.hpp"
 #include "driver/standard_descriptors.hpp"
 #include "font/before_main.hpp"
 #include "font/check_command.hpp"
@@ -77,6 +78,10 @@ int main(int argc, char** argv) try {
     quilmar::font::main_has_begun();
     // Before anything is opened, so that no file lands on 0, 1 or 2.
     if (!quilmar::open_closed_standard_descriptors()) {
+        return quilmar::font::EXIT_PROBLEM;
+    }
+    if (!quilmar::reserve_stack_depth()) {
+        std::fputs("quilmar-font: out of memory\n", stderr);
         return quilmar::font::EXIT_PROBLEM;
     }
     CLI::App app{"Inspect, check, edit, convert, import and render quilmar fonts.", "quilmar-font"};

@@ -122,6 +122,9 @@ class Face {
         const FT_Error error = FT_New_Face(library, path.c_str(), 0, &face_);
         if (error != 0) {
             face_ = nullptr;
+            if (error == FT_Err_Out_Of_Memory) {
+                throw std::bad_alloc();
+            }
             throw std::runtime_error("cannot open " + path + " as a font: " + reason(error));
         }
     }
@@ -153,9 +156,12 @@ SourceGlyph load_glyph(FT_Face face, int32_t code, const std::string& source, Ex
     if (index == 0) {
         return {};
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
-            0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    const FT_Error error =
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (error == FT_Err_Out_Of_Memory) {
+        throw std::bad_alloc();
+    }
+    if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         throw std::runtime_error(source + " holds no outline for character " +
                                  std::to_string(code));
     }

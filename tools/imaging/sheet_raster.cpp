@@ -1,6 +1,7 @@
 #include "imaging/sheet_raster.hpp"
 
 #include <cmath>
+#include <new>
 #include <stdexcept>
 
 #include "imaging/freetype_library.hpp"
@@ -16,7 +17,11 @@ using toolkit::Point;
 using toolkit::Segment;
 using toolkit::Shape;
 
+// Memory that FreeType finds none of is memory that ran out, as anywhere.
 void check(FT_Error error, const char* what) {
+    if (error == FT_Err_Out_Of_Memory) {
+        throw std::bad_alloc();
+    }
     if (error != 0) {
         throw std::runtime_error(std::string("FreeType cannot ") + what);
     }
