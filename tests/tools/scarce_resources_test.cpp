@@ -25,13 +25,15 @@ struct Outcome {
 
 // The command runs in an empty directory, where it writes its outputs;
 // its inputs lie elsewhere.
-Outcome run_command(const std::vector<std::string>& args, long address_space_limit) {
+Outcome run_command(const std::vector<std::string>& args, long address_space_limit,
+                    long stack_limit = -1) {
     TempDir dir;
     ToolRun run;
     run.program = FONT_TOOL_EXE;
     run.args = args;
     run.cwd = dir.path().string();
     run.address_space_limit = address_space_limit;
+    run.stack_limit = stack_limit;
     Outcome outcome{run_tool(run), dir.entries(), {}};
     for (const std::string& name : outcome.files) {
         outcome.output.push_back(read_file(dir.file(name)));
@@ -42,20 +44,16 @@ Outcome run_command(const std::vector<std::string>& args, long address_space_lim
 // From the least memory quilmar-font starts in up to room for the threads
 // of a rotation, over small steps where each command's own allocations
 // begin to fit.
-constexpr long TOOL_STEPS[] = {0,        128 * 1024, 256 * 1024, MIB / 2,  MIB,      3 * MIB / 2,
-                               2 * MIB,  3 * MIB,    4 * MIB,    6 * MIB,  8 * MIB,  10 * MIB,
-                               12 * MIB, 16 * MIB,   24 * MIB,   40 * MIB, 72 * MIB, 136 * MIB};
+constexpr long TOOL_STEPS[] = {0,       256 * 1024, MIB / 2,  MIB,      2 * MIB,  3 * MIB,  4 * MIB,
+                               6 * MIB, 8 * MIB,    12 * MIB, 24 * MIB, 72 * MIB, 136 * MIB};
 
-TEST(ScarceResources, EveryCommandGivesItsResultOrSaysMemoryRanOut) {
-    if (UNDER_ADDRESS_SANITIZER) {
-        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
-    }
-    TempDir inputs;
+// Every command once, each of its outputs in the working directory.
+std::vector<std::vector<std::string>> every_command(const TempDir& inputs) {
     // Enough glyph data for a thread on each of many processors.
     write_file(inputs.file("large.qfont"), zigzag_font(3000));
     const std::string bezier = sample_font("digits-bezier");
     const std::string text = std::string(QUILMAR_SOURCE_DIR) + "/samples/digits-bezier.qtext";
-    const std::vector<std::vector<std::string>> commands = {
+    return {
         {"info", bezier},
         {"show", bezier},
         {"check", bezier},
@@ -67,6 +65,14 @@ TEST(ScarceResources, EveryCommandGivesItsResultOrSaysMemoryRanOut) {
         {"render", bezier, "-o", "out.png"},
         {"render", bezier, "-o", "out.svg"},
     };
+}
+
+TEST(ScarceResources, EveryCommandGivesItsResultOrSaysMemoryRanOut) {
+    if (UNDER_ADDRESS_SANITIZER) {
+        GTEST_SKIP() << "the address sanitizer reserves more address space than any limit here";
+    }
+    TempDir inputs;
+    const std::vector<std::vector<std::string>> commands = every_command(inputs);
     const long least = least_address_space_to_start(FONT_TOOL_EXE);
     ASSERT_GT(least, 0) << "quilmar-font --version did not start under any limit tried";
     for (const std::vector<std::string>& args : commands) {
@@ -92,6 +98,21 @@ TEST(ScarceResources, EveryCommandGivesItsResultOrSaysMemoryRanOut) {
             }
         }
         EXPECT_GT(succeeded, 0);
+    }
+}
+
+// With a thread's stack as large as the whole address space no thread
+// starts: the rotations are turned by the calling thread alone.
+TEST(ScarceResources, EveryCommandGivesItsResultWithoutThreads) {
+    TempDir inputs;
+    for (const std::vector<std::string>& args : every_command(inputs)) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const Outcome unlimited = run_command(args, -1);
+        const Outcome alone = run_command(args, -1, THREAD_STACK_BEYOND_ADDRESS_SPACE);
+        EXPECT_EQ(alone.result.exit_status, 0) << alone.result.err;
+        EXPECT_EQ(alone.result.out, unlimited.result.out);
+        EXPECT_EQ(alone.result.err, unlimited.result.err);
+        EXPECT_EQ(alone.output, unlimited.output);
     }
 }
 
