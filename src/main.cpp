@@ -60,9 +60,11 @@ int report_resources_exhausted(int line) {
 
 } // namespace
 
-// Memory that runs out in the conversion is reported by it; what runs out
-// around it (the arguments, the console) is reported here, and a thread
-// that cannot be had anywhere is told the same way. Neither leaves a file.
+// Memory that runs out in the conversion is reported by the conversion;
+// the same report is printed here for memory that runs out around it (the
+// stack's depth, the arguments) and for a thread that the standard library
+// could not start where nothing goes on without it. The temporary output,
+// if any, is removed by its owner as the exception passes.
 int main(int argc, char** argv) try {
     if (!quilmar::open_closed_standard_descriptors()) {
         return 1;
