@@ -2,14 +2,18 @@
 // writes the result to OUT. Exit status 0 exactly when the new font is in
 // place, 1 after any fatal report (or a console that fails before that).
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "driver/console.hpp"
 #include "driver/conversion.hpp"
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/stack_depth.hpp"
 #include "driver/standard_descriptors.hpp"
 #include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
 
 namespace {
 
@@ -50,11 +54,26 @@ bool answer_option(const std::vector<std::string>& args) {
     return false;
 }
 
+int report_resources_exhausted(int line) {
+    quilmar::print_fatal_report(
+        stdout, quilmar::FatalError(quilmar::msg::MEMORY_ALLOCATION, quilmar::QUILMAR, line));
+    std::fflush(stdout);
+    return 1;
+}
+
 } // namespace
 
-int main(int argc, char** argv) {
+// Memory that runs out in the conversion is reported by the conversion;
+// the same report is printed here for memory that runs out around it (the
+// stack's depth, the arguments) and for a thread that the standard library
+// could not start where nothing goes on without it. The temporary output,
+// if any, is removed by its owner as the exception passes.
+int main(int argc, char** argv) try {
     if (!quilmar::open_closed_standard_descriptors()) {
         return 1;
+    }
+    if (!quilmar::reserve_stack_depth()) {
+        return report_resources_exhausted(__LINE__);
     }
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (answer_option(args)) {
@@ -64,9 +83,9 @@ int main(int argc, char** argv) {
     try {
         quilmar::run_conversion(args);
     } catch (const quilmar::FatalError& error) {
-        std::fputs(quilmar::fatal_report(error).c_str(), stdout);
+        quilmar::print_fatal_report(stdout, error);
         std::fflush(stdout);
-        std::fputs(quilmar::fatal_reason(error, "quilmar").c_str(), stderr);
+        quilmar::print_fatal_reason(stderr, error, "quilmar");
         return 1;
     } catch (const quilmar::ConsoleFailure&) {
         return 1;
@@ -74,4 +93,8 @@ int main(int argc, char** argv) {
     // The font is in place: a console that fails now changes nothing.
     std::fflush(stdout);
     return 0;
+} catch (const std::bad_alloc&) {
+    return report_resources_exhausted(__LINE__);
+} catch (const std::system_error&) {
+    return report_resources_exhausted(__LINE__);
 }

@@ -1,7 +1,9 @@
 #include "driver/batch_conversion.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <new>
 
 #include "driver/completion.hpp"
 #include "driver/glyph_batches.hpp"
@@ -37,10 +39,12 @@ void start_turn(RunState& state, const BatchConversion& job, int turn) {
     write_output_frame(state);
 }
 
-} // namespace
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
-bool run_batch_conversion(const BatchConversion& job) {
-    std::FILE* carried = nullptr; // the font between two turns
+bool run_turns(const BatchConversion& job) {
+    std::unique_ptr<std::FILE, CloseFile> carried; // the font between two turns
     bool checksums_agree = true;
     for (int turn = 1; turn <= job.turns; ++turn) {
         auto state = std::make_unique<RunState>();
@@ -53,7 +57,7 @@ bool run_batch_conversion(const BatchConversion& job) {
                                  errno);
             }
         } else {
-            state->input.adopt(carried);
+            state->input.adopt(carried.release());
         }
         start_turn(*state, job, turn);
         GlyphBatches batches(*state);
@@ -66,13 +70,25 @@ bool run_batch_conversion(const BatchConversion& job) {
             complete_output(*state);
         } else {
             write_offset_table(*state);
-            carried = state->output.release();
+            carried.reset(state->output.release());
         }
         if (turn == 1) {
             checksums_agree = (state->input_checksum & CHECKSUM_MASK) == state->stored_checksum;
         }
     }
     return checksums_agree;
+}
+
+} // namespace
+
+// As in the conversion, an allocation that fails ends the run once
+// everything it held is given back.
+bool run_batch_conversion(const BatchConversion& job) {
+    try {
+        return run_turns(job);
+    } catch (const std::bad_alloc&) {
+        fatal_error(msg::MEMORY_ALLOCATION, QUILMAR, __LINE__);
+    }
 }
 
 } // namespace quilmar

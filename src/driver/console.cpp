@@ -16,7 +16,7 @@ const char* font_type_description(FontType font_type) {
 
 } // namespace
 
-void print(const std::string& text) {
+void print(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -70,7 +70,9 @@ void print_progress(int32_t char_code) {
 }
 
 void print_success(const std::string& output_name) {
-    print("File \"" + output_name + "\" successfully generated.           \n");
+    print("File \"");
+    print(output_name);
+    print("\" successfully generated.           \n");
 }
 
 } // namespace quilmar

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "format/font_file.hpp"
 
@@ -16,7 +17,9 @@ inline constexpr const char* SCANNING_TITLE = "Scanning character no: ";
 inline constexpr const char* PROCESSING_TITLE = "\rProcessing character no: ";
 inline constexpr const char* CHECKSUM_WARNING = "\nWarning : check-sums do not agree !\n";
 
-void print(const std::string& text);
+// Allocates nothing, so that what is printed after the commit cannot fail
+// for want of memory.
+void print(std::string_view text);
 void flush_console();
 
 // The console did not take everything printed to it. There is nowhere to

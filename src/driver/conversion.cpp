@@ -1,6 +1,7 @@
 #include "driver/conversion.hpp"
 
 #include <memory>
+#include <new>
 
 #include "driver/completion.hpp"
 #include "driver/glyph_batches.hpp"
@@ -9,10 +10,14 @@
 #include "driver/scanning_pass.hpp"
 #include "driver/startup.hpp"
 #include "driver/writing_pass.hpp"
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
 
 namespace quilmar {
 
-void run_conversion(const std::vector<std::string>& args) {
+namespace {
+
+void convert(const std::vector<std::string>& args) {
     auto state = std::make_unique<RunState>();
     start_up(*state, args);
     GlyphBatches batches(*state);
@@ -20,6 +25,19 @@ void run_conversion(const std::vector<std::string>& args) {
     run_scanning_pass(*state, batches, progress);
     run_writing_pass(*state, batches, progress);
     complete_output(*state);
+}
+
+} // namespace
+
+// An allocation that fails ends the run once everything the run held is
+// given back, its temporary output removed; nothing after the commit
+// allocates, so the report always leaves the output as it was.
+void run_conversion(const std::vector<std::string>& args) {
+    try {
+        convert(args);
+    } catch (const std::bad_alloc&) {
+        fatal_error(msg::MEMORY_ALLOCATION, QUILMAR, __LINE__);
+    }
 }
 
 } // namespace quilmar

@@ -1,8 +1,10 @@
 #include "driver/glyph_batches.hpp"
 
 #include <algorithm>
+#include <new>
 
 #include "driver/glyph_reading.hpp"
+#include "driver/spare_memory.hpp"
 #include "driver/stream_hash.hpp"
 
 namespace quilmar {
@@ -38,25 +40,48 @@ template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
 
 } // namespace
 
-GlyphBatches::GlyphBatches(const RunState& state)
-    : buffers_(new TurnBuffers[threads_for(state)]),
-      hash_shares_(new HashShare[threads_for(state)]), pool_(threads_for(state)) {
-    batches_under_way_ = pool_.threads() > 1 ? BATCHES_UNDER_WAY : 1;
+// The one batch that every run needs comes first. The threads and the
+// batches that keep them busy only take the memory beyond what the rest of
+// the run needs; without it the run goes on with fewer of them, down to
+// the caller alone with one batch.
+GlyphBatches::GlyphBatches(const RunState& state) {
+    const int32_t glyphs = state.header.glyph_count();
+    if (!batches_[0].allocate(glyphs)) {
+        throw std::bad_alloc();
+    }
+    const SpareMemory spare;
+    const unsigned wanted = spare.held() ? threads_for(state) : 1;
+    buffers_.reset(new (std::nothrow) TurnBuffers[wanted]);
+    hash_shares_.reset(new (std::nothrow) HashShare[wanted]);
+    if (!buffers_ || !hash_shares_) {
+        buffers_.reset(new TurnBuffers[1]);
+        hash_shares_.reset(new HashShare[1]);
+    } else {
+        pool_.start(wanted);
+    }
     // A font of few glyphs gets batches of its own size.
-    for (int b = 0; b < batches_under_way_; ++b) {
-        batches_[b].allocate(state.header.glyph_count());
+    while (pool_.threads() > 1 && batches_under_way_ < BATCHES_UNDER_WAY &&
+           batches_[batches_under_way_].allocate(glyphs)) {
+        ++batches_under_way_;
     }
 }
 
-void GlyphBatches::Batch::allocate(int32_t glyphs) {
+// False when the memory cannot be had.
+bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     const auto slots_used = static_cast<size_t>(std::clamp(glyphs, 0, BATCH_GLYPHS));
     // The last glyph may begin just below the limit.
-    coded.reset(new uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
-                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
-    out.reset(new uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
+    coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
+                                                    BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
+    out.reset(new (std::nothrow) uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
+    if (!coded || !out) {
+        coded.reset();
+        out.reset();
+        return false;
+    }
     for (size_t i = 0; i < slots_used; ++i) {
         slots[i].out = out.get() + i * OUTPUT_SLOT_SIZE;
     }
+    return true;
 }
 
 // The glyphs of one batch, in order and packed one after the other. While

@@ -65,7 +65,8 @@ class GlyphBatches {
 
     // Threads for the run: one per usable processor, but none beyond the
     // first for a font too small to gain from them, and one batch under
-    // way for a run of one thread.
+    // way for a run of one thread. Threads and batches that find no memory
+    // are left out; std::bad_alloc when not even one batch fits.
     explicit GlyphBatches(const RunState& state);
 
     unsigned threads() const { return pool_.threads(); }
@@ -79,7 +80,7 @@ class GlyphBatches {
   private:
     struct Batch {
         // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
-        void allocate(int32_t glyphs);
+        bool allocate(int32_t glyphs);
         std::unique_ptr<uint8_t[]> coded;
         std::unique_ptr<uint8_t[]> out;
         GlyphSlot slots[BATCH_GLYPHS];
@@ -125,7 +126,7 @@ class GlyphBatches {
     // The input's descriptor, taken before the threads start, for their
     // reads.
     int input_fd_ = -1;
-    int batches_under_way_ = 1;
+    int batches_under_way_ = 1; // with threads, as many as find memory
     // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
     // s is in the pool's item b * BATCH_ITEMS + s / GLYPHS_PER_ITEM.
     Batch batches_[BATCHES_UNDER_WAY];

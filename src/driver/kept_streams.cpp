@@ -1,20 +1,30 @@
 #include "driver/kept_streams.hpp"
 
 #include <cstring>
+#include <new>
+
+#include "driver/spare_memory.hpp"
 
 namespace quilmar {
 
 void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
     budget_ = threads == 1 ? KEPT_BYTES_ALONE : threads == 2 ? KEPT_BYTES_OF_TWO : 0;
     used_.store(0);
+    bytes_.reset();
+    entries_.reset();
     if (budget_ == 0) {
-        bytes_.reset();
-        entries_.reset();
         return;
     }
     // Left uninitialised, so that untouched pages take no memory.
-    bytes_.reset(new uint8_t[budget_]);
-    entries_.reset(new Entry[static_cast<size_t>(glyph_count)]);
+    bytes_.reset(new (std::nothrow) uint8_t[budget_]);
+    entries_.reset(new (std::nothrow) Entry[static_cast<size_t>(glyph_count)]);
+    // Without the memory, or without room beside it for the rest of the
+    // run, nothing is kept: the writing pass turns every glyph again.
+    if (!bytes_ || !entries_ || !SpareMemory().held()) {
+        budget_ = 0;
+        bytes_.reset();
+        entries_.reset();
+    }
 }
 
 void KeptStreams::keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {

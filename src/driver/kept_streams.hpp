@@ -29,7 +29,8 @@ class KeptStreams {
     };
 
     // Room for the streams of a font of glyph_count glyphs, for a run of
-    // `threads` threads; none kept yet.
+    // `threads` threads; none kept yet. A budget that finds no memory is
+    // none: nothing is kept.
     void prepare(int32_t glyph_count, unsigned threads);
 
     // Keeps glyph k's stream if the budget still has room for it. Any

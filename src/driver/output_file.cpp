@@ -7,6 +7,7 @@
 #include <new>
 #include <stdlib.h>
 #include <unistd.h>
+#include <utility>
 
 #include "driver/interrupt_cleanup.hpp"
 #include "driver/unnamed_temporary_file.hpp"
@@ -135,7 +136,9 @@ void OutputFile::create_beside(const struct stat* replaced) {
     if (fd < 0) {
         cannot_open(__LINE__, name_);
     }
-    temp_path_ = pattern;
+    // Moved, not copied: a copy could fail for want of memory with the file
+    // made and no name to remove it by.
+    temp_path_ = std::move(pattern);
     register_temporary_file(temp_path_.c_str());
     // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
     if (replaced != nullptr) {

@@ -47,11 +47,7 @@ bool name_exists(const std::string& name) {
 }
 
 void allocate_offset_table(RunState& state) {
-    try {
-        state.offsets.assign(static_cast<size_t>(state.header.offset_entry_count()), 0);
-    } catch (const std::bad_alloc&) {
-        fatal_error(msg::OFFSET_TABLE_ALLOCATION, QUILMAR, __LINE__);
-    }
+    state.offsets.assign(static_cast<size_t>(state.header.offset_entry_count()), 0);
 }
 
 void read_offset_table(RunState& state) {

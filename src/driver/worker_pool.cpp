@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <climits>
+#include <new>
 #include <sched.h>
+#include <system_error>
 
 #include "driver/signals_held_back.hpp"
 
@@ -37,18 +39,24 @@ unsigned usable_processors() {
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-// The pool's threads start with every signal blocked.
-WorkerPool::WorkerPool(unsigned threads) {
-    if (threads <= 1) {
+// The pool's threads start with every signal blocked. A thread that fails
+// to start leaves the pool as it was, so the threads already running stay
+// and take their share.
+void WorkerPool::start(unsigned threads) {
+    if (threads <= 1 || !workers_.empty()) {
         return;
     }
     const SignalsHeldBack held_back;
     try {
+        workers_.reserve(threads - 1);
         for (unsigned worker = 1; worker < threads; ++worker) {
             workers_.emplace_back([this, worker] { work_loop(worker); });
         }
     } catch (const std::system_error&) {
-        // Fewer threads than asked for only make the run slower.
+        // No thread, or no stack for one, left to have: fewer threads
+        // only make the run slower.
+    } catch (const std::bad_alloc&) {
+        // No memory to hand another thread its work: the same.
     }
 }
 

@@ -26,10 +26,17 @@ class WorkerPool {
     // the pool's own threads. Tasks must not throw.
     using Task = std::function<void(unsigned worker, int32_t item)>;
 
-    explicit WorkerPool(unsigned threads);
+    // The caller alone, until start().
+    WorkerPool() = default;
+    explicit WorkerPool(unsigned threads) { start(threads); }
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
+
+    // Starts up to threads - 1 threads of the pool's own, once. Those that
+    // cannot start, for want of memory or of threads, are left out: the run
+    // goes on with the threads that did, down to the caller alone.
+    void start(unsigned threads);
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 

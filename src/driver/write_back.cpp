@@ -1,6 +1,7 @@
 #include "driver/write_back.hpp"
 
 #include <fcntl.h>
+#include <new>
 #include <system_error>
 #include <unistd.h>
 
@@ -46,9 +47,15 @@ void WriteBack::start_syncer(int fd) {
     try {
         syncer_ = std::thread([this] { sync_loop(); });
     } catch (const std::system_error&) {
-        ::close(fd_);
-        fd_ = -1;
+        give_up_syncer(); // no thread, or no stack for one, left to have
+    } catch (const std::bad_alloc&) {
+        give_up_syncer(); // no memory to hand the thread its work
     }
+}
+
+void WriteBack::give_up_syncer() {
+    ::close(fd_);
+    fd_ = -1;
 }
 
 // One sync at a time; whatever is asked for meanwhile is covered by the

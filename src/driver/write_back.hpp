@@ -32,6 +32,7 @@ class WriteBack {
 
   private:
     void start_syncer(int fd);
+    void give_up_syncer();
     void sync_loop();
 
     int fd_ = -1; // the syncs' own descriptor

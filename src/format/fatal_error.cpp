@@ -1,6 +1,7 @@
 #include "format/fatal_error.hpp"
 
 #include <cstring>
+#include <new>
 
 namespace quilmar {
 
@@ -11,30 +12,26 @@ void fatal_error(const char* message, const char* module, int line) {
 void fatal_file_error(const char* message, const char* module, int line, const std::string& name,
                       int system_error) {
     FatalError error(message, module, line);
-    error.system_error = system_error;
     if (system_error != 0) {
-        error.file = name;
+        // Without room for the name the report goes without its reason.
+        try {
+            error.file = name;
+            error.system_error = system_error;
+        } catch (const std::bad_alloc&) {
+        }
     }
     throw error;
 }
 
-std::string fatal_report(const FatalError& error) {
-    std::string report = "\n";
-    report += error.message;
-    report += "\nFile=\"";
-    report += error.module;
-    report += "\", Line=";
-    report += std::to_string(error.line);
-    report += "\n";
-    return report;
+void print_fatal_report(std::FILE* console, const FatalError& error) {
+    std::fprintf(console, "\n%s\nFile=\"%s\", Line=%d\n", error.message, error.module, error.line);
 }
 
-std::string fatal_reason(const FatalError& error, const char* program) {
-    if (error.system_error == 0 || error.file.empty()) {
-        return {};
+void print_fatal_reason(std::FILE* console, const FatalError& error, const char* program) {
+    if (error.system_error != 0 && !error.file.empty()) {
+        std::fprintf(console, "%s: %s: %s\n", program, error.file.c_str(),
+                     std::strerror(error.system_error));
     }
-    return std::string(program) + ": " + error.file + ": " + std::strerror(error.system_error) +
-           "\n";
 }
 
 std::string message_with_reason(const FatalError& error) {

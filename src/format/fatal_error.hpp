@@ -6,6 +6,7 @@
 // through this routine, so it lives at the bottom of the module graph.
 #pragma once
 
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -38,12 +39,14 @@ struct FatalError : std::exception {
 [[noreturn]] void fatal_file_error(const char* message, const char* module, int line,
                                    const std::string& name, int system_error);
 
-// The report as the console shows it: "\n<message>\nFile=\"<module>\", Line=<line>\n".
-std::string fatal_report(const FatalError& error);
+// Prints the report as the console shows it,
+// "\n<message>\nFile=\"<module>\", Line=<line>\n", without allocating: it
+// also reports that memory ran out.
+void print_fatal_report(std::FILE* console, const FatalError& error);
 
-// The system's reason, for standard error: "<program>: <name>: <reason>\n",
-// the name shown escaped; empty when the report has no such cause.
-std::string fatal_reason(const FatalError& error, const char* program);
+// Prints the system's reason, "<program>: <name>: <reason>\n", when the
+// report has one; without allocating, as the report.
+void print_fatal_reason(std::FILE* console, const FatalError& error, const char* program);
 
 // The message, and the system's reason after it in parentheses where there
 // is one: for programs that report in one line of their own.

@@ -14,7 +14,9 @@ inline constexpr const char* ABORT = "Abort!";
 inline constexpr const char* CANNOT_OPEN_OUTPUT = "Cannot open output file!";
 inline constexpr const char* CANNOT_SETUP_OUTPUT_BUFFER = "Cannot setup output file buffer!";
 inline constexpr const char* CANNOT_WRITE_OUTPUT = "Cannot write output file!";
-inline constexpr const char* OFFSET_TABLE_ALLOCATION = "Memory allocation error.";
+// Any allocation the run cannot do without (the offset table, a batch, a
+// table of the code, a name).
+inline constexpr const char* MEMORY_ALLOCATION = "Memory allocation error.";
 
 // Module QUILMAR: the two passes and completion.
 inline constexpr const char* DATA_TOO_LONG = "Data too long";

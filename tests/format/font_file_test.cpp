@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "format/fatal_error.hpp"
 #include "format/font_file.hpp"
 
@@ -58,7 +62,15 @@ TEST(FatalError, ReportNamesMessageModuleAndLine) {
     try {
         fatal_error("Data too long", QUILMAR, 42);
     } catch (const FatalError& error) {
-        EXPECT_EQ(fatal_report(error), "\nData too long\nFile=\"QUILMAR\", Line=42\n");
+        char* printed = nullptr;
+        size_t printed_size = 0;
+        std::FILE* console = open_memstream(&printed, &printed_size);
+        ASSERT_NE(console, nullptr);
+        print_fatal_report(console, error);
+        std::fclose(console);
+        const std::string report(printed, printed_size);
+        std::free(printed);
+        EXPECT_EQ(report, "\nData too long\nFile=\"QUILMAR\", Line=42\n");
         return;
     }
     FAIL() << "fatal_error returned";

@@ -56,6 +56,17 @@ Terminal open_terminal() {
     return t;
 }
 
+// Soft and hard limit alike, so that the tool cannot raise it again.
+template <typename Resource> void limit_to(Resource resource, long value) {
+    if (value < 0) {
+        return;
+    }
+    const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    if (setrlimit(resource, &limit) != 0) {
+        _exit(126);
+    }
+}
+
 [[noreturn]] void exec_child(const ToolRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
                              const Terminal* terminal) {
     setsid();
@@ -71,11 +82,10 @@ Terminal open_terminal() {
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) {
         _exit(126);
     }
-    if (run.file_size_limit >= 0) {
-        const rlimit limit{static_cast<rlim_t>(run.file_size_limit),
-                           static_cast<rlim_t>(run.file_size_limit)};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
+    limit_to(RLIMIT_FSIZE, run.file_size_limit);
+    limit_to(RLIMIT_AS, run.address_space_limit);
+    limit_to(RLIMIT_STACK, run.stack_limit);
+    limit_to(RLIMIT_NPROC, run.process_limit);
     if (run.processors > 0) {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);

@@ -20,10 +20,13 @@ struct ToolRun {
     std::function<void()> when_stalled{}; // ... this runs once the tool is blocked,
     std::string keys{};                   // ... these are typed at the terminal,
     int signal = 0;                       // ... and then this signal is sent, if any,
-    bool close_output = false; // ... or standard output closed, as by a reader that quits
-    long file_size_limit = -1; // RLIMIT_FSIZE in bytes, -1 for none
-    int processors = 0;        // runs on the first n usable processors only; 0 for all
-    std::string program{};     // empty for the quilmar executable
+    bool close_output = false;     // ... or standard output closed, as by a reader that quits
+    long file_size_limit = -1;     // RLIMIT_FSIZE in bytes, -1 for none
+    long address_space_limit = -1; // RLIMIT_AS in bytes, -1 for none
+    long stack_limit = -1;   // RLIMIT_STACK in bytes, also each new thread's stack; -1 for none
+    long process_limit = -1; // RLIMIT_NPROC, threads included (root is exempt); -1 for none
+    int processors = 0;      // runs on the first n usable processors only; 0 for all
+    std::string program{};   // empty for the quilmar executable
 };
 
 struct ToolResult {

@@ -1,11 +1,16 @@
 // quilmar-font COMMAND ...: the companion tool for quilmar fonts. Results
 // go to standard output and problems to standard error; exit status 0 on
 // success, 1 on a problem found or a failure, 2 on bad usage.
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "driver/interrupt_cleanup.hpp"
+#include "driver/stack_depth.hpp"
 #include "driver/standard_descriptors.hpp"
+#include "font/before_main.hpp"
 #include "font/check_command.hpp"
 #include "font/command.hpp"
 #include "font/compile_command.hpp"
@@ -69,9 +74,17 @@ bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+// Memory or a thread that runs out anywhere ends the command here, once
+// its temporary outputs are removed by their owners on the way. The
+// report itself allocates nothing.
+int main(int argc, char** argv) try {
+    quilmar::font::main_has_begun();
     // Before anything is opened, so that no file lands on 0, 1 or 2.
     if (!quilmar::open_closed_standard_descriptors()) {
+        return quilmar::font::EXIT_PROBLEM;
+    }
+    if (!quilmar::reserve_stack_depth()) {
+        std::fputs("quilmar-font: out of memory\n", stderr);
         return quilmar::font::EXIT_PROBLEM;
     }
     CLI::App app{"Inspect, check, edit, convert, import and render quilmar fonts.", "quilmar-font"};
@@ -107,4 +120,16 @@ int main(int argc, char** argv) {
         return status == 0 ? quilmar::font::EXIT_DONE : quilmar::font::EXIT_USAGE;
     }
     return chosen();
+} catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs("quilmar-font: out of memory\n", stderr);
+    return quilmar::font::EXIT_PROBLEM;
+} catch (const std::system_error& error) {
+    std::fflush(stdout);
+    if (error.code() == std::errc::resource_unavailable_try_again) {
+        std::fputs("quilmar-font: out of threads\n", stderr);
+    } else {
+        std::fprintf(stderr, "quilmar-font: %s\n", error.what());
+    }
+    return quilmar::font::EXIT_PROBLEM;
 }

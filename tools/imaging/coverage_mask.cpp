@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "imaging/freetype_library.hpp"
+
 #include FT_OUTLINE_H
 
 namespace quilmar::imaging {
@@ -63,9 +65,7 @@ void CoverageMask::render(FT_Library library, FT_Outline& outline, int sign) {
     params.gray_spans = &CoverageMask::add_spans;
     params.user = this;
     params.clip_box = box_;
-    if (FT_Outline_Render(library, &outline, &params) != 0) {
-        throw std::runtime_error("FreeType cannot render an outline");
-    }
+    check_freetype(FT_Outline_Render(library, &outline, &params), "render an outline");
 }
 
 void CoverageMask::paint_onto(GreyImage& picture, uint8_t grey) const {

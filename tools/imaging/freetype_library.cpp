@@ -1,6 +1,8 @@
 #include "imaging/freetype_library.hpp"
 
+#include <new>
 #include <stdexcept>
+#include <string>
 
 namespace quilmar::imaging {
 
@@ -12,6 +14,15 @@ FreeTypeLibrary::FreeTypeLibrary() {
 
 FreeTypeLibrary::~FreeTypeLibrary() {
     FT_Done_FreeType(library_);
+}
+
+void check_freetype(FT_Error error, const char* what) {
+    if (error == FT_Err_Out_Of_Memory) {
+        throw std::bad_alloc();
+    }
+    if (error != 0) {
+        throw std::runtime_error(std::string("FreeType cannot ") + what);
+    }
 }
 
 } // namespace quilmar::imaging

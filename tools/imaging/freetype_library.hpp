@@ -20,4 +20,8 @@ class FreeTypeLibrary {
     FT_Library library_ = nullptr;
 };
 
+// Throws std::bad_alloc when FreeType ran out of memory, as anywhere, and
+// std::runtime_error "FreeType cannot <what>" for any other error.
+void check_freetype(FT_Error error, const char* what);
+
 } // namespace quilmar::imaging

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -25,38 +26,52 @@ Vec vec(const FT_Vector* v) {
     return {double(v->x), double(v->y)};
 }
 
+// The callbacks of FreeType's outline walk. An allocation that fails in
+// one does not unwind through FreeType's own code: the walk is stopped
+// there, and the failure raised again once it has returned.
 struct Decomposition {
     SourceGlyph glyph;
+    bool out_of_memory = false;
 
     Vec current() const {
         const SourceContour& contour = glyph.back();
         return contour.segments.empty() ? contour.start : contour.segments.back().end;
     }
-    static Decomposition& of(void* user) { return *static_cast<Decomposition*>(user); }
+    template <typename Step> static int step(void* user, const Step& add) {
+        Decomposition& d = *static_cast<Decomposition*>(user);
+        try {
+            add(d);
+            return 0;
+        } catch (const std::bad_alloc&) {
+            d.out_of_memory = true;
+            return FT_Err_Out_Of_Memory;
+        }
+    }
 
     static int move_to(const FT_Vector* to, void* user) {
-        of(user).glyph.push_back({vec(to), {}});
-        return 0;
+        return step(user, [&](Decomposition& d) { d.glyph.push_back({vec(to), {}}); });
     }
     static int line_to(const FT_Vector* to, void* user) {
-        of(user).glyph.back().segments.push_back({false, {}, {}, vec(to)});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            d.glyph.back().segments.push_back({false, {}, {}, vec(to)});
+        });
     }
     // A quadratic curve has the exact cubic equivalent with its control
     // points two thirds of the way from each end to its own.
     static int conic_to(const FT_Vector* control, const FT_Vector* to, void* user) {
-        Decomposition& d = of(user);
-        const Vec from = d.current();
-        const Vec c = vec(control);
-        const Vec end = vec(to);
-        d.glyph.back().segments.push_back(
-            {true, from + (2.0 / 3) * (c - from), end + (2.0 / 3) * (c - end), end});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            const Vec from = d.current();
+            const Vec c = vec(control);
+            const Vec end = vec(to);
+            d.glyph.back().segments.push_back(
+                {true, from + (2.0 / 3) * (c - from), end + (2.0 / 3) * (c - end), end});
+        });
     }
     static int cubic_to(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to,
                         void* user) {
-        of(user).glyph.back().segments.push_back({true, vec(control1), vec(control2), vec(to)});
-        return 0;
+        return step(user, [&](Decomposition& d) {
+            d.glyph.back().segments.push_back({true, vec(control1), vec(control2), vec(to)});
+        });
     }
 };
 
@@ -92,9 +107,12 @@ std::optional<SourceGlyph> load_glyph(FT_Face face, int32_t code, const std::str
     if (index == 0) {
         return std::nullopt;
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
-            0 ||
-        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+    const FT_Error error =
+        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+    if (error == FT_Err_Out_Of_Memory) {
+        throw std::bad_alloc();
+    }
+    if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
         throw std::runtime_error(toolkit::shown_name(source) + " holds no outline for character " +
                                  std::to_string(code));
     }
@@ -113,7 +131,11 @@ std::optional<SourceGlyph> load_glyph(FT_Face face, int32_t code, const std::str
                                  .shift = 0,
                                  .delta = 0};
     Decomposition decomposition;
-    if (FT_Outline_Decompose(&outline, &funcs, &decomposition) != 0) {
+    const FT_Error walked = FT_Outline_Decompose(&outline, &funcs, &decomposition);
+    if (decomposition.out_of_memory) {
+        throw std::bad_alloc();
+    }
+    if (walked != 0) {
         throw std::runtime_error(toolkit::shown_name(source) + ": the outline of character " +
                                  std::to_string(code) + " cannot be read");
     }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "imaging/freetype_library.hpp"
+
 #include FT_OUTLINE_H
 
 namespace quilmar::imaging {
@@ -11,9 +13,7 @@ namespace {
 class OwnedOutline {
   public:
     OwnedOutline(FT_Library library, FT_UInt points, FT_Int contours) : library_(library) {
-        if (FT_Outline_New(library, points, contours, &outline) != 0) {
-            throw std::runtime_error("FreeType cannot make an outline");
-        }
+        check_freetype(FT_Outline_New(library, points, contours, &outline), "make an outline");
         outline.n_points = 0;
         outline.n_contours = 0;
     }
@@ -79,9 +79,7 @@ std::optional<double> ink_area(FT_Library library, const SourceGlyph& glyph) {
     params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT;
     params.gray_spans = &add_spans;
     params.user = &covered;
-    if (FT_Outline_Render(library, &owned.outline, &params) != 0) {
-        throw std::runtime_error("FreeType cannot measure a glyph's ink");
-    }
+    check_freetype(FT_Outline_Render(library, &owned.outline, &params), "measure a glyph's ink");
     return covered / 255.0 / (INK_PIXELS_PER_UNIT * INK_PIXELS_PER_UNIT);
 }
 

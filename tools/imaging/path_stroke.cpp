@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "imaging/freetype_library.hpp"
+
 #include FT_OUTLINE_H
 
 namespace quilmar::imaging {
@@ -20,12 +22,6 @@ namespace {
 // memory, which was quickest in whole runs on such chains.
 constexpr double CROWDED_ROW_CROSSINGS = 32;
 constexpr size_t PIECE_SEGMENTS = 4;
-
-void check(FT_Error error, const char* what) {
-    if (error != 0) {
-        throw std::runtime_error(std::string("FreeType cannot ") + what);
-    }
-}
 
 // Whether the path crosses the rows of its box, on average, more often
 // than a stroke in one piece is quick to fill: the rise and fall of its
@@ -69,7 +65,7 @@ FT_BBox control_box(const PixelPath& path) {
 }
 
 PathStroker::PathStroker(FT_Library library, double width) : library_(library) {
-    check(FT_Stroker_New(library, &stroker_), "make a stroker");
+    check_freetype(FT_Stroker_New(library, &stroker_), "make a stroker");
     FT_Stroker_Set(stroker_, std::lround(width * 32), FT_STROKER_LINECAP_ROUND,
                    FT_STROKER_LINEJOIN_ROUND, 0);
 }
@@ -131,20 +127,21 @@ bool PathStroker::stroke_outline(const PixelPath& path, size_t from, size_t to, 
     const size_t count = path.segments.size();
     FT_Stroker_Rewind(stroker_);
     FT_Vector start = from == 0 ? path.start : path.segments[from - 1].end;
-    check(FT_Stroker_BeginSubPath(stroker_, &start, open), "stroke a path");
+    check_freetype(FT_Stroker_BeginSubPath(stroker_, &start, open), "stroke a path");
     for (size_t i = from; i < to; ++i) {
         PixelSegment segment = path.segments[i % count];
         if (segment.curve) {
-            check(FT_Stroker_CubicTo(stroker_, &segment.control1, &segment.control2, &segment.end),
-                  "stroke a curve");
+            check_freetype(
+                FT_Stroker_CubicTo(stroker_, &segment.control1, &segment.control2, &segment.end),
+                "stroke a curve");
         } else {
-            check(FT_Stroker_LineTo(stroker_, &segment.end), "stroke a line");
+            check_freetype(FT_Stroker_LineTo(stroker_, &segment.end), "stroke a line");
         }
     }
-    check(FT_Stroker_EndSubPath(stroker_), "stroke a path");
+    check_freetype(FT_Stroker_EndSubPath(stroker_), "stroke a path");
     FT_UInt points = 0;
     FT_UInt contours = 0;
-    check(FT_Stroker_GetCounts(stroker_, &points, &contours), "count a stroke's points");
+    check_freetype(FT_Stroker_GetCounts(stroker_, &points, &contours), "count a stroke's points");
     if (points > FT_OUTLINE_POINTS_MAX || contours > FT_OUTLINE_CONTOURS_MAX) {
         return false;
     }

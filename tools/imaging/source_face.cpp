@@ -1,5 +1,6 @@
 #include "imaging/source_face.hpp"
 
+#include <new>
 #include <stdexcept>
 
 #include "toolkit/shown_name.hpp"
@@ -21,8 +22,12 @@ std::string reason(FT_Error error) {
 FT_Face open_face(FT_Library library, const std::string& path, long face_index) {
     FT_Face face = nullptr;
     const FT_Error error = FT_New_Face(library, path.c_str(), face_index, &face);
+    if (error == FT_Err_Out_Of_Memory) {
+        throw std::bad_alloc();
+    }
     if (error != 0) {
-        throw std::runtime_error("cannot open " + toolkit::shown_name(path) + " as a font: " + reason(error));
+        throw std::runtime_error("cannot open " + toolkit::shown_name(path) +
+                                 " as a font: " + reason(error));
     }
     return face;
 }
