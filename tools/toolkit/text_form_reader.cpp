@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 
@@ -33,34 +32,48 @@ int column_of(const std::string& line, size_t at) {
     return column;
 }
 
+// ASCII classes, as the C locale has them, without a call per byte.
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_word_char(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool is_number_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    return is_word_char(c) || is_digit(c) || c == '-';
 }
 
 class LineTokens {
   public:
-    LineTokens(const std::string& line, int line_number) : line_(line), number_(line_number) {
+    // The tokens of a new line; the line must outlive them.
+    void reset(const std::string& line, int line_number) {
+        line_ = &line;
+        number_ = line_number;
+        tokens_.clear();
+        next_ = 0;
+        end_column_ = 1;
         split();
     }
 
     bool at_end() const { return next_ == tokens_.size(); }
     const Token* peek() const { return at_end() ? nullptr : &tokens_[next_]; }
-    Token take() { return tokens_[next_++]; }
+    const Token& take() { return tokens_[next_++]; }
     int line_number() const { return number_; }
     // Where the next token stands, or just behind the line's last token.
     int column() const { return at_end() ? end_column_ : tokens_[next_].column; }
 
   private:
     void split() {
-        // Each byte's column, counted once for the whole line.
-        std::vector<int> columns(line_.size() + 1, 1);
-        for (size_t i = 0; i < line_.size(); ++i) {
-            columns[i + 1] = columns[i] + (is_utf8_continuation(line_[i]) ? 0 : 1);
-        }
-        const auto column_at = [&](size_t at) { return columns[at]; };
+        const std::string& line_ = *this->line_;
+        // Columns are counted as the scan moves on, each byte once.
+        size_t counted = 0;
+        int column = 1;
+        const auto column_at = [&](size_t at) {
+            for (; counted < at; ++counted) {
+                column += is_utf8_continuation(line_[counted]) ? 0 : 1;
+            }
+            return column;
+        };
         size_t at = 0;
         while (at < line_.size()) {
             const char c = line_[at];
@@ -87,7 +100,7 @@ class LineTokens {
                 while (at < line_.size() && is_word_char(line_[at])) {
                     ++at;
                 }
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+            } else if (is_digit(c) || c == '-') {
                 token.kind = Token::NUMBER;
                 ++at;
                 while (at < line_.size() && is_number_char(line_[at])) {
@@ -99,16 +112,16 @@ class LineTokens {
                     ++at;
                 }
             }
-            token.text = line_.substr(start, at - start);
+            token.text.assign(line_, start, at - start);
             token.column = column_at(start);
-            tokens_.push_back(token);
             end_column_ = column_at(at);
+            tokens_.push_back(std::move(token));
         }
     }
 
-    const std::string& line_;
-    int number_;
-    std::vector<Token> tokens_;
+    const std::string* line_ = nullptr;
+    int number_ = 0;
+    std::vector<Token> tokens_; // kept from line to line, for its room
     size_t next_ = 0;
     int end_column_ = 1;
 };
@@ -305,9 +318,9 @@ class FontTextReader::Reader {
     // The next line that holds a statement, or nullptr at the end.
     LineTokens* next_statement() {
         while (lines_.next(line_)) {
-            current_.emplace(line_, lines_.number());
-            if (!current_->at_end()) {
-                return &*current_;
+            current_.reset(line_, lines_.number());
+            if (!current_.at_end()) {
+                return &current_;
             }
         }
         return nullptr;
@@ -454,7 +467,7 @@ class FontTextReader::Reader {
 
     TextLines lines_;
     std::string line_; // the line last read
-    std::optional<LineTokens> current_;
+    LineTokens current_;
     FontHeader header_;
     int32_t glyphs_started_ = 0;
     std::optional<int32_t> pending_; // a glyph whose `glyph` line has been read
