@@ -9,15 +9,16 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILMAR_FUZZ=ON -DQUILMAR_BUILD_TESTS=OFF
-cmake --build "$build" --target fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion
+cmake --build "$build" --target fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion fuzz_font_readers
 
 work="$build/fuzz-work"
 findings="$build/fuzz-findings"
 rm -rf "$work"
-mkdir -p "$work/decoder" "$work/symbols" "$work/conversion" "$findings"
+mkdir -p "$work/decoder" "$work/symbols" "$work/conversion" "$work/readers" "$findings"
 python3 fuzz/make_decoder_seeds.py samples "$work/decoder-seeds"
 cp samples/*.qfont "$work/conversion/"
 cp tests/fixtures/*.qfont "$work/conversion/" 2>/dev/null || true
+cp samples/*.qfont "$work/readers/"
 
 run() {
   local target=$1
@@ -38,3 +39,4 @@ run fuzz_symbol_reader "$work/symbols" "$work/decoder-seeds"
 conversion_tmp=${TMPDIR:-/tmp}
 [ -d /dev/shm ] && [ -w /dev/shm ] && conversion_tmp=/dev/shm
 TMPDIR=$conversion_tmp run fuzz_conversion -close_fd_mask=1 -max_len=70000 "$work/conversion"
+run fuzz_font_readers -max_len=70000 "$work/readers"

@@ -70,8 +70,8 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
 // std::cout shares standard output's buffer (it is synchronised with
 // stdio), so one flush and one error flag cover both ways of writing.
 bool standard_output_written() {
-    std::cout.flush();
     errno = 0;
+    std::cout.flush();
     const bool flushed = std::fflush(stdout) == 0;
     const int reason = errno;
     if (flushed && !std::ferror(stdout) && std::cout) {
