@@ -136,9 +136,10 @@ std::string found(const LineTokens& tokens) {
                     "expected " + what + ", found " + found(tokens));
 }
 
-void expect_symbol(LineTokens& tokens, const char* symbol) {
+void expect_symbol(LineTokens& tokens, char symbol) {
     const Token* next = tokens.peek();
-    if (next == nullptr || next->kind != Token::SYMBOL || next->text != symbol) {
+    if (next == nullptr || next->kind != Token::SYMBOL || next->text.size() != 1 ||
+        next->text[0] != symbol) {
         expected(tokens, std::string("\"") + symbol + "\"");
     }
     tokens.take();
@@ -150,18 +151,35 @@ void expect_line_end(const LineTokens& tokens) {
     }
 }
 
+// Plain decimal digits, the form of nearly every number in a text, as
+// parse_character_code reads them, without its copies.
+std::optional<long> decimal_value(const std::string& text) {
+    if (text.empty() || text.size() > 8) {
+        return std::nullopt;
+    }
+    long value = 0;
+    for (char c : text) {
+        if (!is_digit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // A decimal or 0x hexadecimal number from `low` to `high`, described as
 // `what` in an error; quoted characters too when `characters` is set.
-long expect_number(LineTokens& tokens, const std::string& what, long low, long high,
+long expect_number(LineTokens& tokens, const char* what, long low, long high,
                    bool characters = false) {
     const Token* next = tokens.peek();
     std::optional<long> value;
     if (next != nullptr &&
         (next->kind == Token::NUMBER || (characters && next->kind == Token::CHARACTER))) {
-        value = parse_character_code(next->text);
+        value = decimal_value(next->text);
+        value = value ? value : parse_character_code(next->text);
     }
     if (!value || *value < low || *value > high) {
-        expected(tokens, what + " from " + std::to_string(low) + " to " + std::to_string(high));
+        expected(tokens, what + (" from " + std::to_string(low)) + " to " + std::to_string(high));
     }
     tokens.take();
     return *value;
@@ -418,7 +436,7 @@ class FontTextReader::Reader {
         const int wanted = command_point_count(*kind);
         const auto point_follows = [&] {
             const Token* next = tokens.peek();
-            return next != nullptr && next->kind == Token::SYMBOL && next->text == "(";
+            return next != nullptr && next->kind == Token::SYMBOL && next->text[0] == '(';
         };
         const auto missing_point = [&] {
             expected(tokens, "a point such as (3, 4): " + std::string(command_keyword(*kind)) +
@@ -448,12 +466,12 @@ class FontTextReader::Reader {
 
     Point read_point(LineTokens& tokens, CommandKind kind) {
         const int column = tokens.column();
-        expect_symbol(tokens, "(");
+        expect_symbol(tokens, '(');
         Point p;
         p.x = static_cast<int>(expect_number(tokens, "an x", 0, header_.grid_width - 1));
-        expect_symbol(tokens, ",");
+        expect_symbol(tokens, ',');
         p.y = static_cast<int>(expect_number(tokens, "a y", 0, header_.grid_height - 1));
-        expect_symbol(tokens, ")");
+        expect_symbol(tokens, ')');
         // The stream closes a poly with the step (0, 0), so a poly cannot
         // stand still.
         if (kind == CommandKind::POLY && current_point_ == p) {
