@@ -282,13 +282,24 @@ TEST(BoundedReading, ShowNamesOffsetsThatRunBackwardsOrPastTheEnd) {
 TEST(BoundedReading, AStandardOutputThatCannotBeWrittenIsReported) {
     TempDir dir;
     const std::string font = quoted(sample_font("digits-bezier"));
-    for (const char* command : {"info", "info --json", "show", "check", "decompile"}) {
-        const std::string line =
-            quoted(FONT_TOOL_EXE) + " " + command + " " + font + " > /dev/full";
+    const std::string commands[] = {
+        "info " + font,
+        "info --json " + font,
+        "show " + font,
+        "check " + font,
+        "decompile " + font,
+        "import /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf out.qfont --type lines",
+        "help",
+        "--version",
+    };
+    for (const std::string& command : commands) {
+        const std::string line = quoted(FONT_TOOL_EXE) + " " + command + " > /dev/full";
         const ToolResult result = run_tool(shell_run(dir.path().string(), line));
         EXPECT_EQ(result.exit_status, 1) << command;
-        EXPECT_EQ(result.err,
-                  "quilmar-font: cannot write standard output: No space left on device\n")
+        // The reason is known when the last flush is the one that fails;
+        // CLI11 flushes its version line itself.
+        const std::string reason = command == "--version" ? "" : ": No space left on device";
+        EXPECT_EQ(result.err, "quilmar-font: cannot write standard output" + reason + "\n")
             << command;
     }
 }
