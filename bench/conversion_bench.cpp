@@ -113,10 +113,11 @@ BENCHMARK(BM_DecodeGlyph)->DenseRange(0, 2);
 // The coded glyphs of a font like the comparison's (about 2 KB of coded
 // data a glyph), made once per type.
 struct CodedGlyphs {
+    Bytes file;
     quilmar::toolkit::FontView font;
     quilmar::SymbolTable table;
 
-    const uint8_t* coded(size_t k) const { return font.file.data() + font.offsets[k]; }
+    const uint8_t* coded(size_t k) const { return file.data() + font.offsets[k]; }
     uint16_t coded_len(size_t k) const {
         return static_cast<uint16_t>(font.offsets[k + 1] - font.offsets[k]);
     }
@@ -131,10 +132,12 @@ const CodedGlyphs& coded_glyphs(FontType type) {
     if (!made[t]) {
         bench::FontShape shape{};
         bench::shape_of(names[t], shape);
-        quilmar::toolkit::FontView font(
-            quilmar::toolkit::assemble_font(bench::wandering_font(shape, 512, points[t]), 0));
+        Bytes file =
+            quilmar::toolkit::assemble_font(bench::wandering_font(shape, 512, points[t]), 0);
+        quilmar::toolkit::FontView font(file);
         quilmar::SymbolTable table(font.tree);
-        made[t] = std::make_unique<CodedGlyphs>(CodedGlyphs{std::move(font), table});
+        made[t] =
+            std::make_unique<CodedGlyphs>(CodedGlyphs{std::move(file), std::move(font), table});
     }
     return *made[t];
 }

@@ -11,16 +11,18 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILMAR_FUZZ=ON -DQUILMAR_BUILD_TESTS=OFF
-targets=(fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion fuzz_text_form fuzz_import)
+targets=(fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion fuzz_text_form fuzz_import
+  fuzz_font_readers)
 cmake --build "$build" --target "${targets[@]}"
 
 work="$build/fuzz-work"
 findings="$build/fuzz-findings"
 rm -rf "$work"
-mkdir -p "$work"/{decoder,symbols,conversion,text,import} "$findings"
+mkdir -p "$work"/{decoder,symbols,conversion,text,import,readers} "$findings"
 python3 fuzz/make_decoder_seeds.py samples "$work/decoder-seeds"
 cp samples/*.qfont "$work/conversion/"
 cp tests/fixtures/*.qfont "$work/conversion/" 2>/dev/null || true
+cp samples/*.qfont "$work/readers/"
 cp samples/*.qtext "$work/text/"
 python3 fuzz/make_text_seeds.py tests/tools/text_form_test.cpp "$work/text-seeds"
 
@@ -72,3 +74,4 @@ if [ "$import_seeds" -gt 0 ]; then
 else
   echo "--- fuzz_import skipped: no Debian fonts under /usr/share/fonts or no fontTools to cut seeds from them"
 fi
+run fuzz_font_readers -max_len=70000 "$work/readers"

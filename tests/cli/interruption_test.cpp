@@ -116,7 +116,7 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
         ASSERT_EQ(run_tool(run).exit_status, 0);
         const FontView out(read_file(dir.file("out.font")));
         frame_size = out.offsets.front();
-        full_size = out.file.size();
+        full_size = out.file_size();
     }
     ASSERT_GT(full_size - frame_size, 3u * 20480) << "glyph data must span several blocks";
     for (const size_t limit : {frame_size + 1, (frame_size + full_size) / 2, full_size - 1}) {

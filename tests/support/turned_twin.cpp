@@ -13,16 +13,15 @@ namespace {
 // without a fresh buffer per glyph. Returns the decoded glyph, empty when it
 // does not decode.
 Bytes decoded(const FontView& font, int32_t glyph_index, Bytes& buffer) {
-    const auto k = static_cast<size_t>(glyph_index);
-    const uint32_t start = font.offsets[k];
-    const uint32_t end = font.offsets[k + 1];
-    if (start > end || end > font.file.size() || end - start > GLYPH_BUFFER_SIZE) {
+    if (!font.coded_bytes_found(glyph_index)) {
         return {};
     }
-    const int32_t n =
-        decode_glyph(font.header.grid_width, font.header.grid_height, font.tree,
-                     font.file.data() + start, buffer.data(), static_cast<uint16_t>(end - start),
-                     GLYPH_BUFFER_SIZE, glyph_index, font.header.font_type);
+    const Bytes coded = font.coded_bytes(glyph_index);
+    const uint8_t nothing = 0;
+    const int32_t n = decode_glyph(font.header.grid_width, font.header.grid_height, font.tree,
+                                   coded.empty() ? &nothing : coded.data(), buffer.data(),
+                                   static_cast<uint16_t>(coded.size()), GLYPH_BUFFER_SIZE,
+                                   glyph_index, font.header.font_type);
     return Bytes(buffer.begin(), buffer.begin() + n);
 }
 
@@ -36,7 +35,7 @@ void expect_turned_twin(const FontView& in, const FontView& out) {
     EXPECT_EQ(out.header.grid_height, in.header.grid_width);
     ASSERT_EQ(out.offsets.size(), in.offsets.size());
     EXPECT_EQ(out.offsets.front(), out.tree_end());
-    EXPECT_EQ(out.offsets.back(), out.file.size());
+    EXPECT_EQ(out.offsets.back(), out.file_size());
     uint32_t turned_sum = 0;
     Bytes buffer(GLYPH_BUFFER_SIZE);
     for (int32_t k = 0; k < in.header.glyph_count(); ++k) {

@@ -25,7 +25,7 @@ TEST(Samples, HoldTenDigitsWithAgreeingChecksums) {
         EXPECT_EQ(font.header.first_char, '0') << name;
         EXPECT_EQ(font.header.last_char, '9') << name;
         EXPECT_EQ(font.record_checksum() & CHECKSUM_MASK, font.tree.checksum()) << name;
-        EXPECT_EQ(font.offsets.back(), font.file.size()) << name;
+        EXPECT_EQ(font.offsets.back(), font.file_size()) << name;
     }
 }
 

@@ -13,11 +13,17 @@ namespace {
 
 // The findings are the command's result, so they go to standard output.
 int run_check(const std::string& font_name) {
-    std::optional<Bytes> file = read_whole_file(font_name);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(font_name);
     if (!file) {
         return EXIT_PROBLEM;
     }
-    const toolkit::FontCheck check = toolkit::check_font(std::move(*file));
+    toolkit::FontCheck check;
+    try {
+        check = toolkit::check_font(std::move(file));
+    } catch (const toolkit::ReadError& error) {
+        report_problem(error.what());
+        return EXIT_PROBLEM;
+    }
     for (const toolkit::FontProblem& problem : check.problems) {
         if (problem.code) {
             std::cout << "glyph " << toolkit::character_label(*problem.code) << ": ";
@@ -28,11 +34,11 @@ int run_check(const std::string& font_name) {
     if (count == 0) {
         std::cout << toolkit::shown_name(font_name) << ": no problems in " << check.glyph_count
                   << " glyphs\n";
-        return EXIT_DONE;
+    } else {
+        std::cout << toolkit::shown_name(font_name) << ": " << count
+                  << (count == 1 ? " problem" : " problems") << "\n";
     }
-    std::cout << toolkit::shown_name(font_name) << ": " << count
-              << (count == 1 ? " problem" : " problems") << "\n";
-    return EXIT_PROBLEM;
+    return standard_output_written() && count == 0 ? EXIT_DONE : EXIT_PROBLEM;
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "font/compile_command.hpp"
 
 #include <memory>
+#include <optional>
 
+#include "driver/output_file.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 #include "toolkit/font_compiler.hpp"
@@ -15,27 +17,68 @@ struct CompileOptions {
     std::string font_name;
 };
 
+// The output could not be written; what() names it.
+struct OutputProblem : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Made with the font's first bytes, so that nothing is created for a text
+// that does not compile.
+class FontOutput {
+  public:
+    explicit FontOutput(const std::string& name) : name_(name) {}
+
+    void write(const uint8_t* bytes, size_t length) {
+        try {
+            if (!file_) {
+                file_.emplace();
+                file_->create(name_);
+            }
+            file_->write(bytes, length);
+        } catch (const FatalError& error) {
+            throw OutputProblem(toolkit::shown_name(name_) + ": " + message_with_reason(error));
+        }
+    }
+
+    // After the first write.
+    void commit() {
+        try {
+            file_->finish();
+            file_->commit();
+        } catch (const FatalError& error) {
+            throw OutputProblem(toolkit::shown_name(name_) + ": " + message_with_reason(error));
+        }
+    }
+
+  private:
+    std::string name_;
+    std::optional<OutputFile> file_;
+};
+
 int run_compile(const CompileOptions& options) {
     if (writes_over_an_input(options.font_name, {options.text_name})) {
         return EXIT_PROBLEM;
     }
-    std::optional<Bytes> text = read_whole_file(options.text_name);
-    if (!text) {
+    std::optional<toolkit::TextSource> source = open_text_input(options.text_name);
+    if (!source) {
         return EXIT_PROBLEM;
     }
-    Bytes font;
     try {
-        font =
-            toolkit::compile_font(toolkit::read_font_text(std::string(text->begin(), text->end())));
+        toolkit::FontTextReader text(std::move(*source));
+        FontOutput output(options.font_name);
+        toolkit::compile_font(
+            text, [&output](const uint8_t* bytes, size_t length) { output.write(bytes, length); });
+        output.commit();
+        return EXIT_DONE;
     } catch (const toolkit::TextError& error) {
         report_problem(toolkit::shown_name(options.text_name) + ":" + std::to_string(error.line) +
                        ":" + std::to_string(error.column) + ": " + error.what());
-        return EXIT_PROBLEM;
     } catch (const FatalError& error) {
-        report_problem(toolkit::shown_name(options.text_name) + ": " + error.message);
-        return EXIT_PROBLEM;
+        report_problem(toolkit::shown_name(options.text_name) + ": " + message_with_reason(error));
+    } catch (const std::runtime_error& error) {
+        report_problem(error.what());
     }
-    return write_whole_file(options.font_name, font) ? EXIT_DONE : EXIT_PROBLEM;
+    return EXIT_PROBLEM;
 }
 
 } // namespace

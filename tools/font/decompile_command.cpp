@@ -4,7 +4,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "driver/output_file.hpp"
 #include "font/font_files.hpp"
+#include "format/fatal_error.hpp"
 #include "toolkit/font_compiler.hpp"
 #include "toolkit/shown_name.hpp"
 
@@ -16,34 +18,72 @@ struct DecompileOptions {
     std::string text_name; // empty: standard output
 };
 
+// Nothing is written for a font that has no text: every glyph must
+// decompile before the first line goes out.
+void expect_every_glyph_decompiles(const toolkit::FontView& font) {
+    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
+        toolkit::decompile_glyph(font, k);
+    }
+}
+
+// The text a glyph at a time; stops early once `write` says the output
+// fails.
+template <typename Write> void write_text(const toolkit::FontView& font, Write write) {
+    if (!write(toolkit::font_text_header(font.header))) {
+        return;
+    }
+    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
+        if (!write(toolkit::glyph_text(font.header.first_char + k,
+                                       toolkit::decompile_glyph(font, k)))) {
+            return;
+        }
+    }
+}
+
+bool write_to_standard_output(const toolkit::FontView& font) {
+    write_text(font, [](const std::string& text) { return static_cast<bool>(std::cout << text); });
+    return standard_output_written();
+}
+
+bool write_to_file(const toolkit::FontView& font, const std::string& name) {
+    try {
+        OutputFile output;
+        output.create(name);
+        write_text(font, [&output](const std::string& text) {
+            output.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+            return true;
+        });
+        output.finish();
+        output.commit();
+        return true;
+    } catch (const FatalError& error) {
+        report_problem(toolkit::shown_name(name) + ": " + message_with_reason(error));
+        return false;
+    }
+}
+
 int run_decompile(const DecompileOptions& options) {
     if (!options.text_name.empty() &&
         writes_over_an_input(options.text_name, {options.font_name})) {
         return EXIT_PROBLEM;
     }
-    std::optional<Bytes> file = read_whole_file(options.font_name);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
     if (!file) {
         return EXIT_PROBLEM;
     }
-    std::string text;
     try {
-        const toolkit::FontView font(std::move(*file));
-        text = toolkit::write_font_text(font.header, toolkit::decompile_font(font));
+        const toolkit::FontView font(std::move(file));
+        expect_every_glyph_decompiles(font);
+        const bool written = options.text_name.empty() ? write_to_standard_output(font)
+                                                       : write_to_file(font, options.text_name);
+        return written ? EXIT_DONE : EXIT_PROBLEM;
+    } catch (const toolkit::ReadError& error) {
+        report_problem(error.what());
     } catch (const std::runtime_error& error) {
         report_problem(toolkit::shown_name(options.font_name) + ": " + error.what() +
                        " (quilmar-font check lists every problem)");
-        return EXIT_PROBLEM;
     }
-    if (options.text_name.empty()) {
-        std::cout << text << std::flush;
-        if (!std::cout) {
-            report_problem("cannot write the text to standard output");
-            return EXIT_PROBLEM;
-        }
-        return EXIT_DONE;
-    }
-    return write_whole_file(options.text_name, Bytes(text.begin(), text.end())) ? EXIT_DONE
-                                                                                : EXIT_PROBLEM;
+    return EXIT_PROBLEM;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "imaging/sheet_raster.hpp"
 #include "toolkit/comparison_sheet.hpp"
 #include "toolkit/font_comparison.hpp"
+#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -35,19 +36,19 @@ struct CompareProblem : std::runtime_error {
 struct Reported {};
 
 FontView load_font(const std::string& path) {
-    std::optional<Bytes> file = read_whole_file(path);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(path);
     if (!file) {
         throw Reported{};
     }
     try {
-        return FontView(std::move(*file));
+        return FontView(std::move(file));
     } catch (const std::runtime_error& error) {
-        throw CompareProblem(path + " is no font: " + error.what());
+        throw CompareProblem(toolkit::shown_name(path) + " is no font: " + error.what());
     }
 }
 
 std::string undecodable_text(const DiffOptions& options, const toolkit::UndecodableGlyph& error) {
-    return (error.in_first ? options.a : options.b) + ": " + error.what();
+    return toolkit::shown_name(error.in_first ? options.a : options.b) + ": " + error.what();
 }
 
 void write_picture(const DiffOptions& options, const FontView& a, const FontView& b,
@@ -70,7 +71,8 @@ int run_diff(const DiffOptions& options) {
         if (!options.picture.empty() &&
             (options.picture.size() < 4 ||
              options.picture.substr(options.picture.size() - 4) != ".png")) {
-            throw CompareProblem("the picture \"" + options.picture + "\" must end in .png");
+            throw CompareProblem("the picture \"" + toolkit::shown_name(options.picture) +
+                                 "\" must end in .png");
         }
         const FontView a = load_font(options.a);
         const FontView b = load_font(options.b);

@@ -10,6 +10,7 @@
 #include "font/directory_output.hpp"
 #include "font/font_files.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/shown_name.hpp"
 #include "ufo/ufo_writer.hpp"
 
 namespace quilmar::font {
@@ -69,14 +70,14 @@ ufo::UfoNames names_of(const ExportOptions& options) {
 
 // The font, or nothing after a report.
 std::optional<toolkit::FontView> open_font(const std::string& path) {
-    std::optional<toolkit::Bytes> file = read_whole_file(path);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(path);
     if (!file) {
         return std::nullopt;
     }
     try {
-        return toolkit::FontView(std::move(*file));
+        return toolkit::FontView(std::move(file));
     } catch (const std::runtime_error& error) {
-        report_problem(path + " is no font: " + error.what());
+        report_problem(toolkit::shown_name(path) + " is no font: " + error.what());
     }
     return std::nullopt;
 }
@@ -100,7 +101,8 @@ int run_export(const ExportOptions& options) {
         mark_output_committed();
         return EXIT_DONE;
     } catch (const std::runtime_error& error) {
-        report_problem(options.font + " -> " + options.out + ": " + error.what());
+        report_problem(toolkit::shown_name(options.font) + " -> " +
+                       toolkit::shown_name(options.out) + ": " + error.what());
     }
     return EXIT_PROBLEM;
 }

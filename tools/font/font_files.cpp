@@ -1,10 +1,12 @@
 #include "font/font_files.hpp"
 
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <iostream>
-#include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "driver/output_file.hpp"
 #include "format/fatal_error.hpp"
@@ -16,19 +18,41 @@ void report_problem(const std::string& text) {
     std::cerr << "quilmar-font: " << text << "\n";
 }
 
-std::optional<Bytes> read_whole_file(const std::string& name) {
-    std::error_code error;
-    std::ifstream in(name, std::ios::binary);
-    if (!in || std::filesystem::is_directory(name, error)) {
+std::shared_ptr<toolkit::FontBytes> open_input(const std::string& name) {
+    try {
+        return toolkit::open_font_bytes(name);
+    } catch (const toolkit::ReadError& error) {
+        report_problem(error.what());
+        return nullptr;
+    }
+}
+
+std::optional<toolkit::TextSource> open_text_input(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
         report_problem("cannot open " + toolkit::shown_name(name));
         return std::nullopt;
     }
-    Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        report_problem("cannot read " + toolkit::shown_name(name));
-        return std::nullopt;
-    }
-    return bytes;
+    const std::shared_ptr<int> owned(new int(fd), [](int* held) {
+        ::close(*held);
+        delete held;
+    });
+    return [owned, name](char* into, size_t length) -> size_t {
+        for (;;) {
+            const ssize_t got = ::read(*owned, into, length);
+            if (got >= 0) {
+                return static_cast<size_t>(got);
+            }
+            if (errno != EINTR) {
+                throw toolkit::ReadError("cannot read " + toolkit::shown_name(name) + ": " +
+                                         std::strerror(errno));
+            }
+        }
+    };
 }
 
 bool writes_over_an_input(const std::string& output, const std::vector<std::string>& inputs) {
@@ -60,6 +84,21 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         report_problem(toolkit::shown_name(name) + ": " + message_with_reason(error));
         return false;
     }
+}
+
+// std::cout shares standard output's buffer (it is synchronised with
+// stdio), so one flush and one error flag cover both ways of writing.
+bool standard_output_written() {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int reason = errno;
+    if (flushed && !std::ferror(stdout) && std::cout) {
+        return true;
+    }
+    report_problem(std::string("cannot write standard output") +
+                   (reason != 0 ? std::string(": ") + std::strerror(reason) : std::string()));
+    return false;
 }
 
 } // namespace quilmar::font

@@ -3,16 +3,24 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "toolkit/font_bytes.hpp"
+#include "toolkit/text_form.hpp"
 
 namespace quilmar::font {
 
 using Bytes = std::vector<uint8_t>;
 
-// The whole file, or nothing after a report.
-std::optional<Bytes> read_whole_file(const std::string& name);
+// The file opened to be read a piece at a time, or null after a report.
+std::shared_ptr<toolkit::FontBytes> open_input(const std::string& name);
+
+// The file opened to be read front to back once, or nothing after a
+// report; reading throws ReadError when it fails.
+std::optional<toolkit::TextSource> open_text_input(const std::string& name);
 
 // Through a temporary file beside `name` that replaces it only once
 // complete, as the conversion writes its fonts; false after a report, with
@@ -23,6 +31,10 @@ bool write_whole_file(const std::string& name, const Bytes& bytes);
 // inode, links followed), which no command writes over; reported, then
 // true. An output that does not exist yet is none of them.
 bool writes_over_an_input(const std::string& output, const std::vector<std::string>& inputs);
+
+// Flushes standard output; false after a report when any of what was
+// written to it could not be written.
+bool standard_output_written();
 
 // "quilmar-font: " and the text, on standard error.
 void report_problem(const std::string& text);

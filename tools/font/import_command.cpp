@@ -156,7 +156,7 @@ int run_import(const ImportOptions& options) {
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }
-    return EXIT_DONE;
+    return standard_output_written() ? EXIT_DONE : EXIT_PROBLEM;
 }
 
 } // namespace

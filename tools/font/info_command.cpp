@@ -49,7 +49,7 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
     const FontHeader& h = font.header;
     nlohmann::ordered_json info = {
         {"file", options.font_name},
-        {"file_size", font.file.size()},
+        {"file_size", font.file_size()},
         {"font_type", toolkit::font_type_keyword(h.font_type)},
         {"first_char", h.first_char},
         {"last_char", h.last_char},
@@ -74,7 +74,7 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
 void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
     const FontHeader& h = font.header;
     std::cout << "File:        " << toolkit::shown_name(options.font_name) << "\n"
-              << "File size:   " << font.file.size() << " bytes\n"
+              << "File size:   " << font.file_size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
               << "Characters:  " << h.first_char << " to " << h.last_char << ", " << h.glyph_count()
@@ -92,19 +92,25 @@ void print_text(const InfoOptions& options, const toolkit::FontView& font, const
 }
 
 int run_info(const InfoOptions& options) {
-    std::optional<Bytes> file = read_whole_file(options.font_name);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
     if (!file) {
         return EXIT_PROBLEM;
     }
     try {
-        const toolkit::FontView font(std::move(*file));
+        const toolkit::FontView font(std::move(file));
         const Checksums sums = checksums_of(font);
         if (options.json) {
             print_json(options, font, sums);
         } else {
             print_text(options, font, sums);
         }
+        if (!standard_output_written()) {
+            return EXIT_PROBLEM;
+        }
         return sums.undecodable == 0 ? EXIT_DONE : EXIT_PROBLEM;
+    } catch (const toolkit::ReadError& error) {
+        report_problem(error.what());
+        return EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
         report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;

@@ -18,6 +18,7 @@
 #include "font/decompile_command.hpp"
 #include "font/diff_command.hpp"
 #include "font/export_command.hpp"
+#include "font/font_files.hpp"
 #include "font/import_command.hpp"
 #include "font/info_command.hpp"
 #include "font/render_command.hpp"
@@ -51,7 +52,8 @@ void add_help_command(CLI::App& app, CommandRun& chosen) {
                 shown == &app ? app.get_name() : app.get_name() + " " + shown->get_name();
             std::cout << app.get_formatter()->make_help(shown, usage_name,
                                                         CLI::AppFormatMode::Normal);
-            return quilmar::font::EXIT_DONE;
+            return quilmar::font::standard_output_written() ? quilmar::font::EXIT_DONE
+                                                            : quilmar::font::EXIT_PROBLEM;
         };
     });
 }
@@ -117,7 +119,12 @@ int main(int argc, char** argv) try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int status = app.exit(error, std::cout, std::cerr);
-        return status == 0 ? quilmar::font::EXIT_DONE : quilmar::font::EXIT_USAGE;
+        if (status == 0) {
+            // --help or --version, on standard output.
+            return quilmar::font::standard_output_written() ? quilmar::font::EXIT_DONE
+                                                            : quilmar::font::EXIT_PROBLEM;
+        }
+        return quilmar::font::EXIT_USAGE;
     }
     return chosen();
 } catch (const std::bad_alloc&) {

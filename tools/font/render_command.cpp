@@ -39,19 +39,19 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // Thrown once the problem has been reported.
 struct Reported {};
 
-// The font read whole, every glyph decoding.
+// The font's frame, once every glyph has been found to decode.
 FontView load_font(const std::string& path) {
-    std::optional<Bytes> file = read_whole_file(path);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(path);
     if (!file) {
         throw Reported{};
     }
     // The frame first: a font view needs one that fits the file.
-    const toolkit::FontCheck check = toolkit::check_font(*file);
+    const toolkit::FontCheck check = toolkit::check_font(file);
     if (check.glyph_count == 0 && !check.problems.empty()) {
         throw RenderProblem(toolkit::shown_name(path) +
                             " is no font: " + check.problems.front().text);
     }
-    FontView font(std::move(*file));
+    FontView font(std::move(file));
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
         if (font.record(k).empty()) {
             throw RenderProblem(toolkit::shown_name(path) + ": character " +

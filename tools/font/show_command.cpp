@@ -7,6 +7,7 @@
 #include "font/font_files.hpp"
 #include "glyph/grid_check.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/font_check.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_description.hpp"
@@ -25,8 +26,8 @@ struct ShowOptions {
 void print_frame(const std::string& name, const FontView& font) {
     const FontHeader& h = font.header;
     const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
-    std::printf("File:        %s (%zu bytes)\n", toolkit::shown_name(name).c_str(),
-                font.file.size());
+    std::printf("File:        %s (%llu bytes)\n", toolkit::shown_name(name).c_str(),
+                static_cast<unsigned long long>(font.file_size()));
     std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
     std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
                 static_cast<int>(h.glyph_count()));
@@ -36,12 +37,17 @@ void print_frame(const std::string& name, const FontView& font) {
                 sum == font.tree.checksum() ? "agree" : "do not agree");
 }
 
-// Prints one glyph; false when it does not decode or leaves its grid.
+// Prints one glyph; false when its coded bytes are not found, it does not
+// decode or it leaves its grid.
 bool print_glyph(const FontView& font, int32_t k) {
     const auto at = static_cast<size_t>(k);
-    std::printf("\n%s: offset %u, %d coded bytes",
-                toolkit::character_label(font.header.first_char + k).c_str(), font.offsets[at],
-                static_cast<int>(font.offsets[at + 1]) - static_cast<int>(font.offsets[at]));
+    std::printf("\n%s: offset %u, ", toolkit::character_label(font.header.first_char + k).c_str(),
+                font.offsets[at]);
+    if (!font.coded_bytes_found(k)) {
+        std::printf("%s\n", toolkit::coded_bytes_fault(font, k).c_str());
+        return false;
+    }
+    std::printf("%u coded bytes", font.offsets[at + 1] - font.offsets[at]);
     const toolkit::Bytes record = font.record(k);
     if (record.empty()) {
         std::printf(", does not decode\n");
@@ -86,20 +92,26 @@ bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
 }
 
 int run_show(const ShowOptions& options) {
-    std::optional<Bytes> file = read_whole_file(options.font_name);
+    std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
     if (!file) {
         return EXIT_PROBLEM;
     }
     try {
-        const FontView font(std::move(*file));
+        const FontView font(std::move(file));
         std::vector<int32_t> glyphs;
         bool sound = glyphs_asked_for(options, font, glyphs);
         print_frame(options.font_name, font);
-        for (int32_t k : glyphs) {
-            sound = print_glyph(font, k) && sound;
+        // A console that fails stops the work: nothing more would be seen.
+        for (size_t i = 0; i < glyphs.size() && !std::ferror(stdout); ++i) {
+            sound = print_glyph(font, glyphs[i]) && sound;
         }
-        std::fflush(stdout);
+        if (!standard_output_written()) {
+            return EXIT_PROBLEM;
+        }
         return sound ? EXIT_DONE : EXIT_PROBLEM;
+    } catch (const toolkit::ReadError& error) {
+        report_problem(error.what());
+        return EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
         report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;

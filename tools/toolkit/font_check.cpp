@@ -118,43 +118,20 @@ class Checker {
         }
     }
 
-    // Whether glyph k's coded bytes lie where a reader finds them: behind
-    // the glyph before it, at most 16384 of them, inside the file.
-    bool coded_bytes_found(int32_t k) {
-        const auto at = static_cast<size_t>(k);
-        const uint32_t start = font_.offsets[at];
-        const uint32_t end = font_.offsets[at + 1];
-        if (end < start) {
-            report(k, "its offsets are not back to back: the next entry, " + std::to_string(end) +
-                          ", lies before its own, " + std::to_string(start));
-            return false;
-        }
-        if (end - start > GLYPH_BUFFER_SIZE) {
-            report(k, "its coded length, " + std::to_string(end - start) + " bytes, is over " +
-                          std::to_string(GLYPH_BUFFER_SIZE));
-            return false;
-        }
-        if (end > font_.file.size()) {
-            report(k, "the file ends early: its coded bytes run from offset " +
-                          std::to_string(start) + " to " + std::to_string(end) + ", the file has " +
-                          std::to_string(font_.file.size()) + " bytes");
-            return false;
-        }
-        return true;
-    }
-
     void check_glyph(int32_t k) {
-        if (!coded_bytes_found(k)) {
+        if (!font_.coded_bytes_found(k)) {
+            report(k, coded_bytes_fault(font_, k));
             ++unread_;
             return;
         }
         const Bytes record = font_.record(k);
         if (record.empty()) {
-            const auto at = static_cast<size_t>(k);
-            const auto length = static_cast<uint16_t>(font_.offsets[at + 1] - font_.offsets[at]);
+            const Bytes coded = font_.coded_bytes(k);
+            const uint8_t nothing = 0;
             report(k, "it does not decode: " +
                           why_glyph_does_not_decode(font_.format(), font_.tree,
-                                                    font_.file.data() + font_.offsets[at], length));
+                                                    coded.empty() ? &nothing : coded.data(),
+                                                    static_cast<uint16_t>(coded.size())));
             ++unread_;
             return;
         }
@@ -192,10 +169,29 @@ class Checker {
 
 } // namespace
 
-FontCheck check_font(Bytes file) {
+std::string coded_bytes_fault(const FontView& font, int32_t glyph_index) {
+    const auto at = static_cast<size_t>(glyph_index);
+    const uint32_t start = font.offsets[at];
+    const uint32_t end = font.offsets[at + 1];
+    if (end < start) {
+        return "its offsets are not back to back: the next entry, " + std::to_string(end) +
+               ", lies before its own, " + std::to_string(start);
+    }
+    if (end - start > GLYPH_BUFFER_SIZE) {
+        return "its coded length, " + std::to_string(end - start) + " bytes, is over " +
+               std::to_string(GLYPH_BUFFER_SIZE);
+    }
+    return "the file ends early: its coded bytes run from offset " + std::to_string(start) +
+           " to " + std::to_string(end) + ", the file has " + std::to_string(font.file_size()) +
+           " bytes";
+}
+
+FontCheck check_font(std::shared_ptr<FontBytes> file) {
     std::optional<FontView> font;
     try {
         font.emplace(std::move(file));
+    } catch (const ReadError&) {
+        throw;
     } catch (const std::runtime_error& error) {
         return FontCheck{{{std::nullopt, error.what()}}, 0};
     }

@@ -22,9 +22,14 @@ struct FontCheck {
     int32_t glyph_count = 0; // 0 when the frame cannot be read
 };
 
+// Why glyph k's coded bytes are not where a reader finds them, for a glyph
+// whose font.coded_bytes_found(k) is false: offsets that run backwards, a
+// coded length over 16384, or bytes past the file's end.
+std::string coded_bytes_fault(const FontView& font, int32_t glyph_index);
+
 // A problem with one glyph does not stop the check: every glyph whose
 // bytes can be found is decoded. A frame that cannot be read is the one
-// problem reported.
-FontCheck check_font(Bytes file);
+// problem reported. Throws ReadError when the file cannot be read.
+FontCheck check_font(std::shared_ptr<FontBytes> file);
 
 } // namespace quilmar::toolkit

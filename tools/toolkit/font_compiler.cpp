@@ -1,68 +1,125 @@
 #include "toolkit/font_compiler.hpp"
 
+#include <stdexcept>
+
+#include "format/little_endian.hpp"
 #include "glyph/grid_check.hpp"
+#include "huffman/code_table.hpp"
+#include "huffman/code_tree.hpp"
+#include "huffman/code_words.hpp"
 #include "toolkit/character_code.hpp"
-#include "toolkit/font_assembly.hpp"
+#include "toolkit/stream_spool.hpp"
 
 namespace quilmar::toolkit {
 namespace {
 
 constexpr int LIMIT = static_cast<int>(GLYPH_BUFFER_SIZE);
 
-[[noreturn]] void glyph_too_large(const FontSource& source, size_t k, const char* what,
+[[noreturn]] void glyph_too_large(const FontHeader& header, size_t k, int line, const char* what,
                                   size_t size) {
-    const int32_t code = source.header.first_char + static_cast<int32_t>(k);
-    throw TextError(source.glyph_lines[k], 1,
+    const int32_t code = header.first_char + static_cast<int32_t>(k);
+    throw TextError(line, 1,
                     "expected a glyph whose " + std::string(what) + " fits " +
                         std::to_string(LIMIT) + " bytes, found glyph " + std::to_string(code) +
                         " with " + std::to_string(size));
 }
 
-} // namespace
-
-Bytes compile_font(const FontSource& source) {
-    const FontHeader& header = source.header;
-    const GlyphFormat format{header.font_type, header.grid_width, header.grid_height};
-    Assembly assembly;
-    assembly.header = header;
+// The first pass: every glyph's stream, its byte counts and the checksum.
+struct ReadGlyphs {
+    StreamSpool streams;
+    ByteCounts counts{};
     uint32_t checksum = 0;
-    for (size_t k = 0; k < source.glyphs.size(); ++k) {
-        const auto glyph_index = static_cast<int32_t>(k);
-        const Bytes record = record_of_commands(format, source.glyphs[k], glyph_index);
+    std::vector<int> lines; // each glyph's `glyph` line
+};
+
+void read_glyphs(FontTextReader& text, ReadGlyphs& glyphs) {
+    const FontHeader& header = text.header();
+    const GlyphFormat format{header.font_type, header.grid_width, header.grid_height};
+    TextGlyph glyph;
+    while (text.next_glyph(glyph)) {
+        const Bytes record = record_of_commands(format, glyph.commands, glyph.glyph_index);
         if (record.size() > GLYPH_BUFFER_SIZE) {
-            glyph_too_large(source, k, "decoded record", record.size());
+            glyph_too_large(header, glyphs.lines.size(), glyph.line, "decoded record",
+                            record.size());
         }
         for (uint8_t byte : record) {
-            checksum += byte;
+            glyphs.checksum += byte;
         }
-        assembly.streams.push_back(stream_of_record(format, record, glyph_index));
-    }
-    Bytes font = assemble_font(assembly, checksum);
-    const FontView written(font);
-    for (size_t k = 0; k < source.glyphs.size(); ++k) {
-        const uint32_t coded = written.offsets[k + 1] - written.offsets[k];
-        if (coded > GLYPH_BUFFER_SIZE) {
-            glyph_too_large(source, k, "coded data", coded);
+        const Bytes stream = stream_of_record(format, record, glyph.glyph_index);
+        for (uint8_t byte : stream) {
+            ++glyphs.counts[byte];
         }
+        glyphs.streams.add(stream);
+        glyphs.lines.push_back(glyph.line);
     }
-    return font;
 }
 
-std::vector<GlyphCommands> decompile_font(const FontView& font) {
-    std::vector<GlyphCommands> glyphs;
-    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
-        const std::string glyph = "glyph " + character_label(font.header.first_char + k);
-        const Bytes record = font.record(k);
-        if (record.empty()) {
-            throw std::runtime_error(glyph + " does not decode");
-        }
-        if (!record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()),
-                              k)) {
-            throw std::runtime_error(glyph + " leaves its grid");
-        }
-        glyphs.push_back(commands_of_record(font.format(), record, k));
+void write_le32(const ByteWriter& write, uint32_t value) {
+    uint8_t le[4];
+    store_le32(le, value);
+    write(le, 4);
+}
+
+} // namespace
+
+void compile_font(FontTextReader& text, const ByteWriter& write) {
+    const FontHeader& header = text.header();
+    ReadGlyphs glyphs;
+    read_glyphs(text, glyphs);
+    CodeTreeTable tree;
+    build_code_tree(tree, glyphs.counts, glyphs.checksum);
+    CodeTable codes;
+    if (tree.node_count() > 0) {
+        make_codes(tree, codes, 1, 0);
     }
-    return glyphs;
+    const CodeWords words(codes);
+
+    // Every glyph's coded length, before anything is written.
+    const size_t tree_end = FONT_HEADER_SIZE + 4 * (glyphs.lines.size() + 1) +
+                            CODE_ENTRY_SIZE * (size_t{tree.node_count()} + 1);
+    std::vector<uint32_t> offsets{static_cast<uint32_t>(tree_end)};
+    glyphs.streams.for_each([&](size_t k, const Bytes& stream) {
+        uint32_t bits = 0;
+        words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits);
+        const uint32_t coded = (bits + 7) / 8;
+        if (coded > GLYPH_BUFFER_SIZE) {
+            glyph_too_large(header, k, glyphs.lines[k], "coded data", coded);
+        }
+        offsets.push_back(offsets.back() + coded);
+    });
+
+    const auto header_bytes = serialize_header(header);
+    write(header_bytes.data(), header_bytes.size());
+    for (uint32_t offset : offsets) {
+        write_le32(write, offset);
+    }
+    for (size_t i = 0; i <= tree.node_count(); ++i) {
+        const auto entry = tree.entry_bytes(i);
+        write(entry.data(), entry.size());
+    }
+    uint8_t coded[GLYPH_BUFFER_SIZE + CODE_WORDS_SLACK];
+    glyphs.streams.for_each([&](size_t k, const Bytes& stream) {
+        const size_t length =
+            words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), coded);
+        if (length != offsets[k + 1] - offsets[k]) {
+            throw std::logic_error("a glyph's coded length changed between the passes");
+        }
+        write(coded, length);
+    });
+}
+
+GlyphCommands decompile_glyph(const FontView& font, int32_t glyph_index) {
+    const int32_t k = glyph_index;
+    const Bytes record = font.record(k);
+    if (record.empty()) {
+        throw std::runtime_error("glyph " + character_label(font.header.first_char + k) +
+                                 " does not decode");
+    }
+    if (!record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()), k)) {
+        throw std::runtime_error("glyph " + character_label(font.header.first_char + k) +
+                                 " leaves its grid");
+    }
+    return commands_of_record(font.format(), record, k);
 }
 
 } // namespace quilmar::toolkit

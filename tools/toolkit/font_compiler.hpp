@@ -1,21 +1,29 @@
 // Between a font file and its glyphs as commands: compiling writes a font
 // with the conversion's own encoder, code tree and bit writer; decompiling
-// reads one with the conversion's decoder.
+// reads one with the conversion's decoder. Both go glyph by glyph.
 #pragma once
+
+#include <functional>
 
 #include "toolkit/font_view.hpp"
 #include "toolkit/text_form.hpp"
 
 namespace quilmar::toolkit {
 
-// The font file: a code tree built from the glyphs' own byte counts and the
-// checksum of their records. Throws TextError at a glyph's line when its
-// record or its coded data would pass the 16384 bytes a reader takes.
-Bytes compile_font(const FontSource& source);
+// Where a font's bytes go, front to back.
+using ByteWriter = std::function<void(const uint8_t* bytes, size_t length)>;
 
-// Every glyph as commands. Throws std::runtime_error naming the first glyph
-// that does not decode or leaves its grid: such a glyph has no text that
+// The font of the text, written to `write` only once the whole text has
+// been read: a code tree built from the glyphs' own byte counts and the
+// checksum of their records. Throws what the reader throws, and TextError
+// at a glyph's line when its record or its coded data would pass the 16384
+// bytes a reader takes. The glyphs' streams wait between the passes in a
+// StreamSpool.
+void compile_font(FontTextReader& text, const ByteWriter& write);
+
+// Glyph k as commands. Throws std::runtime_error naming the glyph when it
+// does not decode or leaves its grid: such a glyph has no text that
 // compiles back to it.
-std::vector<GlyphCommands> decompile_font(const FontView& font);
+GlyphCommands decompile_glyph(const FontView& font, int32_t glyph_index);
 
 } // namespace quilmar::toolkit

@@ -16,6 +16,8 @@
 // and `poly` with any number of points, none the same as the one before.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,12 +26,6 @@
 #include "toolkit/glyph_commands.hpp"
 
 namespace quilmar::toolkit {
-
-struct FontSource {
-    FontHeader header;
-    std::vector<GlyphCommands> glyphs; // first_char to last_char
-    std::vector<int> glyph_lines;      // where each glyph's `glyph` line stands
-};
 
 // What the text should have held at a place: line and column count from 1,
 // columns in characters.
@@ -40,11 +36,50 @@ struct TextError : std::runtime_error {
         : std::runtime_error(what), line(at_line), column(at_column) {}
 };
 
-// The one text of a font: reading it back gives the same glyphs.
-std::string write_font_text(const FontHeader& header, const std::vector<GlyphCommands>& glyphs);
+// The one text of a font, written a piece at a time: the header, then each
+// glyph in the order of its codes. Reading it back gives the same glyphs.
+std::string font_text_header(const FontHeader& header);
+// Glyph `code`'s lines, the blank line before them included.
+std::string glyph_text(int32_t code, const GlyphCommands& commands);
 
-// Throws TextError at the first place that does not follow the form, or
-// where a value passes what a font can hold.
-FontSource read_font_text(const std::string& text);
+// Where a text is read from: up to `length` bytes into `into`, 0 at its
+// end; throws (ReadError, say) when it cannot be read.
+using TextSource = std::function<size_t(char* into, size_t length)>;
+
+// The longest line a text may hold, in bytes. The decompiler's longest
+// lines (a poly of a whole record's points) are about 100 KiB; a line far
+// longer than any glyph can fill shows that the input is no text form.
+inline constexpr size_t MAX_TEXT_LINE = size_t{1} << 20;
+
+struct TextGlyph {
+    int32_t glyph_index = 0;
+    int line = 0; // where its `glyph` line stands
+    GlyphCommands commands;
+};
+
+// A text form read a line at a time, holding no more than the line it is
+// at and the glyph it is reading. Throws TextError at the first place that
+// does not follow the form or where a value passes what a font can hold:
+// the header as the reader is made, then as the glyphs are read. A NUL
+// byte or a line longer than MAX_TEXT_LINE is refused where it stands.
+class FontTextReader {
+  public:
+    explicit FontTextReader(TextSource source);
+    ~FontTextReader();
+    FontTextReader(const FontTextReader&) = delete;
+    FontTextReader& operator=(const FontTextReader&) = delete;
+
+    const FontHeader& header() const;
+    // The next glyph, in the order of the codes; false after the last. The
+    // text's end is checked before its last glyph is handed out.
+    bool next_glyph(TextGlyph& glyph);
+
+  private:
+    class Reader;
+    std::unique_ptr<Reader> reader_;
+};
+
+// A source over a text in memory, which must outlive it.
+TextSource text_of_string(const std::string& text);
 
 } // namespace quilmar::toolkit

@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "toolkit/character_code.hpp"
@@ -31,54 +31,84 @@ std::string bytes_named(const std::string& line, size_t at, size_t count) {
     return named;
 }
 
-// Columns count characters, so each byte's column needs the line's UTF-8:
-// entry i is the column of byte i, the last entry the column just behind
-// the line. Throws TextError where the line is no UTF-8.
-std::vector<int> columns_of(const std::string& line, int line_number) {
-    std::vector<int> columns(line.size() + 1);
+bool is_utf8_continuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Columns count characters: in a line of UTF-8, every byte that does not
+// continue a character begins one.
+int column_of(const std::string& line, size_t at) {
+    int column = 1;
+    for (size_t i = 0; i < at; ++i) {
+        column += is_utf8_continuation(line[i]) ? 0 : 1;
+    }
+    return column;
+}
+
+// Throws TextError at the first character of the line that is no UTF-8.
+void expect_utf8(const std::string& line, int line_number) {
     int column = 1;
     size_t at = 0;
     while (at < line.size()) {
+        if (static_cast<unsigned char>(line[at]) < 0x80) {
+            ++at;
+            ++column;
+            continue;
+        }
         const Utf8Character character = decode_utf8(line, at);
         if (!character.valid) {
             throw TextError(line_number, column,
                             "expected a UTF-8 character, found " +
                                 bytes_named(line, at, character.length));
         }
-        for (size_t i = 0; i < character.length; ++i) {
-            columns[at + i] = column;
-        }
         at += character.length;
         ++column;
     }
-    columns[line.size()] = column;
-    return columns;
 }
 
+// ASCII classes, as the C locale has them, without a call per byte.
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 bool is_word_char(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 bool is_number_char(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    return is_word_char(c) || is_digit(c) || c == '-';
 }
 
 class LineTokens {
   public:
-    LineTokens(const std::string& line, int line_number)
-        : line_(line), number_(line_number), columns_(columns_of(line, line_number)) {
+    // The tokens of a new line; the line must outlive them.
+    void reset(const std::string& line, int line_number) {
+        line_ = &line;
+        number_ = line_number;
+        tokens_.clear();
+        next_ = 0;
+        end_column_ = 1;
+        expect_utf8(line, line_number);
         split();
     }
 
     bool at_end() const { return next_ == tokens_.size(); }
     const Token* peek() const { return at_end() ? nullptr : &tokens_[next_]; }
-    Token take() { return tokens_[next_++]; }
+    const Token& take() { return tokens_[next_++]; }
     int line_number() const { return number_; }
     // Where the next token stands, or just behind the line's last token.
     int column() const { return at_end() ? end_column_ : tokens_[next_].column; }
 
   private:
     void split() {
-        const auto column_at = [&](size_t at) { return columns_[at]; };
+        const std::string& line_ = *this->line_;
+        // Columns are counted as the scan moves on, each byte once.
+        size_t counted = 0;
+        int column = 1;
+        const auto column_at = [&](size_t at) {
+            for (; counted < at; ++counted) {
+                column += is_utf8_continuation(line_[counted]) ? 0 : 1;
+            }
+            return column;
+        };
         size_t at = 0;
         while (at < line_.size()) {
             const char c = line_[at];
@@ -105,7 +135,7 @@ class LineTokens {
                 while (at < line_.size() && is_word_char(line_[at])) {
                     ++at;
                 }
-            } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-') {
+            } else if (is_digit(c) || c == '-') {
                 token.kind = Token::NUMBER;
                 ++at;
                 while (at < line_.size() && is_number_char(line_[at])) {
@@ -114,17 +144,16 @@ class LineTokens {
             } else {
                 at += decode_utf8(line_, at).length;
             }
-            token.text = line_.substr(start, at - start);
+            token.text.assign(line_, start, at - start);
             token.column = column_at(start);
-            tokens_.push_back(token);
             end_column_ = column_at(at);
+            tokens_.push_back(std::move(token));
         }
     }
 
-    const std::string& line_;
-    int number_;
-    std::vector<int> columns_; // of each byte, and just behind the line
-    std::vector<Token> tokens_;
+    const std::string* line_ = nullptr;
+    int number_ = 0;
+    std::vector<Token> tokens_; // kept from line to line, for its room
     size_t next_ = 0;
     int end_column_ = 1;
 };
@@ -139,9 +168,10 @@ std::string found(const LineTokens& tokens) {
                     "expected " + what + ", found " + found(tokens));
 }
 
-void expect_symbol(LineTokens& tokens, const char* symbol) {
+void expect_symbol(LineTokens& tokens, char symbol) {
     const Token* next = tokens.peek();
-    if (next == nullptr || next->kind != Token::SYMBOL || next->text != symbol) {
+    if (next == nullptr || next->kind != Token::SYMBOL || next->text.size() != 1 ||
+        next->text[0] != symbol) {
         expected(tokens, std::string("\"") + symbol + "\"");
     }
     tokens.take();
@@ -153,18 +183,35 @@ void expect_line_end(const LineTokens& tokens) {
     }
 }
 
+// Plain decimal digits, the form of nearly every number in a text, as
+// parse_character_code reads them, without its copies.
+std::optional<long> decimal_value(const std::string& text) {
+    if (text.empty() || text.size() > 8) {
+        return std::nullopt;
+    }
+    long value = 0;
+    for (char c : text) {
+        if (!is_digit(c)) {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
 // A decimal or 0x hexadecimal number from `low` to `high`, described as
 // `what` in an error; quoted characters too when `characters` is set.
-long expect_number(LineTokens& tokens, const std::string& what, long low, long high,
+long expect_number(LineTokens& tokens, const char* what, long low, long high,
                    bool characters = false) {
     const Token* next = tokens.peek();
     std::optional<long> value;
     if (next != nullptr &&
         (next->kind == Token::NUMBER || (characters && next->kind == Token::CHARACTER))) {
-        value = parse_character_code(next->text);
+        value = decimal_value(next->text);
+        value = value ? value : parse_character_code(next->text);
     }
     if (!value || *value < low || *value > high) {
-        expected(tokens, what + " from " + std::to_string(low) + " to " + std::to_string(high));
+        expected(tokens, what + (" from " + std::to_string(low)) + " to " + std::to_string(high));
     }
     tokens.take();
     return *value;
@@ -184,56 +231,146 @@ std::string command_list(FontType font_type) {
     return list;
 }
 
-class FontTextReader {
+// The text's lines, read a buffer at a time: the text splits at each
+// '\n', and the piece after the last one is a line too. A line is refused
+// once it holds a NUL byte or passes MAX_TEXT_LINE bytes, so that no text
+// is held beyond one line however long its source runs.
+class TextLines {
   public:
-    explicit FontTextReader(const std::string& text) {
-        size_t start = 0;
+    explicit TextLines(TextSource source) : source_(std::move(source)) {}
+
+    // The next line without its '\n'; false after the last.
+    bool next(std::string& line) {
+        if (ended_) {
+            return false;
+        }
+        line.clear();
+        ++number_;
         for (;;) {
-            const size_t end = text.find('\n', start);
-            lines_.push_back(text.substr(start, end == std::string::npos ? end : end - start));
-            if (end == std::string::npos) {
-                break;
+            if (at_ == held_ && !fill()) {
+                ended_ = true;
+                return true;
             }
-            start = end + 1;
+            const char* start = buffer_ + at_;
+            const size_t left = held_ - at_;
+            const auto* end = static_cast<const char*>(std::memchr(start, '\n', left));
+            const size_t piece = end != nullptr ? static_cast<size_t>(end - start) : left;
+            take(line, start, piece);
+            at_ += piece;
+            if (end != nullptr) {
+                ++at_;
+                return true;
+            }
         }
     }
 
-    FontSource read() {
-        read_header();
-        for (LineTokens* tokens = next_statement(); tokens != nullptr; tokens = next_statement()) {
-            const Token keyword = tokens->peek()->kind == Token::WORD ? *tokens->peek() : Token{};
-            if (keyword.text == "glyph") {
-                tokens->take();
-                start_glyph(*tokens);
-            } else {
-                read_command(*tokens);
+    int number() const { return number_; }
+
+  private:
+    bool fill() {
+        at_ = 0;
+        held_ = source_(buffer_, sizeof buffer_);
+        return held_ > 0;
+    }
+
+    void take(std::string& line, const char* piece, size_t length) {
+        if (const void* nul = std::memchr(piece, '\0', length)) {
+            line.append(piece, static_cast<size_t>(static_cast<const char*>(nul) - piece));
+            throw TextError(number_, column_of(line, line.size()),
+                            "expected text, found a NUL byte");
+        }
+        if (line.size() + length > MAX_TEXT_LINE) {
+            throw TextError(number_, 1,
+                            "expected a line of at most " + std::to_string(MAX_TEXT_LINE) +
+                                " bytes, found a longer one");
+        }
+        line.append(piece, length);
+    }
+
+    TextSource source_;
+    char buffer_[65536];
+    size_t at_ = 0;
+    size_t held_ = 0;
+    bool ended_ = false;
+    int number_ = 0;
+};
+
+} // namespace
+
+class FontTextReader::Reader {
+  public:
+    explicit Reader(TextSource source) : lines_(std::move(source)) { read_header(); }
+
+    const FontHeader& header() const { return header_; }
+
+    // Glyph by glyph: a glyph is complete at the next `glyph` line or at the
+    // end of the text, which must have held every glyph of the range.
+    bool next_glyph(TextGlyph& glyph) {
+        if (!pending_) {
+            if (finished_) {
+                return false;
             }
+            find_first_glyph();
+            if (!pending_) {
+                return false;
+            }
+        }
+        glyph = TextGlyph{*pending_, pending_line_, {}};
+        pending_.reset();
+        for (LineTokens* tokens = next_statement(); tokens != nullptr; tokens = next_statement()) {
+            if (is_glyph_line(*tokens)) {
+                start_glyph(*tokens);
+                expect_line_end(*tokens);
+                return true;
+            }
+            read_command(*tokens, glyph.commands);
             expect_line_end(*tokens);
         }
-        const int32_t missing =
-            source_.header.first_char + static_cast<int32_t>(source_.glyphs.size());
-        if (missing <= source_.header.last_char) {
-            throw TextError(static_cast<int>(lines_.size()), end_column(),
-                            "expected glyph " + std::to_string(missing) +
-                                ", found the end of the text");
-        }
-        return std::move(source_);
+        expect_every_glyph(glyph.glyph_index + 1);
+        return true;
     }
 
   private:
-    // Every line has been read, and so found UTF-8, before the end.
-    int end_column() const {
-        const std::string& last = lines_.back();
-        return columns_of(last, static_cast<int>(lines_.size())).back();
+    static bool is_glyph_line(LineTokens& tokens) {
+        const Token* first = tokens.peek();
+        if (first->kind == Token::WORD && first->text == "glyph") {
+            tokens.take();
+            return true;
+        }
+        return false;
     }
+
+    void find_first_glyph() {
+        LineTokens* tokens = next_statement();
+        if (tokens == nullptr) {
+            expect_every_glyph(0);
+            return;
+        }
+        if (!is_glyph_line(*tokens)) {
+            expected(*tokens, "\"glyph\" and the code of the first character");
+        }
+        start_glyph(*tokens);
+        expect_line_end(*tokens);
+    }
+
+    void expect_every_glyph(int32_t glyphs_read) {
+        finished_ = true;
+        const int32_t missing = header_.first_char + glyphs_read;
+        if (missing <= header_.last_char) {
+            throw TextError(lines_.number(), end_column(),
+                            "expected glyph " + std::to_string(missing) +
+                                ", found the end of the text");
+        }
+    }
+
+    int end_column() const { return column_of(line_, line_.size()); }
 
     // The next line that holds a statement, or nullptr at the end.
     LineTokens* next_statement() {
-        while (next_line_ < lines_.size()) {
-            const int number = static_cast<int>(++next_line_);
-            current_.emplace(lines_[next_line_ - 1], number);
-            if (!current_->at_end()) {
-                return &*current_;
+        while (lines_.next(line_)) {
+            current_.reset(line_, lines_.number());
+            if (!current_.at_end()) {
+                return &current_;
             }
         }
         return nullptr;
@@ -242,7 +379,7 @@ class FontTextReader {
     LineTokens& header_line(const char* keyword, const std::string& description) {
         LineTokens* tokens = next_statement();
         if (tokens == nullptr) {
-            throw TextError(static_cast<int>(lines_.size()), end_column(),
+            throw TextError(lines_.number(), end_column(),
                             std::string("expected \"") + keyword + "\" (" + description +
                                 "), found the end of the text");
         }
@@ -255,7 +392,7 @@ class FontTextReader {
     }
 
     void read_header() {
-        FontHeader& header = source_.header;
+        FontHeader& header = header_;
         LineTokens& type_line = header_line("type", "the font type");
         const Token* type_word = type_line.peek();
         const auto type = type_word != nullptr && type_word->kind == Token::WORD
@@ -291,14 +428,13 @@ class FontTextReader {
     }
 
     void start_glyph(LineTokens& tokens) {
-        const FontHeader& header = source_.header;
-        const int32_t code = header.first_char + static_cast<int32_t>(source_.glyphs.size());
+        const int32_t code = header_.first_char + glyphs_started_;
         const int column = tokens.column();
         const long given = expect_number(tokens, "a character code", INT16_MIN, INT16_MAX, true);
-        if (code > header.last_char) {
+        if (code > header_.last_char) {
             throw TextError(tokens.line_number(), column,
                             "expected the end of the text after glyph " +
-                                std::to_string(header.last_char) +
+                                std::to_string(header_.last_char) +
                                 ", the last character, found glyph " + std::to_string(given));
         }
         if (given != code) {
@@ -307,13 +443,13 @@ class FontTextReader {
                                 " (every character in order), found glyph " +
                                 std::to_string(given));
         }
-        source_.glyphs.emplace_back();
-        source_.glyph_lines.push_back(tokens.line_number());
+        pending_ = glyphs_started_++;
+        pending_line_ = tokens.line_number();
         current_point_ = Point{};
     }
 
-    void read_command(LineTokens& tokens) {
-        const FontType type = source_.header.font_type;
+    void read_command(LineTokens& tokens, GlyphCommands& commands) {
+        const FontType type = header_.font_type;
         const Token* keyword = tokens.peek();
         std::optional<CommandKind> kind;
         for (CommandKind candidate : ALL_COMMANDS) {
@@ -321,9 +457,6 @@ class FontTextReader {
                 type_has_command(type, candidate)) {
                 kind = candidate;
             }
-        }
-        if (source_.glyphs.empty()) {
-            expected(tokens, "\"glyph\" and the code of the first character");
         }
         if (!kind) {
             expected(tokens, "\"glyph\" or a command of the " +
@@ -335,7 +468,7 @@ class FontTextReader {
         const int wanted = command_point_count(*kind);
         const auto point_follows = [&] {
             const Token* next = tokens.peek();
-            return next != nullptr && next->kind == Token::SYMBOL && next->text == "(";
+            return next != nullptr && next->kind == Token::SYMBOL && next->text[0] == '(';
         };
         const auto missing_point = [&] {
             expected(tokens, "a point such as (3, 4): " + std::string(command_keyword(*kind)) +
@@ -353,7 +486,7 @@ class FontTextReader {
         if (wanted == ONE_OR_MORE_POINTS && command.points.empty()) {
             missing_point();
         }
-        source_.glyphs.back().push_back(std::move(command));
+        commands.push_back(std::move(command));
     }
 
     static std::string points_wanted(int wanted) {
@@ -364,14 +497,13 @@ class FontTextReader {
     }
 
     Point read_point(LineTokens& tokens, CommandKind kind) {
-        const FontHeader& header = source_.header;
         const int column = tokens.column();
-        expect_symbol(tokens, "(");
+        expect_symbol(tokens, '(');
         Point p;
-        p.x = static_cast<int>(expect_number(tokens, "an x", 0, header.grid_width - 1));
-        expect_symbol(tokens, ",");
-        p.y = static_cast<int>(expect_number(tokens, "a y", 0, header.grid_height - 1));
-        expect_symbol(tokens, ")");
+        p.x = static_cast<int>(expect_number(tokens, "an x", 0, header_.grid_width - 1));
+        expect_symbol(tokens, ',');
+        p.y = static_cast<int>(expect_number(tokens, "a y", 0, header_.grid_height - 1));
+        expect_symbol(tokens, ')');
         // The stream closes a poly with the step (0, 0), so a poly cannot
         // stand still.
         if (kind == CommandKind::POLY && current_point_ == p) {
@@ -383,19 +515,39 @@ class FontTextReader {
         return p;
     }
 
-    std::vector<std::string> lines_;
-    size_t next_line_ = 0;
-    std::optional<LineTokens> current_;
-    FontSource source_;
+    TextLines lines_;
+    std::string line_; // the line last read
+    LineTokens current_;
+    FontHeader header_;
+    int32_t glyphs_started_ = 0;
+    std::optional<int32_t> pending_; // a glyph whose `glyph` line has been read
+    int pending_line_ = 0;
+    bool finished_ = false;
     // The point the glyph's next step starts from: the last point so far,
     // the origin at the start of the glyph.
     Point current_point_;
 };
 
-} // namespace
+FontTextReader::FontTextReader(TextSource source)
+    : reader_(std::make_unique<Reader>(std::move(source))) {}
 
-FontSource read_font_text(const std::string& text) {
-    return FontTextReader(text).read();
+FontTextReader::~FontTextReader() = default;
+
+const FontHeader& FontTextReader::header() const {
+    return reader_->header();
+}
+
+bool FontTextReader::next_glyph(TextGlyph& glyph) {
+    return reader_->next_glyph(glyph);
+}
+
+TextSource text_of_string(const std::string& text) {
+    return [&text, at = size_t{0}](char* into, size_t length) mutable {
+        const size_t n = std::min(length, text.size() - at);
+        std::copy_n(text.data() + at, n, into);
+        at += n;
+        return n;
+    };
 }
 
 } // namespace quilmar::toolkit

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/path_commands.hpp"
+#include "toolkit/shown_name.hpp"
 #include "ufo/file_names.hpp"
 #include "ufo/glyph_file.hpp"
 #include "ufo/xml_files.hpp"
@@ -87,7 +88,8 @@ GlyphFiles write_glyphs(const toolkit::FontView& font, const std::string& glyphs
 
 void make_directory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0) {
-        throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno));
+        throw std::runtime_error("cannot make " + toolkit::shown_name(path) + ": " +
+                                 std::strerror(errno));
     }
 }
 
