@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "format/shown_name.hpp"
+
 namespace quilmar {
 
 void fatal_error(const char* message, const char* module, int line) {
@@ -28,9 +30,15 @@ void print_fatal_report(std::FILE* console, const FatalError& error) {
 }
 
 void print_fatal_reason(std::FILE* console, const FatalError& error, const char* program) {
-    if (error.system_error != 0 && !error.file.empty()) {
-        std::fprintf(console, "%s: %s: %s\n", program, error.file.c_str(),
+    if (error.system_error == 0 || error.file.empty()) {
+        return;
+    }
+    // The name as messages show it, which takes memory; without it the
+    // report stands alone.
+    try {
+        std::fprintf(console, "%s: %s: %s\n", program, shown_name(error.file).c_str(),
                      std::strerror(error.system_error));
+    } catch (const std::bad_alloc&) {
     }
 }
 

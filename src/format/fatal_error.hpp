@@ -45,7 +45,7 @@ struct FatalError : std::exception {
 void print_fatal_report(std::FILE* console, const FatalError& error);
 
 // Prints the system's reason, "<program>: <name>: <reason>\n", when the
-// report has one; without allocating, as the report.
+// report has one, the name shown as shown_name shows it.
 void print_fatal_reason(std::FILE* console, const FatalError& error, const char* program);
 
 // The message, and the system's reason after it in parentheses where there

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -32,10 +32,10 @@ int run_check(const std::string& font_name) {
     }
     const size_t count = check.problems.size();
     if (count == 0) {
-        std::cout << toolkit::shown_name(font_name) << ": no problems in " << check.glyph_count
+        std::cout << shown_name(font_name) << ": no problems in " << check.glyph_count
                   << " glyphs\n";
     } else {
-        std::cout << toolkit::shown_name(font_name) << ": " << count
+        std::cout << shown_name(font_name) << ": " << count
                   << (count == 1 ? " problem" : " problems") << "\n";
     }
     return standard_output_written() && count == 0 ? EXIT_DONE : EXIT_PROBLEM;

@@ -6,8 +6,8 @@
 #include "driver/output_file.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
+#include "format/shown_name.hpp"
 #include "toolkit/font_compiler.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -36,7 +36,7 @@ class FontOutput {
             }
             file_->write(bytes, length);
         } catch (const FatalError& error) {
-            throw OutputProblem(toolkit::shown_name(name_) + ": " + message_with_reason(error));
+            throw OutputProblem(shown_name(name_) + ": " + message_with_reason(error));
         }
     }
 
@@ -46,7 +46,7 @@ class FontOutput {
             file_->finish();
             file_->commit();
         } catch (const FatalError& error) {
-            throw OutputProblem(toolkit::shown_name(name_) + ": " + message_with_reason(error));
+            throw OutputProblem(shown_name(name_) + ": " + message_with_reason(error));
         }
     }
 
@@ -71,10 +71,10 @@ int run_compile(const CompileOptions& options) {
         output.commit();
         return EXIT_DONE;
     } catch (const toolkit::TextError& error) {
-        report_problem(toolkit::shown_name(options.text_name) + ":" + std::to_string(error.line) +
-                       ":" + std::to_string(error.column) + ": " + error.what());
+        report_problem(shown_name(options.text_name) + ":" + std::to_string(error.line) + ":" +
+                       std::to_string(error.column) + ": " + error.what());
     } catch (const FatalError& error) {
-        report_problem(toolkit::shown_name(options.text_name) + ": " + message_with_reason(error));
+        report_problem(shown_name(options.text_name) + ": " + message_with_reason(error));
     } catch (const std::runtime_error& error) {
         report_problem(error.what());
     }

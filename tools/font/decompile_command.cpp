@@ -7,8 +7,8 @@
 #include "driver/output_file.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
+#include "format/shown_name.hpp"
 #include "toolkit/font_compiler.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -57,7 +57,7 @@ bool write_to_file(const toolkit::FontView& font, const std::string& name) {
         output.commit();
         return true;
     } catch (const FatalError& error) {
-        report_problem(toolkit::shown_name(name) + ": " + message_with_reason(error));
+        report_problem(shown_name(name) + ": " + message_with_reason(error));
         return false;
     }
 }
@@ -80,7 +80,7 @@ int run_decompile(const DecompileOptions& options) {
     } catch (const toolkit::ReadError& error) {
         report_problem(error.what());
     } catch (const std::runtime_error& error) {
-        report_problem(toolkit::shown_name(options.font_name) + ": " + error.what() +
+        report_problem(shown_name(options.font_name) + ": " + error.what() +
                        " (quilmar-font check lists every problem)");
     }
     return EXIT_PROBLEM;

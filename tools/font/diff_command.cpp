@@ -7,11 +7,11 @@
 
 #include "font/difference_report.hpp"
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
 #include "toolkit/comparison_sheet.hpp"
 #include "toolkit/font_comparison.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -43,12 +43,12 @@ FontView load_font(const std::string& path) {
     try {
         return FontView(std::move(file));
     } catch (const std::runtime_error& error) {
-        throw CompareProblem(toolkit::shown_name(path) + " is no font: " + error.what());
+        throw CompareProblem(shown_name(path) + " is no font: " + error.what());
     }
 }
 
 std::string undecodable_text(const DiffOptions& options, const toolkit::UndecodableGlyph& error) {
-    return toolkit::shown_name(error.in_first ? options.a : options.b) + ": " + error.what();
+    return shown_name(error.in_first ? options.a : options.b) + ": " + error.what();
 }
 
 void write_picture(const DiffOptions& options, const FontView& a, const FontView& b,
@@ -71,7 +71,7 @@ int run_diff(const DiffOptions& options) {
         if (!options.picture.empty() &&
             (options.picture.size() < 4 ||
              options.picture.substr(options.picture.size() - 4) != ".png")) {
-            throw CompareProblem("the picture \"" + toolkit::shown_name(options.picture) +
+            throw CompareProblem("the picture \"" + shown_name(options.picture) +
                                  "\" must end in .png");
         }
         const FontView a = load_font(options.a);

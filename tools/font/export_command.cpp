@@ -9,8 +9,8 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "font/directory_output.hpp"
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "toolkit/font_view.hpp"
-#include "toolkit/shown_name.hpp"
 #include "ufo/ufo_writer.hpp"
 
 namespace quilmar::font {
@@ -77,7 +77,7 @@ std::optional<toolkit::FontView> open_font(const std::string& path) {
     try {
         return toolkit::FontView(std::move(file));
     } catch (const std::runtime_error& error) {
-        report_problem(toolkit::shown_name(path) + " is no font: " + error.what());
+        report_problem(shown_name(path) + " is no font: " + error.what());
     }
     return std::nullopt;
 }
@@ -101,8 +101,8 @@ int run_export(const ExportOptions& options) {
         mark_output_committed();
         return EXIT_DONE;
     } catch (const std::runtime_error& error) {
-        report_problem(toolkit::shown_name(options.font) + " -> " +
-                       toolkit::shown_name(options.out) + ": " + error.what());
+        report_problem(shown_name(options.font) + " -> " + shown_name(options.out) + ": " +
+                       error.what());
     }
     return EXIT_PROBLEM;
 }

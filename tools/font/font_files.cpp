@@ -10,7 +10,7 @@
 
 #include "driver/output_file.hpp"
 #include "format/fatal_error.hpp"
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 namespace quilmar::font {
 
@@ -34,7 +34,7 @@ std::optional<toolkit::TextSource> open_text_input(const std::string& name) {
         if (fd >= 0) {
             ::close(fd);
         }
-        report_problem("cannot open " + toolkit::shown_name(name));
+        report_problem("cannot open " + shown_name(name));
         return std::nullopt;
     }
     const std::shared_ptr<int> owned(new int(fd), [](int* held) {
@@ -48,7 +48,7 @@ std::optional<toolkit::TextSource> open_text_input(const std::string& name) {
                 return static_cast<size_t>(got);
             }
             if (errno != EINTR) {
-                throw toolkit::ReadError("cannot read " + toolkit::shown_name(name) + ": " +
+                throw toolkit::ReadError("cannot read " + shown_name(name) + ": " +
                                          std::strerror(errno));
             }
         }
@@ -64,8 +64,8 @@ bool writes_over_an_input(const std::string& output, const std::vector<std::stri
         struct stat read {};
         if (stat(input.c_str(), &read) == 0 && read.st_dev == written.st_dev &&
             read.st_ino == written.st_ino) {
-            report_problem(toolkit::shown_name(output) + " is the same file as the input " +
-                           toolkit::shown_name(input) + "; nothing written");
+            report_problem(shown_name(output) + " is the same file as the input " +
+                           shown_name(input) + "; nothing written");
             return true;
         }
     }
@@ -81,7 +81,7 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         output.commit();
         return true;
     } catch (const FatalError& error) {
-        report_problem(toolkit::shown_name(name) + ": " + message_with_reason(error));
+        report_problem(shown_name(name) + ": " + message_with_reason(error));
         return false;
     }
 }

@@ -1,5 +1,5 @@
 // Reading a command's input and writing its output. Problems are reported
-// on standard error, naming the file as toolkit::shown_name shows it.
+// on standard error, naming the file as shown_name shows it.
 #pragma once
 
 #include <cstdint>

@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/paths_font.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -131,8 +131,7 @@ int run_import(const ImportOptions& options) {
         const imaging::ImportedGlyphs imported = imaging::import_outlines(request);
         if (imported.unmapped.size() == imported.glyphs.size() && !options.allow_empty) {
             return fail("none of the characters " + std::to_string(chars->first) + " to " +
-                        std::to_string(chars->last) + " is in " +
-                        toolkit::shown_name(options.source) +
+                        std::to_string(chars->last) + " is in " + shown_name(options.source) +
                         " (\"quilmar-font coverage\" lists those it has); --allow-empty "
                         "writes the empty font anyway");
         }
@@ -149,10 +148,10 @@ int run_import(const ImportOptions& options) {
             empty += glyph.empty() ? 1 : 0;
         }
         warn_of_ink_losses(imported);
-        std::cout << toolkit::shown_name(options.out) << ": " << imported.glyphs.size()
-                  << " glyphs, " << chars->first << " to " << chars->last << ", grid "
-                  << grid->first << " x " << grid->second << ", " << empty << " of them empty, "
-                  << scale_text(imported) << "\n";
+        std::cout << shown_name(options.out) << ": " << imported.glyphs.size() << " glyphs, "
+                  << chars->first << " to " << chars->last << ", grid " << grid->first << " x "
+                  << grid->second << ", " << empty << " of them empty, " << scale_text(imported)
+                  << "\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }

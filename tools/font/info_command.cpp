@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -73,7 +73,7 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
 
 void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
     const FontHeader& h = font.header;
-    std::cout << "File:        " << toolkit::shown_name(options.font_name) << "\n"
+    std::cout << "File:        " << shown_name(options.font_name) << "\n"
               << "File size:   " << font.file_size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
@@ -112,7 +112,7 @@ int run_info(const InfoOptions& options) {
         report_problem(error.what());
         return EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
+        report_problem(shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;
     }
 }

@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/sheet_svg.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -48,13 +48,12 @@ FontView load_font(const std::string& path) {
     // The frame first: a font view needs one that fits the file.
     const toolkit::FontCheck check = toolkit::check_font(file);
     if (check.glyph_count == 0 && !check.problems.empty()) {
-        throw RenderProblem(toolkit::shown_name(path) +
-                            " is no font: " + check.problems.front().text);
+        throw RenderProblem(shown_name(path) + " is no font: " + check.problems.front().text);
     }
     FontView font(std::move(file));
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
         if (font.record(k).empty()) {
-            throw RenderProblem(toolkit::shown_name(path) + ": character " +
+            throw RenderProblem(shown_name(path) + ": character " +
                                 std::to_string(font.header.first_char + k) + " does not decode");
         }
     }
@@ -65,7 +64,7 @@ toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader&
     const toolkit::CharRange whole{header.first_char, header.last_char};
     if (options.chars.empty()) {
         if (whole.last < whole.first) {
-            throw RenderProblem(toolkit::shown_name(options.font) + " holds no characters");
+            throw RenderProblem(shown_name(options.font) + " holds no characters");
         }
         return whole;
     }
@@ -75,7 +74,7 @@ toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader&
     }
     if (chars->first < whole.first || chars->last > whole.last) {
         throw RenderProblem("the range \"" + options.chars + "\" is not within " +
-                            toolkit::shown_name(options.font) + "'s characters " +
+                            shown_name(options.font) + "'s characters " +
                             std::to_string(whole.first) + " to " + std::to_string(whole.last));
     }
     return *chars;
@@ -93,7 +92,7 @@ int run_render(const RenderOptions& options) {
     try {
         const bool svg = ends_with(options.sheet, ".svg");
         if (!svg && !ends_with(options.sheet, ".png")) {
-            throw RenderProblem("the sheet \"" + toolkit::shown_name(options.sheet) +
+            throw RenderProblem("the sheet \"" + shown_name(options.sheet) +
                                 "\" must end in .png or .svg");
         }
         if (writes_over_an_input(options.sheet, {options.font, options.beside})) {

@@ -10,7 +10,7 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -26,8 +26,8 @@ struct RotateOptions {
 // One font; false after its problem is reported.
 bool rotate_one(const RotateOptions& options, const std::string& in, const std::string& out) {
     BatchConversion job{in, out, options.turns, options.force, options.progress};
-    const std::string in_shown = toolkit::shown_name(in);
-    const std::string out_shown = toolkit::shown_name(out);
+    const std::string in_shown = shown_name(in);
+    const std::string out_shown = shown_name(out);
     try {
         const bool agree = run_batch_conversion(job);
         if (options.progress) {
@@ -69,9 +69,8 @@ bool outputs_collide(const std::vector<std::pair<std::string, std::string>>& job
     for (const auto& [in, out] : jobs) {
         const auto [earlier, added] = input_of.emplace(out, in);
         if (!added) {
-            report_problem(toolkit::shown_name(earlier->second) + " and " +
-                           toolkit::shown_name(in) + " would both be turned into " +
-                           toolkit::shown_name(out) + "; nothing written");
+            report_problem(shown_name(earlier->second) + " and " + shown_name(in) +
+                           " would both be turned into " + shown_name(out) + "; nothing written");
             return true;
         }
     }
@@ -83,8 +82,7 @@ bool make_out_dir(const std::string& out_dir) {
     std::error_code error;
     std::filesystem::create_directories(out_dir, error);
     if (error) {
-        report_problem("cannot make the directory " + toolkit::shown_name(out_dir) + ": " +
-                       error.message());
+        report_problem("cannot make the directory " + shown_name(out_dir) + ": " + error.message());
         return false;
     }
     return true;

@@ -5,13 +5,13 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "format/shown_name.hpp"
 #include "glyph/grid_check.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_description.hpp"
-#include "toolkit/shown_name.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -26,7 +26,7 @@ struct ShowOptions {
 void print_frame(const std::string& name, const FontView& font) {
     const FontHeader& h = font.header;
     const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
-    std::printf("File:        %s (%llu bytes)\n", toolkit::shown_name(name).c_str(),
+    std::printf("File:        %s (%llu bytes)\n", shown_name(name).c_str(),
                 static_cast<unsigned long long>(font.file_size()));
     std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
     std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
@@ -79,10 +79,9 @@ bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
     for (const std::string& text : options.codes) {
         const long code = *toolkit::parse_character_code(text);
         if (code < h.first_char || code > h.last_char) {
-            report_problem(toolkit::shown_name(options.font_name) + " has no glyph " +
-                           std::to_string(code) + " (its characters are " +
-                           std::to_string(h.first_char) + " to " + std::to_string(h.last_char) +
-                           ")");
+            report_problem(shown_name(options.font_name) + " has no glyph " + std::to_string(code) +
+                           " (its characters are " + std::to_string(h.first_char) + " to " +
+                           std::to_string(h.last_char) + ")");
             all_held = false;
             continue;
         }
@@ -113,7 +112,7 @@ int run_show(const ShowOptions& options) {
         report_problem(error.what());
         return EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(toolkit::shown_name(options.font_name) + " is no font: " + error.what());
+        report_problem(shown_name(options.font_name) + " is no font: " + error.what());
         return EXIT_PROBLEM;
     }
 }

@@ -6,10 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "format/shown_name.hpp"
 #include "imaging/freetype_library.hpp"
 #include "imaging/outline_ink.hpp"
 #include "imaging/source_face.hpp"
-#include "toolkit/shown_name.hpp"
 
 #include FT_BBOX_H
 #include FT_OUTLINE_H
@@ -113,7 +113,7 @@ std::optional<SourceGlyph> load_glyph(FT_Face face, int32_t code, const std::str
         throw std::bad_alloc();
     }
     if (error != 0 || face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
-        throw std::runtime_error(toolkit::shown_name(source) + " holds no outline for character " +
+        throw std::runtime_error(shown_name(source) + " holds no outline for character " +
                                  std::to_string(code));
     }
     FT_Outline& outline = face->glyph->outline;
@@ -136,7 +136,7 @@ std::optional<SourceGlyph> load_glyph(FT_Face face, int32_t code, const std::str
         throw std::bad_alloc();
     }
     if (walked != 0) {
-        throw std::runtime_error(toolkit::shown_name(source) + ": the outline of character " +
+        throw std::runtime_error(shown_name(source) + ": the outline of character " +
                                  std::to_string(code) + " cannot be read");
     }
     return decomposition.glyph;
@@ -304,7 +304,7 @@ ImportedGlyphs import_outlines(const ImportRequest& request) {
     const SourceFace face(library.get(), request.source, request.face_index);
     FT_Face f = face.get();
     if (!FT_IS_SCALABLE(f)) {
-        throw std::runtime_error(toolkit::shown_name(request.source) + " holds no outlines");
+        throw std::runtime_error(shown_name(request.source) + " holds no outlines");
     }
     Extent extent{0, 0, double(f->descender), double(f->ascender), {}};
     std::vector<std::optional<SourceGlyph>> sources;

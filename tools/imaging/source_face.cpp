@@ -3,7 +3,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 namespace quilmar::imaging {
 namespace {
@@ -26,7 +26,7 @@ FT_Face open_face(FT_Library library, const std::string& path, long face_index) 
         throw std::bad_alloc();
     }
     if (error != 0) {
-        throw std::runtime_error("cannot open " + toolkit::shown_name(path) +
+        throw std::runtime_error("cannot open " + shown_name(path) +
                                  " as a font: " + reason(error));
     }
     return face;
@@ -40,7 +40,7 @@ SourceFace::SourceFace(FT_Library library, const std::string& path, long face_in
     const long faces = counted->num_faces;
     FT_Done_Face(counted);
     if (face_index >= faces) {
-        throw std::runtime_error(toolkit::shown_name(path) + " holds " + std::to_string(faces) +
+        throw std::runtime_error(shown_name(path) + " holds " + std::to_string(faces) +
                                  (faces == 1 ? " face" : " faces") + ", so there is no face " +
                                  std::to_string(face_index) + " (faces count from 0)");
     }
@@ -48,7 +48,7 @@ SourceFace::SourceFace(FT_Library library, const std::string& path, long face_in
     if (FT_Select_Charmap(face_, FT_ENCODING_UNICODE) != 0) {
         FT_Done_Face(face_);
         face_ = nullptr;
-        throw std::runtime_error(toolkit::shown_name(path) + " has no Unicode character map");
+        throw std::runtime_error(shown_name(path) + " has no Unicode character map");
     }
 }
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "driver/unnamed_temporary_file.hpp"
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 namespace quilmar::toolkit {
 namespace {

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "format/shown_name.hpp"
 #include "toolkit/path_commands.hpp"
-#include "toolkit/shown_name.hpp"
 #include "ufo/file_names.hpp"
 #include "ufo/glyph_file.hpp"
 #include "ufo/xml_files.hpp"
@@ -88,8 +88,7 @@ GlyphFiles write_glyphs(const toolkit::FontView& font, const std::string& glyphs
 
 void make_directory(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0) {
-        throw std::runtime_error("cannot make " + toolkit::shown_name(path) + ": " +
-                                 std::strerror(errno));
+        throw std::runtime_error("cannot make " + shown_name(path) + ": " + std::strerror(errno));
     }
 }
 

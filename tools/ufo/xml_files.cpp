@@ -1,5 +1,5 @@
 #include "ufo/xml_files.hpp"
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -12,8 +12,7 @@ namespace quilmar::ufo {
 namespace {
 
 [[noreturn]] void fail(const std::string& path, int error) {
-    throw std::runtime_error("cannot write " + toolkit::shown_name(path) + ": " +
-                             std::strerror(error));
+    throw std::runtime_error("cannot write " + shown_name(path) + ": " + std::strerror(error));
 }
 
 void add_key(pugi::xml_node dictionary, const std::string& key) {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace quilmar::toolkit {
+namespace quilmar {
 
 // `name` with every UTF-8 character that is printed as itself kept as it is,
 // and everything else escaped: "\\" for a backslash, "\n", "\t" and "\r",
@@ -13,4 +13,4 @@ namespace quilmar::toolkit {
 // included) and for each byte that is not part of a UTF-8 character.
 std::string shown_name(const std::string& name);
 
-} // namespace quilmar::toolkit
+} // namespace quilmar

@@ -3,7 +3,7 @@
 // nothing.
 #include <gtest/gtest.h>
 
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -38,7 +38,7 @@ TEST(ShownName, EscapesWhatATerminalWouldNotPrintAsItself) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(toolkit::shown_name(c.name), c.shown) << c.shown;
+        EXPECT_EQ(shown_name(c.name), c.shown) << c.shown;
     }
 }
 

@@ -1,8 +1,8 @@
-#include "toolkit/shown_name.hpp"
+#include "format/shown_name.hpp"
 
 #include <cstdint>
 
-namespace quilmar::toolkit {
+namespace quilmar {
 namespace {
 
 // The length of the well-formed UTF-8 character at name[at] and its code
@@ -105,4 +105,4 @@ std::string shown_name(const std::string& name) {
     return out;
 }
 
-} // namespace quilmar::toolkit
+} // namespace quilmar
