@@ -42,6 +42,22 @@ std::string header_text(const char* type, const char* range, const char* grid) {
 
 // The three glyphs of the font format's own examples on a grid 100 x 100,
 // their streams worked out by hand.
+// Compiling `text` fails with `error` (behind "TEXT:"), status 1, and
+// leaves no font.
+void expect_refused(const std::string& text, const std::string& error) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    write_file(dir.file("font.qtext"), Bytes(text.begin(), text.end()));
+    ToolRun run;
+    run.program = FONT_TOOL_EXE;
+    run.args = {"compile", "font.qtext", "-o", "font.qfont"};
+    run.cwd = dir.path().string();
+    const ToolResult result = run_tool(run);
+    EXPECT_EQ(result.err, "quilmar-font: font.qtext:" + error + "\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"font.qtext"});
+}
+
 TEST(TextForm, WorkedExamplesOfEveryType) {
     const struct {
         FontType type;
@@ -184,17 +200,7 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
          "5:8: expected a point other than the current one, (0, 0): a poly cannot stand still"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        TempDir dir;
-        write_file(dir.file("font.qtext"), Bytes(c.text.begin(), c.text.end()));
-        ToolRun run;
-        run.program = FONT_TOOL_EXE;
-        run.args = {"compile", "font.qtext", "-o", "font.qfont"};
-        run.cwd = dir.path().string();
-        const ToolResult result = run_tool(run);
-        EXPECT_EQ(result.err, "quilmar-font: font.qtext:" + c.error + "\n");
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"font.qtext"});
+        expect_refused(c.text, c.error);
     }
 }
 
@@ -233,17 +239,7 @@ TEST(TextForm, RefusesWhatIsNoUtf8AtItsLineAndColumn) {
          "1:18: expected a UTF-8 character, found the byte 0xC3"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        TempDir dir;
-        write_file(dir.file("font.qtext"), Bytes(c.text.begin(), c.text.end()));
-        ToolRun run;
-        run.program = FONT_TOOL_EXE;
-        run.args = {"compile", "font.qtext", "-o", "font.qfont"};
-        run.cwd = dir.path().string();
-        const ToolResult result = run_tool(run);
-        EXPECT_EQ(result.err, "quilmar-font: font.qtext:" + c.error + "\n");
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{"font.qtext"});
+        expect_refused(c.text, c.error);
     }
 }
 

@@ -2,7 +2,7 @@
 # Runs quilmar-font's commands under valgrind memcheck with the build in
 # BUILD_DIR (a build without sanitizers): on every sample font info (also
 # --json), show, check, decompile, compile of the decompiled text, rotate
-# and render to PNG and SVG; check and decompile of the damaged fixtures;
+# and render to PNG and SVG; check and decompile of the regression fixtures;
 # import of a few characters from Debian's fonts where they are installed.
 #
 # Each command runs twice, natively and under memcheck, each in a directory
@@ -15,34 +15,11 @@
 #   tests/valgrind/run_font_tool.sh BUILD_DIR
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-tool="$(cd "$1" && pwd)/tools/quilmar-font"
-source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
-
-if [ ! -x "$tool" ]; then
-    echo "$tool: no such executable" >&2
-    exit 2
-fi
-if ! command -v valgrind >/dev/null; then
-    echo "valgrind is not installed" >&2
-    exit 2
-fi
-# memcheck cannot run a program that carries its own address sanitizer.
-if grep -q __asan_init "$tool"; then
-    echo "$tool is a sanitizer build; give a build without sanitizers" >&2
-    exit 2
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/valgrind/memcheck_common.sh
+source "$(dirname "$0")/memcheck_common.sh"
+memcheck_setup "$@" tools/quilmar-font
 mkdir -p "$work/cases" "$work/reports"
 
-# memcheck's own status for the errors it finds, leaks included; any other
-# non-zero status is the tool's.
-readonly MEMCHECK_ERROR=99
 # Commands run two at a time; memcheck runs each on one core.
 readonly PARALLEL=2
 
@@ -109,12 +86,15 @@ sample_cases() {
 }
 
 # A damaged font: each problem named, no text written.
+# Every fixture has a problem that check reports; those whose glyphs all
+# decode (a valid font that no turn can write) decompile as well.
 fixture_cases() {
     local fixture=$1
-    local name
+    local name decompiles=1
     name="$(basename "$fixture" .qfont)"
+    [ "$name" = scrambled-polygon-onto-origin ] && decompiles=0
     run_case "$name check" 1 check "$fixture"
-    run_case "$name decompile" 1 decompile "$fixture" -o "$name.qtext"
+    run_case "$name decompile" "$decompiles" decompile "$fixture" -o "$name.qtext"
 }
 
 # The digits of a Debian font, if it is installed.

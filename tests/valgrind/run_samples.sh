@@ -8,33 +8,10 @@
 #   tests/valgrind/run_samples.sh BUILD_DIR
 set -u
 
-if [ $# -ne 1 ]; then
-    echo "usage: $0 BUILD_DIR" >&2
-    exit 2
-fi
-tool="$1/quilmar"
-source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+# shellcheck source=tests/valgrind/memcheck_common.sh
+source "$(dirname "$0")/memcheck_common.sh"
+memcheck_setup "$@" quilmar
 
-if [ ! -x "$tool" ]; then
-    echo "$tool: no such executable" >&2
-    exit 2
-fi
-if ! command -v valgrind >/dev/null; then
-    echo "valgrind is not installed" >&2
-    exit 2
-fi
-# memcheck cannot run a program that carries its own address sanitizer.
-if grep -q __asan_init "$tool"; then
-    echo "$tool is a sanitizer build; give a build without sanitizers" >&2
-    exit 2
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-
-# memcheck's own status for the errors it finds, leaks included; any other
-# non-zero status is the tool's.
-readonly MEMCHECK_ERROR=99
 
 failures=0
 samples=0
