@@ -6,12 +6,13 @@
 // whose text is the same again, and whose compiled bytes are the same
 // again.
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "font_text.hpp"
+#include "fuzz_check.hpp"
 #include "glyph/grid_check.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
@@ -21,32 +22,17 @@
 
 namespace {
 
+using fuzz::check;
+using fuzz::text_of;
+
 using quilmar::toolkit::Bytes;
 using quilmar::toolkit::FontView;
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-std::string text_of(const FontView& font) {
-    std::string text = quilmar::toolkit::font_text_header(font.header);
-    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
-        text += quilmar::toolkit::glyph_text(font.header.first_char + k,
-                                             quilmar::toolkit::decompile_glyph(font, k));
-    }
-    return text;
-}
 
 // The font of a text; false when a glyph's coded data would pass what a
 // reader takes, which a new code tree may bring about.
 bool compiled(const std::string& text, Bytes& font) {
-    quilmar::toolkit::FontTextReader reader(quilmar::toolkit::text_of_string(text));
     try {
-        quilmar::toolkit::compile_font(reader, [&font](const uint8_t* bytes, size_t length) {
-            font.insert(font.end(), bytes, bytes + length);
-        });
+        font = fuzz::font_of_text(text);
     } catch (const quilmar::toolkit::TextError& error) {
         check(std::string(error.what()).find("coded data") != std::string::npos);
         return false;

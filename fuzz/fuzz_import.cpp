@@ -68,7 +68,8 @@ void check_import(const std::string& source, const Shape& shape) {
         check(std::string(refusal.what()).find("too large") != std::string::npos);
         return;
     }
-    const quilmar::toolkit::FontCheck found = quilmar::toolkit::check_font(font);
+    const quilmar::toolkit::FontCheck found =
+        quilmar::toolkit::check_font(quilmar::toolkit::bytes_in_memory(font));
     check(found.problems.empty());
     check(found.glyph_count == header.glyph_count());
 }

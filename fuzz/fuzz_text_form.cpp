@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "font_text.hpp"
 #include "fuzz_check.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_compiler.hpp"
@@ -53,7 +54,7 @@ void check_place(const TextError& error, const std::string& text) {
 // The font, or nothing when compiling refuses the source at a real place.
 std::optional<Bytes> compiled(const std::string& text) {
     try {
-        return quilmar::toolkit::compile_font(quilmar::toolkit::read_font_text(text));
+        return fuzz::font_of_text(text);
     } catch (const TextError& error) {
         check_place(error, text);
         return std::nullopt;
@@ -61,14 +62,14 @@ std::optional<Bytes> compiled(const std::string& text) {
 }
 
 void check_clean(const Bytes& font) {
-    const quilmar::toolkit::FontCheck found = quilmar::toolkit::check_font(font);
+    const quilmar::toolkit::FontCheck found =
+        quilmar::toolkit::check_font(quilmar::toolkit::bytes_in_memory(font));
     check(found.problems.empty());
     check(found.glyph_count == quilmar::toolkit::FontView(font).header.glyph_count());
 }
 
 std::string text_of(const Bytes& font) {
-    const quilmar::toolkit::FontView view(font);
-    return quilmar::toolkit::write_font_text(view.header, quilmar::toolkit::decompile_font(view));
+    return fuzz::text_of(quilmar::toolkit::FontView(font));
 }
 
 } // namespace
