@@ -267,9 +267,9 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
                     "as a ring, joined to its curve's ends by light lines; a larger grey ring\n"
                     "marks each contour's first point and an arrow the way it runs.\n"
                     "Exit status 0 when the picture is written, 1 when a font cannot be read or\n"
-                    "does not decode, the range or text is not the font's (no character of the\n"
-                    "text has a glyph, or the text is not UTF-8), the picture would be too\n"
-                    "large or cannot be written, 2 for bad usage.\n");
+                    "does not decode, RANGE is not within the font, the text is empty, not UTF-8\n"
+                    "or has no character the font holds, the picture would be too large or it\n"
+                    "cannot be written, 2 for bad usage.\n");
     command->callback([options, size, text, &chosen] {
         options->size_given = size->count() > 0;
         options->text_given = text->count() > 0;
