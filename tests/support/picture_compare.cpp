@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace quilmar::test {
 
@@ -45,6 +47,42 @@ GreyImage cropped_to_ink(const GreyImage& picture) {
     ink.width = right - ink.left + 1;
     ink.height = bottom - ink.top + 1;
     return cut(picture, ink);
+}
+
+int dark_regions(const GreyImage& picture, int below) {
+    std::vector<bool> seen(picture.pixels.size(), false);
+    const auto dark_and_new = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) {
+            return false;
+        }
+        const size_t i = size_t(y) * size_t(picture.width) + size_t(x);
+        if (picture.pixels[i] >= below || seen[i]) {
+            return false;
+        }
+        seen[i] = true;
+        return true;
+    };
+    int regions = 0;
+    std::vector<std::pair<int, int>> todo;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (!dark_and_new(x, y)) {
+                continue;
+            }
+            ++regions;
+            todo.push_back({x, y});
+            while (!todo.empty()) {
+                const auto [px, py] = todo.back();
+                todo.pop_back();
+                for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    if (dark_and_new(px + dx, py + dy)) {
+                        todo.push_back({px + dx, py + dy});
+                    }
+                }
+            }
+        }
+    }
+    return regions;
 }
 
 double ink_overlap(const GreyImage& a, const GreyImage& b) {

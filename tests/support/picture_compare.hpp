@@ -17,6 +17,10 @@ GreyImage turned_clockwise(const GreyImage& picture);
 // The smallest part that holds every pixel darker than white.
 GreyImage cropped_to_ink(const GreyImage& picture);
 
+// The number of separate regions of pixels darker than `below`, pixels
+// that share an edge belonging to one region.
+int dark_regions(const GreyImage& picture, int below);
+
 // Intersection over union of the pixels darker than middle grey.
 double ink_overlap(const GreyImage& a, const GreyImage& b);
 

@@ -2,8 +2,9 @@
 # Runs quilmar-font's commands under valgrind memcheck with the build in
 # BUILD_DIR (a build without sanitizers): on every sample font info (also
 # --json), show, check, decompile, compile of the decompiled text, rotate
-# and render to PNG and SVG; check and decompile of the regression fixtures;
-# import of a few characters from Debian's fonts where they are installed.
+# and render to PNG and SVG, as sheets and as text with points marked;
+# check and decompile of the regression fixtures; import of a few characters
+# from Debian's fonts where they are installed.
 #
 # Each command runs twice, natively and under memcheck, each in a directory
 # of its own. It fails on any memcheck error, on any heap block left at
@@ -83,6 +84,10 @@ sample_cases() {
     run_case "$name rotate" 0 rotate "$sample" "$name.qfont"
     run_case "$name render png" 0 render "$sample" --fill -o "$name.png"
     run_case "$name render svg" 0 render "$sample" -o "$name.svg"
+    run_case "$name render text points" 0 render "$sample" --text "$(printf '1A\n\xc3\xa92')" \
+        --points --grid-lines --fill -o "$name-text.png"
+    run_case "$name render text vertical svg" 0 render "$sample" --text 1A2 --vertical \
+        --columns 2 --points -o "$name-text.svg"
 }
 
 # A damaged font: each problem named, no text written.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "toolkit/path_commands.hpp"
+#include "toolkit/point_markers.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -63,18 +64,31 @@ int label_width(int32_t code) {
     return static_cast<int>(std::ceil(digits * LABEL_DIGIT_UNITS * LABEL_UNIT));
 }
 
-void add_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox& box, int unit,
-               bool fill) {
-    add_grid_border(sheet, box);
-    if (code < font.header.first_char || code > font.header.last_char) {
-        return;
+// The paths stroked `stroke_width` pixels wide, or filled.
+void add_paths(Sheet& sheet, const GlyphPaths& paths, const PixelBox& box, int unit, bool fill,
+               uint8_t grey, double stroke_width) {
+    Shape stroked;
+    stroked.placement = {box.left + unit / 2.0, box.top + box.height - unit / 2.0, double(unit),
+                         true};
+    stroked.stroke_width = stroke_width;
+    stroked.grey = grey;
+    Shape filled = stroked;
+    filled.paint = Paint::FILL;
+    for (const Path& path : paths) {
+        (fill && path.closed() ? filled : stroked).paths.push_back(path);
     }
-    const int32_t glyph_index = code - font.header.first_char;
-    add_glyph_paths(sheet, paths_of_record(font.format(), font.record(glyph_index), glyph_index),
-                    box, unit, fill, GLYPH_GREY);
+    for (Shape* shape : {&filled, &stroked}) {
+        if (!shape->paths.empty()) {
+            sheet.shapes.push_back(std::move(*shape));
+        }
+    }
 }
 
 } // namespace
+
+int pixels_per_grid_point(int size, int longest_side) {
+    return std::max(1, size / longest_side);
+}
 
 // The light rectangle just outside a grid area, on whole pixels.
 void add_grid_border(Sheet& sheet, const PixelBox& box) {
@@ -95,21 +109,30 @@ void add_grid_border(Sheet& sheet, const PixelBox& box) {
 // strokes are three quarters of a square wide.
 void add_glyph_paths(Sheet& sheet, const GlyphPaths& paths, const PixelBox& box, int unit,
                      bool fill, uint8_t grey) {
-    Shape stroked;
-    stroked.placement = {box.left + unit / 2.0, box.top + box.height - unit / 2.0, double(unit),
-                         true};
-    stroked.stroke_width = std::max(1.0, 0.75 * unit);
-    stroked.grey = grey;
-    Shape filled = stroked;
-    filled.paint = Paint::FILL;
-    for (const Path& path : paths) {
-        (fill && path.closed() ? filled : stroked).paths.push_back(path);
+    add_paths(sheet, paths, box, unit, fill, grey, std::max(1.0, 0.75 * unit));
+}
+
+// Under the points the outline is a thin line, or a light fill, so that
+// every point stays in sight.
+void add_font_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox& box, int unit,
+                    const GlyphStyle& style) {
+    if (style.grid_lines) {
+        add_grid_lines(sheet, box, unit);
     }
-    for (Shape* shape : {&filled, &stroked}) {
-        if (!shape->paths.empty()) {
-            sheet.shapes.push_back(std::move(*shape));
-        }
+    if (code < font.header.first_char || code > font.header.last_char) {
+        return;
     }
+    const int32_t glyph_index = code - font.header.first_char;
+    const Bytes record = font.record(glyph_index);
+    const GlyphPaths paths = paths_of_record(font.format(), record, glyph_index);
+    if (!style.points) {
+        add_glyph_paths(sheet, paths, box, unit, style.fill, GLYPH_GREY);
+        return;
+    }
+    add_paths(sheet, paths, box, unit, style.fill,
+              style.fill ? FILLED_UNDER_POINTS_GREY : OUTLINE_UNDER_POINTS_GREY,
+              outline_under_points_width(unit));
+    add_point_markers(sheet, commands_of_record(font.format(), record, glyph_index), box, unit);
 }
 
 void add_code_label(Sheet& sheet, int32_t code, const PixelBox& box) {
@@ -136,7 +159,7 @@ SheetGeometry::SheetGeometry(const FontHeader& font, const FontHeader* beside, i
     const int longest =
         std::max<int>({font.grid_width, font.grid_height, beside ? beside->grid_width : 1,
                        beside ? beside->grid_height : 1});
-    unit_ = std::max(1, size / longest);
+    unit_ = pixels_per_grid_point(size, longest);
     font_box_ = {PADDING, PADDING, font.grid_width * unit_, font.grid_height * unit_};
     int grids_width = font_box_.width;
     int grids_height = font_box_.height;
@@ -171,7 +194,7 @@ PixelBox SheetGeometry::label_box(int32_t n) const {
 }
 
 Sheet layout_sheet(const FontView& font, const FontView* beside, CharRange chars, int size,
-                   bool fill) {
+                   const GlyphStyle& style) {
     const int32_t count = chars.last - chars.first + 1;
     const SheetGeometry geometry(font.header, beside ? &beside->header : nullptr, count, size);
     Sheet sheet;
@@ -179,9 +202,12 @@ Sheet layout_sheet(const FontView& font, const FontView* beside, CharRange chars
     sheet.height = geometry.height();
     for (int32_t n = 0; n < count; ++n) {
         const int32_t code = chars.first + n;
-        add_glyph(sheet, font, code, geometry.grid_box(n, false), geometry.unit(), fill);
+        add_grid_border(sheet, geometry.grid_box(n, false));
+        add_font_glyph(sheet, font, code, geometry.grid_box(n, false), geometry.unit(), style);
         if (beside) {
-            add_glyph(sheet, *beside, code, geometry.grid_box(n, true), geometry.unit(), fill);
+            add_grid_border(sheet, geometry.grid_box(n, true));
+            add_font_glyph(sheet, *beside, code, geometry.grid_box(n, true), geometry.unit(),
+                           style);
         }
         add_code_label(sheet, code, geometry.label_box(n));
     }

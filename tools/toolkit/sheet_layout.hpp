@@ -42,6 +42,20 @@ struct Sheet {
     std::vector<Shape> shapes; // drawn in order, on white
 };
 
+// How a glyph is drawn in its cell. With `fill`, the contours that close
+// on themselves are filled, the others stroked. With `points`, the outline
+// is a thin grey line under the glyph's points (see point_markers.hpp);
+// with `grid_lines`, light lines join the grid's points.
+struct GlyphStyle {
+    bool fill = false;
+    bool points = false;
+    bool grid_lines = false;
+};
+
+// Whole pixels per grid point that bring the longer grid side to about
+// `size` pixels, at least one.
+int pixels_per_grid_point(int size, int longest_side);
+
 // A glyph's grid area on the sheet, in whole pixels.
 struct PixelBox {
     int left = 0;
@@ -89,10 +103,14 @@ void add_glyph_paths(Sheet& sheet, const GlyphPaths& paths, const PixelBox& box,
                      bool fill, uint8_t grey);
 void add_code_label(Sheet& sheet, int32_t code, const PixelBox& box);
 
+// The font's glyph of `code` on a grid area of `unit` pixels a grid point,
+// in the given style; nothing for a code the font lacks.
+void add_font_glyph(Sheet& sheet, const FontView& font, int32_t code, const PixelBox& box, int unit,
+                    const GlyphStyle& style);
+
 // The sheet of the characters `chars`, which must lie in the font's range;
-// codes that the font beside lacks leave its grid empty. With `fill`,
-// contours that close on themselves are filled, the others stroked.
+// codes that the font beside lacks leave its grid empty.
 Sheet layout_sheet(const FontView& font, const FontView* beside, CharRange chars, int size,
-                   bool fill);
+                   const GlyphStyle& style);
 
 } // namespace quilmar::toolkit
