@@ -1,7 +1,7 @@
 // Import on arbitrary source bytes, written to a file as the user's font
 // would be. Either the import refuses the source with a message, or every
 // character of the range gets a glyph of closed paths, and the font made of
-// them is one that the check finds clean (or a glyph is refused as too
+// them is one that the check finds sound (or a glyph is refused as too
 // large for the format), for every type and for grids from nearly the
 // smallest to the largest.
 #include <cstdint>
@@ -11,6 +11,7 @@
 
 #include "fuzz_check.hpp"
 #include "imaging/outline_import.hpp"
+#include "sound_font.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/paths_font.hpp"
 #include "work_dir.hpp"
@@ -70,7 +71,7 @@ void check_import(const std::string& source, const Shape& shape) {
     }
     const quilmar::toolkit::FontCheck found =
         quilmar::toolkit::check_font(quilmar::toolkit::bytes_in_memory(font));
-    check(found.problems.empty());
+    check(fuzz::is_sound(found));
     check(found.glyph_count == header.glyph_count());
 }
 

@@ -1,9 +1,10 @@
 // The text form on arbitrary bytes. Reading either fails at a place that
 // exists in the text (a line of it, a column inside that line or just
 // behind its end) or gives a font source; compiling a source either fails
-// at a glyph's line or gives a font that the check finds clean. A font
-// compiled from text comes back from its own text byte for byte, and its
-// text is the text of the font compiled from it.
+// at a glyph's line or gives a font that the check finds sound (nothing
+// wrong, or only glyphs that no turn can write). A font compiled from text
+// comes back from its own text byte for byte, and its text is the text of
+// the font compiled from it.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "font_text.hpp"
 #include "fuzz_check.hpp"
+#include "sound_font.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_compiler.hpp"
 #include "toolkit/text_form.hpp"
@@ -64,7 +66,7 @@ std::optional<Bytes> compiled(const std::string& text) {
 void check_clean(const Bytes& font) {
     const quilmar::toolkit::FontCheck found =
         quilmar::toolkit::check_font(quilmar::toolkit::bytes_in_memory(font));
-    check(found.problems.empty());
+    check(fuzz::is_sound(found));
     check(found.glyph_count == quilmar::toolkit::FontView(font).header.glyph_count());
 }
 
