@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
-#include "toolkit/font_check.hpp"
+#include "toolkit/progress_meter.hpp"
+#include "toolkit/sheet_layout.hpp"
 #include "toolkit/sheet_svg.hpp"
 
 namespace quilmar::font {
@@ -24,6 +26,7 @@ struct RenderOptions {
     int size = 128;
     bool fill = false;
     std::string beside;
+    bool progress = false;
 };
 
 // Thrown for a problem the user must hear about; ends the command with 1.
@@ -39,25 +42,44 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // Thrown once the problem has been reported.
 struct Reported {};
 
-// The font's frame, once every glyph has been found to decode.
-FontView load_font(const std::string& path) {
+// The font's frame alone: nothing of its glyphs is read yet.
+FontView open_font(const std::string& path) {
     std::shared_ptr<toolkit::FontBytes> file = open_input(path);
     if (!file) {
         throw Reported{};
     }
-    // The frame first: a font view needs one that fits the file.
-    const toolkit::FontCheck check = toolkit::check_font(file);
-    if (check.glyph_count == 0 && !check.problems.empty()) {
-        throw RenderProblem(shown_name(path) + " is no font: " + check.problems.front().text);
+    try {
+        return FontView(std::move(file));
+    } catch (const toolkit::ReadError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw RenderProblem(shown_name(path) + " is no font: " + error.what());
     }
-    FontView font(std::move(file));
+}
+
+// Every glyph of the font must decode, drawn or not.
+void expect_every_glyph_decodes(const FontView& font, const std::string& path,
+                                toolkit::ProgressMeter& meter) {
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
         if (font.record(k).empty()) {
             throw RenderProblem(shown_name(path) + ": character " +
                                 std::to_string(font.header.first_char + k) + " does not decode");
         }
+        meter.step();
     }
-    return font;
+}
+
+// The sheet's size follows from the frames alone, so an oversized one is
+// refused before any glyph is decoded.
+void expect_sheet_fits(const FontView& font, const std::optional<FontView>& beside,
+                       toolkit::CharRange chars, int size) {
+    try {
+        const toolkit::SheetGeometry geometry(font.header, beside ? &beside->header : nullptr,
+                                              chars.last - chars.first + 1, size);
+    } catch (const std::invalid_argument& error) {
+        throw RenderProblem(std::string(error.what()) +
+                            "; draw fewer characters or a smaller size");
+    }
 }
 
 toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader& header) {
@@ -98,20 +120,24 @@ int run_render(const RenderOptions& options) {
         if (writes_over_an_input(options.sheet, {options.font, options.beside})) {
             throw Reported{};
         }
-        const FontView font = load_font(options.font);
+        const FontView font = open_font(options.font);
         std::optional<FontView> beside;
         if (!options.beside.empty()) {
-            beside.emplace(load_font(options.beside));
+            beside.emplace(open_font(options.beside));
         }
         const toolkit::CharRange chars = range_to_draw(options, font.header);
-        toolkit::Sheet sheet;
-        try {
-            sheet = toolkit::layout_sheet(font, beside ? &*beside : nullptr, chars, options.size,
-                                          options.fill);
-        } catch (const std::invalid_argument& error) {
-            throw RenderProblem(std::string(error.what()) +
-                                "; draw fewer characters or a smaller size");
+        expect_sheet_fits(font, beside, chars, options.size);
+        {
+            toolkit::ProgressMeter meter(toolkit::progress_wanted(options.progress), "render",
+                                         font.header.glyph_count() +
+                                             (beside ? beside->header.glyph_count() : 0));
+            expect_every_glyph_decodes(font, options.font, meter);
+            if (beside) {
+                expect_every_glyph_decodes(*beside, options.beside, meter);
+            }
         }
+        const toolkit::Sheet sheet = toolkit::layout_sheet(font, beside ? &*beside : nullptr, chars,
+                                                           options.size, options.fill);
         return write_whole_file(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
         report_problem(error.what());
@@ -138,6 +164,7 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->add_flag("--fill", options->fill, "Fill the contours that close on themselves");
     command->add_option("--beside", options->beside,
                         "A second font whose glyph of each code is drawn to the right");
+    add_progress_flag(command, options->progress);
     command->callback([options, &chosen] { chosen = [options] { return run_render(*options); }; });
 }
 
