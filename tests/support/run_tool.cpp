@@ -78,7 +78,9 @@ template <typename Resource> void limit_to(Resource resource, long value) {
     }
     dup2(in.read_end, 0);
     dup2(out.write_end, 1);
-    dup2(err.write_end, 2);
+    dup2(terminal != nullptr && run.errors_to_terminal ? open(terminal->slave_name.c_str(), O_RDWR)
+                                                       : err.write_end,
+         2);
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0) {
         _exit(126);
     }
@@ -262,8 +264,12 @@ ToolResult run_tool(const ToolRun& run) {
     }
     if (run.with_terminal) {
         tcgetattr(terminal.slave, &result.terminal_after);
+        // The terminal passes on what the tool wrote a moment later: read
+        // until it has been quiet for a while.
         fcntl(terminal.master, F_SETFL, O_NONBLOCK);
-        drain(terminal.master, result.terminal_echo);
+        pollfd echo{terminal.master, POLLIN, 0};
+        while (poll(&echo, 1, 100) > 0 && drain(terminal.master, result.terminal_echo)) {
+        }
         close(terminal.slave);
         close(terminal.master);
     }

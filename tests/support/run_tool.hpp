@@ -11,12 +11,13 @@ namespace quilmar::test {
 
 struct ToolRun {
     std::vector<std::string> args{};
-    std::string stdin_text{};   // written to standard input, which is then closed
-    std::string cwd{};          // working directory; empty keeps the current one
-    bool with_terminal = false; // a pseudo-terminal as controlling terminal
-    std::string wait_for{};     // once standard output holds this text ...
-    bool stall_console = false; // ... and, if set, standard output is no longer read until the
-                                // tool is blocked writing to its full console pipe,
+    std::string stdin_text{};        // written to standard input, which is then closed
+    std::string cwd{};               // working directory; empty keeps the current one
+    bool with_terminal = false;      // a pseudo-terminal as controlling terminal
+    bool errors_to_terminal = false; // with_terminal: standard error is that terminal
+    std::string wait_for{};          // once standard output holds this text ...
+    bool stall_console = false;      // ... and, if set, standard output is no longer read until the
+                                     // tool is blocked writing to its full console pipe,
     std::function<void()> when_stalled{}; // ... this runs once the tool is blocked,
     std::string keys{};                   // ... these are typed at the terminal,
     int signal = 0;                       // ... and then this signal is sent, if any,

@@ -309,6 +309,33 @@ TEST(Render, RefusesBadInputWritingNothing) {
     }
 }
 
+// The sheet's size is known from the header: a sheet too large is refused
+// before a glyph is decoded, so even glyph data that is all garbage gets
+// the size refusal and not a decoding failure.
+TEST(Render, RefusesAnOversizedSheetBeforeDecodingAnything) {
+    TempDir dir;
+    std::vector<uint8_t> garbled = read_file(sample("digits-linear"));
+    const FontView frame(garbled);
+    for (size_t at = frame.offsets.front(); at < garbled.size(); ++at) {
+        garbled[at] = 0xFF;
+    }
+    write_file(dir.file("garbled.qfont"), garbled);
+    // Proof that the glyph data is garbage: a sheet that fits is refused for it.
+    const ToolResult small =
+        font_tool({"render", dir.file("garbled.qfont"), "-o", dir.file("s.png")});
+    EXPECT_EQ(small.exit_status, 1);
+    EXPECT_NE(small.err.find("does not decode"), std::string::npos) << small.err;
+    // Ten cells of 4096 pixels a side and more.
+    const ToolResult big =
+        font_tool({"render", dir.file("garbled.qfont"), "-o", dir.file("b.png"), "--size", "4096"});
+    EXPECT_EQ(big.exit_status, 1);
+    EXPECT_EQ(big.out, "");
+    EXPECT_NE(big.err.find("too large to draw; draw fewer characters or a smaller size"),
+              std::string::npos)
+        << big.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"garbled.qfont"}));
+}
+
 // The sheet replaces an output only when complete: a failed run leaves the
 // old file as it was and no temporary file; a link as output keeps
 // pointing to the new sheet, which keeps the replaced file's permissions.

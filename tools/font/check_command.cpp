@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
@@ -12,14 +13,15 @@ namespace quilmar::font {
 namespace {
 
 // The findings are the command's result, so they go to standard output.
-int run_check(const std::string& font_name) {
+int run_check(const std::string& font_name, bool progress) {
     std::shared_ptr<toolkit::FontBytes> file = open_input(font_name);
     if (!file) {
         return EXIT_PROBLEM;
     }
     toolkit::FontCheck check;
     try {
-        check = toolkit::check_font(std::move(file));
+        toolkit::ProgressMeter meter(toolkit::progress_wanted(progress), "check");
+        check = toolkit::check_font(std::move(file), &meter);
     } catch (const toolkit::ReadError& error) {
         report_problem(error.what());
         return EXIT_PROBLEM;
@@ -48,6 +50,8 @@ void add_check_command(CLI::App& app, CommandRun& chosen) {
         app.add_subcommand("check", "Decode every glyph of a font and report every problem found");
     auto font_name = std::make_shared<std::string>();
     check->add_option("FONT", *font_name, "The font file")->type_name("")->required();
+    auto progress = std::make_shared<bool>(false);
+    add_progress_flag(check, *progress);
     check->footer("Reports, one per line on standard output and each with its glyph's character\n"
                   "code: a frame that does not fit the file, offsets that are not back to back,\n"
                   "coded lengths over 16384, a file that ends early, glyphs that do not decode\n"
@@ -55,8 +59,9 @@ void add_check_command(CLI::App& app, CommandRun& chosen) {
                   "does not agree. A damaged glyph does not stop the check.\n"
                   "Exit status 0 for a clean font, 1 when a problem is found or the file cannot\n"
                   "be read, 2 for bad usage.\n");
-    check->callback(
-        [font_name, &chosen] { chosen = [font_name] { return run_check(*font_name); }; });
+    check->callback([font_name, progress, &chosen] {
+        chosen = [font_name, progress] { return run_check(*font_name, *progress); };
+    });
 }
 
 } // namespace quilmar::font

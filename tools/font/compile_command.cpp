@@ -5,9 +5,11 @@
 
 #include "driver/output_file.hpp"
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/fatal_error.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 struct CompileOptions {
     std::string text_name;
     std::string font_name;
+    bool progress = false;
 };
 
 // The output could not be written; what() names it.
@@ -66,8 +69,11 @@ int run_compile(const CompileOptions& options) {
     try {
         toolkit::FontTextReader text(std::move(*source));
         FontOutput output(options.font_name);
+        toolkit::ProgressMeter meter(toolkit::progress_wanted(options.progress), "compile");
         toolkit::compile_font(
-            text, [&output](const uint8_t* bytes, size_t length) { output.write(bytes, length); });
+            text, [&output](const uint8_t* bytes, size_t length) { output.write(bytes, length); },
+            &meter);
+        meter.finish();
         output.commit();
         return EXIT_DONE;
     } catch (const toolkit::TextError& error) {
@@ -92,6 +98,7 @@ void add_compile_command(CLI::App& app, CommandRun& chosen) {
     compile->add_option("-o,--output", options->font_name, "The font file to write")
         ->type_name("FONT")
         ->required();
+    add_progress_flag(compile, options->progress);
     compile->footer(
         "The font gets a code tree built from its own glyphs and the checksum of its\n"
         "records. An error in the text is reported as TEXT:LINE:COLUMN: what was\n"

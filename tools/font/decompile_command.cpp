@@ -6,9 +6,11 @@
 
 #include "driver/output_file.hpp"
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/fatal_error.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -16,19 +18,22 @@ namespace {
 struct DecompileOptions {
     std::string font_name;
     std::string text_name; // empty: standard output
+    bool progress = false;
 };
 
-// Nothing is written for a font that has no text: every glyph must
-// decompile before the first line goes out.
-void expect_every_glyph_decompiles(const toolkit::FontView& font) {
+// Nothing is written to standard output for a font that has no text:
+// every glyph must decompile before the first line goes out.
+void expect_every_glyph_decompiles(const toolkit::FontView& font, toolkit::ProgressMeter& meter) {
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
         toolkit::decompile_glyph(font, k);
+        meter.step();
     }
 }
 
 // The text a glyph at a time; stops early once `write` says the output
-// fails.
-template <typename Write> void write_text(const toolkit::FontView& font, Write write) {
+// fails. Throws std::runtime_error for a glyph that does not decompile.
+template <typename Write>
+void write_text(const toolkit::FontView& font, toolkit::ProgressMeter& meter, Write write) {
     if (!write(toolkit::font_text_header(font.header))) {
         return;
     }
@@ -37,22 +42,31 @@ template <typename Write> void write_text(const toolkit::FontView& font, Write w
                                        toolkit::decompile_glyph(font, k)))) {
             return;
         }
+        meter.step();
     }
 }
 
-bool write_to_standard_output(const toolkit::FontView& font) {
-    write_text(font, [](const std::string& text) { return static_cast<bool>(std::cout << text); });
+bool write_to_standard_output(const toolkit::FontView& font, bool progress) {
+    toolkit::ProgressMeter meter(progress, "decompile", 2 * int64_t{font.header.glyph_count()});
+    expect_every_glyph_decompiles(font, meter);
+    write_text(font, meter,
+               [](const std::string& text) { return static_cast<bool>(std::cout << text); });
+    meter.finish();
     return standard_output_written();
 }
 
-bool write_to_file(const toolkit::FontView& font, const std::string& name) {
+// In one pass: a glyph that does not decompile ends the run before the
+// commit, and the temporary file goes with it.
+bool write_to_file(const toolkit::FontView& font, const std::string& name, bool progress) {
     try {
+        toolkit::ProgressMeter meter(progress, "decompile", font.header.glyph_count());
         OutputFile output;
         output.create(name);
-        write_text(font, [&output](const std::string& text) {
+        write_text(font, meter, [&output](const std::string& text) {
             output.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
             return true;
         });
+        meter.finish();
         output.finish();
         output.commit();
         return true;
@@ -73,9 +87,10 @@ int run_decompile(const DecompileOptions& options) {
     }
     try {
         const toolkit::FontView font(std::move(file));
-        expect_every_glyph_decompiles(font);
-        const bool written = options.text_name.empty() ? write_to_standard_output(font)
-                                                       : write_to_file(font, options.text_name);
+        const bool progress = toolkit::progress_wanted(options.progress);
+        const bool written = options.text_name.empty()
+                                 ? write_to_standard_output(font, progress)
+                                 : write_to_file(font, options.text_name, progress);
         return written ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const toolkit::ReadError& error) {
         report_problem(error.what());
@@ -97,6 +112,7 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
         ->add_option("-o,--output", options->text_name,
                      "Write the text here instead of to standard output")
         ->type_name("TEXT");
+    add_progress_flag(decompile, options->progress);
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"
                       "docs/text-form.md; compile turns it back into the font.\n"
                       "Exit status 0 on success, 1 on a failure, 2 for bad usage.");

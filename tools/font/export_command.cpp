@@ -9,6 +9,7 @@
 #include "driver/interrupt_cleanup.hpp"
 #include "font/directory_output.hpp"
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/font_view.hpp"
 #include "ufo/ufo_writer.hpp"
@@ -24,6 +25,7 @@ struct ExportOptions {
     std::string family;
     std::string style = "Regular";
     bool force = false;
+    bool progress = false;
 };
 
 bool name_exists(const std::string& path) {
@@ -96,7 +98,10 @@ int run_export(const ExportOptions& options) {
         // is in place or removed, so that none is ever left half made.
         const InterruptsHeld held;
         DirectoryOutput output(options.out);
-        ufo::write_ufo(*font, names_of(options), output.path());
+        toolkit::ProgressMeter meter(toolkit::progress_wanted(options.progress), "export",
+                                     font->header.glyph_count());
+        ufo::write_ufo(*font, names_of(options), output.path(), &meter);
+        meter.finish();
         output.commit(options.force);
         mark_output_committed();
         return EXIT_DONE;
@@ -124,6 +129,7 @@ void add_export_command(CLI::App& app, CommandRun& chosen) {
         ->type_name("NAME")
         ->capture_default_str();
     command->add_flag("--force", options->force, "Replace an OUT that exists");
+    add_progress_flag(command, options->progress);
     command->footer(
         "Each glyph becomes a .glif file named for its character code (uni0041; code_minus5\n"
         "for a negative code, which has no Unicode value), as wide as the grid, with its\n"

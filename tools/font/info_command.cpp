@@ -7,9 +7,11 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -17,6 +19,7 @@ namespace {
 struct InfoOptions {
     std::string font_name;
     bool json = false;
+    bool progress = false;
 };
 
 struct Checksums {
@@ -25,7 +28,9 @@ struct Checksums {
     int32_t undecodable = 0; // glyphs without a record to add
 };
 
-Checksums checksums_of(const toolkit::FontView& font) {
+Checksums checksums_of(const toolkit::FontView& font, bool progress) {
+    toolkit::ProgressMeter meter(toolkit::progress_wanted(progress), "info",
+                                 font.header.glyph_count());
     Checksums sums;
     sums.stored = font.tree.checksum();
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
@@ -34,6 +39,7 @@ Checksums checksums_of(const toolkit::FontView& font) {
         for (uint8_t byte : record) {
             sums.computed += byte;
         }
+        meter.step();
     }
     sums.computed &= CHECKSUM_MASK;
     return sums;
@@ -98,7 +104,7 @@ int run_info(const InfoOptions& options) {
     }
     try {
         const toolkit::FontView font(std::move(file));
-        const Checksums sums = checksums_of(font);
+        const Checksums sums = checksums_of(font, options.progress);
         if (options.json) {
             print_json(options, font, sums);
         } else {
@@ -125,6 +131,7 @@ void add_info_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<InfoOptions>();
     info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of lines");
+    add_progress_flag(info, options->progress);
     info->footer("In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
                  "UTF-8 character is given as U+FFFD.\n"
                  "Exit status 0 when the font's frame reads and every glyph decodes (the\n"

@@ -7,10 +7,12 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "imaging/png_file.hpp"
 #include "imaging/sheet_raster.hpp"
-#include "toolkit/font_check.hpp"
+#include "toolkit/progress_meter.hpp"
+#include "toolkit/sheet_layout.hpp"
 #include "toolkit/sheet_svg.hpp"
 #include "toolkit/text_layout.hpp"
 #include "toolkit/utf8.hpp"
@@ -38,6 +40,7 @@ struct RenderOptions {
     bool vertical = false;
     bool points = false;
     bool grid_lines = false;
+    bool progress = false;
 
     int pixels() const { return size_given || !points ? size : POINTS_SIZE; }
     toolkit::GlyphStyle style() const { return {fill, points, grid_lines}; }
@@ -56,25 +59,44 @@ bool ends_with(const std::string& text, const std::string& tail) {
 // Thrown once the problem has been reported.
 struct Reported {};
 
-// The font's frame, once every glyph has been found to decode.
-FontView load_font(const std::string& path) {
+// The font's frame alone: nothing of its glyphs is read yet.
+FontView open_font(const std::string& path) {
     std::shared_ptr<toolkit::FontBytes> file = open_input(path);
     if (!file) {
         throw Reported{};
     }
-    // The frame first: a font view needs one that fits the file.
-    const toolkit::FontCheck check = toolkit::check_font(file);
-    if (check.glyph_count == 0 && !check.problems.empty()) {
-        throw RenderProblem(shown_name(path) + " is no font: " + check.problems.front().text);
+    try {
+        return FontView(std::move(file));
+    } catch (const toolkit::ReadError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw RenderProblem(shown_name(path) + " is no font: " + error.what());
     }
-    FontView font(std::move(file));
+}
+
+// Every glyph of the font must decode, drawn or not.
+void expect_every_glyph_decodes(const FontView& font, const std::string& path,
+                                toolkit::ProgressMeter& meter) {
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
         if (font.record(k).empty()) {
             throw RenderProblem(shown_name(path) + ": character " +
                                 std::to_string(font.header.first_char + k) + " does not decode");
         }
+        meter.step();
     }
-    return font;
+}
+
+// The sheet's size follows from the frames alone, so an oversized one is
+// refused before any glyph is decoded.
+void expect_sheet_fits(const FontView& font, const std::optional<FontView>& beside,
+                       toolkit::CharRange chars, int size) {
+    try {
+        const toolkit::SheetGeometry geometry(font.header, beside ? &beside->header : nullptr,
+                                              chars.last - chars.first + 1, size);
+    } catch (const std::invalid_argument& error) {
+        throw RenderProblem(std::string(error.what()) +
+                            "; draw fewer characters or a smaller size");
+    }
 }
 
 toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader& header) {
@@ -154,8 +176,7 @@ void warn_of_missing_characters(const RenderOptions& options, const FontHeader& 
         }
     }
     if (!any_drawn) {
-        throw RenderProblem(shown_name(options.font) +
-                            " has none of the text's characters");
+        throw RenderProblem(shown_name(options.font) + " has none of the text's characters");
     }
 }
 
@@ -166,16 +187,6 @@ toolkit::Sheet text_picture(const RenderOptions& options, const FontView& font,
         options.vertical ? toolkit::TextDirection::STACKED : toolkit::TextDirection::ACROSS;
     return toolkit::layout_text(font, toolkit::text_lines(characters, options.columns),
                                 options.pixels(), direction, options.style());
-}
-
-toolkit::Sheet sheet_picture(const RenderOptions& options, const FontView& font) {
-    std::optional<FontView> beside;
-    if (!options.beside.empty()) {
-        beside.emplace(load_font(options.beside));
-    }
-    const toolkit::CharRange chars = range_to_draw(options, font.header);
-    return toolkit::layout_sheet(font, beside ? &*beside : nullptr, chars, options.pixels(),
-                                 options.style());
 }
 
 Bytes picture_of(const toolkit::Sheet& sheet, bool svg) {
@@ -200,11 +211,31 @@ int run_render(const RenderOptions& options) {
         if (options.text_given) {
             characters = decoded_text(options.text);
         }
-        const FontView font = load_font(options.font);
+        const FontView font = open_font(options.font);
+        std::optional<FontView> beside;
+        if (!options.beside.empty()) {
+            beside.emplace(open_font(options.beside));
+        }
+        toolkit::CharRange chars{};
+        if (!options.text_given) {
+            chars = range_to_draw(options, font.header);
+            expect_sheet_fits(font, beside, chars, options.pixels());
+        }
+        {
+            toolkit::ProgressMeter meter(toolkit::progress_wanted(options.progress), "render",
+                                         font.header.glyph_count() +
+                                             (beside ? beside->header.glyph_count() : 0));
+            expect_every_glyph_decodes(font, options.font, meter);
+            if (beside) {
+                expect_every_glyph_decodes(*beside, options.beside, meter);
+            }
+        }
         toolkit::Sheet sheet;
         try {
-            sheet = options.text_given ? text_picture(options, font, characters)
-                                       : sheet_picture(options, font);
+            sheet = options.text_given
+                        ? text_picture(options, font, characters)
+                        : toolkit::layout_sheet(font, beside ? &*beside : nullptr, chars,
+                                                options.pixels(), options.style());
         } catch (const std::invalid_argument& error) {
             throw RenderProblem(std::string(error.what()) +
                                 "; draw fewer characters or a smaller size");
@@ -257,6 +288,7 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->add_flag("--points", options->points,
                       "Mark the glyphs' points, control points and contour starts");
     command->add_flag("--grid-lines", options->grid_lines, "Draw light lines through the grid");
+    add_progress_flag(command, options->progress);
     command->footer("Without --text, a sheet of the glyphs of RANGE (all by default), one cell\n"
                     "each with its code under it. With --text, the characters one grid cell\n"
                     "after another, as on a typewriter; a line feed starts a new line. A\n"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "glyph/grid_check.hpp"
 #include "toolkit/character_code.hpp"
@@ -12,6 +13,7 @@
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_description.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
 namespace {
@@ -21,11 +23,12 @@ using toolkit::FontView;
 struct ShowOptions {
     std::string font_name;
     std::vector<std::string> codes;
+    bool progress = false;
 };
 
-void print_frame(const std::string& name, const FontView& font) {
+void print_frame(const std::string& name, const FontView& font, toolkit::ProgressMeter& meter) {
     const FontHeader& h = font.header;
-    const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
+    const uint32_t sum = font.record_checksum(&meter) & CHECKSUM_MASK;
     std::printf("File:        %s (%llu bytes)\n", shown_name(name).c_str(),
                 static_cast<unsigned long long>(font.file_size()));
     std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
@@ -99,11 +102,17 @@ int run_show(const ShowOptions& options) {
         const FontView font(std::move(file));
         std::vector<int32_t> glyphs;
         bool sound = glyphs_asked_for(options, font, glyphs);
-        print_frame(options.font_name, font);
+        // The checksum's pass over every glyph, then the glyphs shown.
+        toolkit::ProgressMeter meter(toolkit::progress_wanted(options.progress), "show",
+                                     font.header.glyph_count() +
+                                         static_cast<int64_t>(glyphs.size()));
+        print_frame(options.font_name, font, meter);
         // A console that fails stops the work: nothing more would be seen.
         for (size_t i = 0; i < glyphs.size() && !std::ferror(stdout); ++i) {
             sound = print_glyph(font, glyphs[i]) && sound;
+            meter.step();
         }
+        meter.finish();
         if (!standard_output_written()) {
             return EXIT_PROBLEM;
         }
@@ -137,6 +146,7 @@ void add_show_command(CLI::App& app, CommandRun& chosen) {
                      "in single quotes such as 'A'")
         ->check(CHARACTER_CODE)
         ->type_name("");
+    add_progress_flag(show, options->progress);
     show->footer("Exit status 0 when every glyph shown decodes inside its grid, 1 when the file\n"
                  "is no font, a glyph is damaged or a code is not in the font, 2 for bad usage.\n");
     show->callback([options, &chosen] { chosen = [options] { return run_show(*options); }; });

@@ -91,10 +91,16 @@ class Checker {
   public:
     explicit Checker(const FontView& font) : font_(font) {}
 
-    FontCheck run() {
+    FontCheck run(ProgressMeter* progress) {
         check_glyph_data_start();
+        if (progress != nullptr) {
+            progress->set_total(font_.header.glyph_count());
+        }
         for (int32_t k = 0; k < font_.header.glyph_count(); ++k) {
             check_glyph(k);
+            if (progress != nullptr) {
+                progress->step();
+            }
         }
         check_checksum();
         result_.glyph_count = font_.header.glyph_count();
@@ -186,7 +192,7 @@ std::string coded_bytes_fault(const FontView& font, int32_t glyph_index) {
            " bytes";
 }
 
-FontCheck check_font(std::shared_ptr<FontBytes> file) {
+FontCheck check_font(std::shared_ptr<FontBytes> file, ProgressMeter* progress) {
     std::optional<FontView> font;
     try {
         font.emplace(std::move(file));
@@ -195,7 +201,7 @@ FontCheck check_font(std::shared_ptr<FontBytes> file) {
     } catch (const std::runtime_error& error) {
         return FontCheck{{{std::nullopt, error.what()}}, 0};
     }
-    return Checker(*font).run();
+    return Checker(*font).run(progress);
 }
 
 } // namespace quilmar::toolkit

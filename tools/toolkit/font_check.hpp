@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "toolkit/font_view.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::toolkit {
 
@@ -30,6 +31,7 @@ std::string coded_bytes_fault(const FontView& font, int32_t glyph_index);
 // A problem with one glyph does not stop the check: every glyph whose
 // bytes can be found is decoded. A frame that cannot be read is the one
 // problem reported. Throws ReadError when the file cannot be read.
-FontCheck check_font(std::shared_ptr<FontBytes> file);
+// `progress`, if any, learns the glyph count and steps once a glyph.
+FontCheck check_font(std::shared_ptr<FontBytes> file, ProgressMeter* progress = nullptr);
 
 } // namespace quilmar::toolkit

@@ -32,7 +32,7 @@ struct ReadGlyphs {
     std::vector<int> lines; // each glyph's `glyph` line
 };
 
-void read_glyphs(FontTextReader& text, ReadGlyphs& glyphs) {
+void read_glyphs(FontTextReader& text, ReadGlyphs& glyphs, ProgressMeter* progress) {
     const FontHeader& header = text.header();
     const GlyphFormat format{header.font_type, header.grid_width, header.grid_height};
     TextGlyph glyph;
@@ -51,6 +51,9 @@ void read_glyphs(FontTextReader& text, ReadGlyphs& glyphs) {
         }
         glyphs.streams.add(stream);
         glyphs.lines.push_back(glyph.line);
+        if (progress != nullptr) {
+            progress->step();
+        }
     }
 }
 
@@ -62,10 +65,13 @@ void write_le32(const ByteWriter& write, uint32_t value) {
 
 } // namespace
 
-void compile_font(FontTextReader& text, const ByteWriter& write) {
+void compile_font(FontTextReader& text, const ByteWriter& write, ProgressMeter* progress) {
     const FontHeader& header = text.header();
+    if (progress != nullptr) {
+        progress->set_total(header.glyph_count());
+    }
     ReadGlyphs glyphs;
-    read_glyphs(text, glyphs);
+    read_glyphs(text, glyphs, progress);
     CodeTreeTable tree;
     build_code_tree(tree, glyphs.counts, glyphs.checksum);
     CodeTable codes;

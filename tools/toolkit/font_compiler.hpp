@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "toolkit/font_view.hpp"
+#include "toolkit/progress_meter.hpp"
 #include "toolkit/text_form.hpp"
 
 namespace quilmar::toolkit {
@@ -18,8 +19,9 @@ using ByteWriter = std::function<void(const uint8_t* bytes, size_t length)>;
 // checksum of their records. Throws what the reader throws, and TextError
 // at a glyph's line when its record or its coded data would pass the 16384
 // bytes a reader takes. The glyphs' streams wait between the passes in a
-// StreamSpool.
-void compile_font(FontTextReader& text, const ByteWriter& write);
+// StreamSpool. `progress`, if any, learns the glyph count and steps once a
+// glyph read.
+void compile_font(FontTextReader& text, const ByteWriter& write, ProgressMeter* progress = nullptr);
 
 // Glyph k as commands. Throws std::runtime_error naming the glyph when it
 // does not decode or leaves its grid: such a glyph has no text that

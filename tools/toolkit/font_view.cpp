@@ -7,6 +7,7 @@
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -112,11 +113,14 @@ Bytes FontView::record(int32_t glyph_index) const {
     return record;
 }
 
-uint32_t FontView::record_checksum() const {
+uint32_t FontView::record_checksum(ProgressMeter* progress) const {
     uint32_t sum = 0;
     for (int32_t k = 0; k < header.glyph_count(); ++k) {
         for (uint8_t byte : record(k)) {
             sum += byte;
+        }
+        if (progress != nullptr) {
+            progress->step();
         }
     }
     return sum;

@@ -18,6 +18,10 @@ class SymbolTable;
 }
 
 namespace quilmar::toolkit {
+class ProgressMeter;
+}
+
+namespace quilmar::toolkit {
 
 struct FontView {
     FontHeader header;
@@ -45,7 +49,8 @@ struct FontView {
     // Glyph k decoded with the font's own tree; empty when it does not
     // decode or its bytes are not found. Throws ReadError.
     Bytes record(int32_t glyph_index) const;
-    uint32_t record_checksum() const;
+    // The sum of every record's bytes; `progress`, if any, steps once a glyph.
+    uint32_t record_checksum(ProgressMeter* progress = nullptr) const;
 
   private:
     void read_frame();

@@ -72,7 +72,8 @@ UfoGlyph glyph_of(const toolkit::FontView& font, int32_t glyph_index) {
 
 // Every glyph's file, glyph by glyph; returns the names and files in code
 // order.
-GlyphFiles write_glyphs(const toolkit::FontView& font, const std::string& glyphs_directory) {
+GlyphFiles write_glyphs(const toolkit::FontView& font, const std::string& glyphs_directory,
+                        toolkit::ProgressMeter* progress) {
     GlyphFiles files;
     TakenFileNames taken;
     for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
@@ -82,6 +83,9 @@ GlyphFiles write_glyphs(const toolkit::FontView& font, const std::string& glyphs
         build_glyph_document(document, glyph);
         write_xml_file(document, glyphs_directory + "/" + file);
         files.emplace_back(glyph.name, file);
+        if (progress != nullptr) {
+            progress->step();
+        }
     }
     return files;
 }
@@ -94,10 +98,11 @@ void make_directory(const std::string& path) {
 
 } // namespace
 
-void write_ufo(const toolkit::FontView& font, const UfoNames& names, const std::string& directory) {
+void write_ufo(const toolkit::FontView& font, const UfoNames& names, const std::string& directory,
+               toolkit::ProgressMeter* progress) {
     const std::string glyphs_directory = directory + "/" + GLYPHS_DIRECTORY;
     make_directory(glyphs_directory);
-    const GlyphFiles files = write_glyphs(font, glyphs_directory);
+    const GlyphFiles files = write_glyphs(font, glyphs_directory, progress);
     write_contents(files, glyphs_directory);
     sync_directory(glyphs_directory);
     write_metainfo(directory);

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "toolkit/font_view.hpp"
+#include "toolkit/progress_meter.hpp"
 
 namespace quilmar::ufo {
 
@@ -31,6 +32,8 @@ struct UfoNames {
 // Writes the UFO into `directory`, which must exist and be empty; every file
 // is synced to the disk. Throws std::runtime_error, saying what went wrong,
 // for a glyph that does not decode or a file that cannot be written.
-void write_ufo(const toolkit::FontView& font, const UfoNames& names, const std::string& directory);
+// `progress`, if any, steps once a glyph written.
+void write_ufo(const toolkit::FontView& font, const UfoNames& names, const std::string& directory,
+               toolkit::ProgressMeter* progress = nullptr);
 
 } // namespace quilmar::ufo
