@@ -59,6 +59,7 @@ compare() {
   for _ in $(seq "$runs"); do
     rm -f "$out"
     timed "$@" "$quilmar" "$font" "$out" | cut -d' ' -f1 >>"$work/ours"
+    # shellcheck disable=SC2016 # $1 is the inner shell's, the peer file
     timed "$@" sh -c 'gzip -dc "$1" >/dev/null' sh "$peer" | cut -d' ' -f1 >>"$work/peer"
     if [ -n "$other" ]; then
       rm -f "$out"

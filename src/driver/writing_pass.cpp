@@ -10,15 +10,13 @@
 namespace quilmar {
 namespace {
 
-void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
-                GlyphSlot& slot);
+void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len, GlyphSlot& slot);
 
 // A turned stream coded into the slot: a short one straight away, any other
 // once code_glyph has tested it.
 void code_stream(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
                  GlyphSlot& slot) {
-    if (!words.code_short_stream(stream, stream_len, GLYPH_BUFFER_SIZE, slot.out,
-                                 slot.out_len)) {
+    if (!words.code_short_stream(stream, stream_len, GLYPH_BUFFER_SIZE, slot.out, slot.out_len)) {
         code_glyph(words, stream, stream_len, slot);
     }
 }

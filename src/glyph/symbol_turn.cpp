@@ -27,12 +27,8 @@ using Wide = uint16_t __attribute__((vector_size(16)));
 constexpr uint16_t LANE_OFFSET = 0x8000;
 
 template <typename V> struct SignedLanesOf;
-template <> struct SignedLanesOf<Lanes> {
-    using Type = int16_t __attribute__((vector_size(8)));
-};
-template <> struct SignedLanesOf<Wide> {
-    using Type = int16_t __attribute__((vector_size(16)));
-};
+template <> struct SignedLanesOf<Lanes> { using Type = int16_t __attribute__((vector_size(8))); };
+template <> struct SignedLanesOf<Wide> { using Type = int16_t __attribute__((vector_size(16))); };
 
 // The lower and the higher of each pair of offset lanes.
 template <typename V> V lower(V a, V b) {
@@ -299,8 +295,8 @@ template <bool TAKE_SUMS> class PointWalk {
   public:
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
         : width_(static_cast<uint16_t>(format.grid_width)),
-          height_(static_cast<uint16_t>(format.grid_height)), steps_(steps.table()),
-          grid_{width_, height_, 0, 0} {}
+          height_(static_cast<uint16_t>(format.grid_height)),
+          steps_(steps.table()), grid_{width_, height_, 0, 0} {}
 
     // The walk goes on from the point (x, y), given absolutely.
     void start(int16_t x, int16_t y) {

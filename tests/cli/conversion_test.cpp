@@ -315,8 +315,7 @@ TEST(Conversion, FontLargerThanWhatARunKeepsTurnsIntoItsTwin) {
         const ToolResult result = run_tool(run);
         ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
         // The font stores no checksum, hence the warning.
-        EXPECT_TRUE(result.out ==
-                    successful_run("in.font", "out.font", FONT_BEZIER, 0, 7999, true))
+        EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FONT_BEZIER, 0, 7999, true))
             << "the console differs";
         expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
     }

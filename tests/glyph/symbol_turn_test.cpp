@@ -341,9 +341,8 @@ TEST(SymbolTurn, AgreesOnRandomGlyphs) {
     std::mt19937 random(20261218);
     int turned = 0;
     for (const FontType type : {FONT_LINEAR, FONT_BEZIER, FONT_BEZIER_SCRAMBLED}) {
-        for (const GlyphFormat format :
-             {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100}, GlyphFormat{type, 256, 256},
-              GlyphFormat{type, 1, 1}}) {
+        for (const GlyphFormat format : {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100},
+                                         GlyphFormat{type, 256, 256}, GlyphFormat{type, 1, 1}}) {
             for (int i = 0; i < 2000; ++i) {
                 const Bytes stream = random_stream(type, random);
                 const auto capacity =
