@@ -72,9 +72,8 @@ TEST(FailureReasons, NameTheFileAndTheSystemsReasonOnStandardError) {
         run.args = c.args;
         run.cwd = dir.path().string();
         run.file_size_limit = c.file_size_limit;
-        // The device exists: the replace question is answered with Y (appended:
-        // g++ 12 at -O3 takes assigning a literal here for an overlapping copy).
-        run.stdin_text.push_back('Y');
+        // The device exists: the replace question is answered with Y.
+        run.stdin_text = "Y";
         const ToolResult result = run_tool(run);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_TRUE(ends_with_report(result.out, c.report)) << result.out;

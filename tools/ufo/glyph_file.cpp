@@ -60,18 +60,13 @@ std::optional<uint32_t> unicode_of_code(int32_t code) {
     return value;
 }
 
-// Each name is a prefix with digits appended: g++ 12 at -O3 takes a
-// literal added to a temporary string for an overlapping copy.
 std::string glyph_name_of_code(int32_t code) {
-    std::string name;
     if (const auto value = unicode_of_code(code)) {
-        name = *value <= LAST_BMP_VALUE ? "uni" : "u";
-        name += hex_digits(*value, *value <= LAST_BMP_VALUE ? 4 : 5);
-    } else {
-        name = code < 0 ? "code_minus" : "code";
-        name += std::to_string(code < 0 ? -static_cast<int64_t>(code) : code);
+        return *value <= LAST_BMP_VALUE ? "uni" + hex_digits(*value, 4)
+                                        : "u" + hex_digits(*value, 5);
     }
-    return name;
+    return code < 0 ? "code_minus" + std::to_string(-static_cast<int64_t>(code))
+                    : "code" + std::to_string(code);
 }
 
 void build_glyph_document(pugi::xml_document& document, const UfoGlyph& glyph) {
