@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 #include "format/shown_name.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/font_type_names.hpp"
 #include "toolkit/paths_font.hpp"
 
 namespace quilmar::font {
@@ -28,9 +28,6 @@ struct ImportOptions {
     long face_index = 0;
     bool allow_empty = false;
 };
-
-const std::map<std::string, FontType> TYPE_NAMES = {
-    {"lines", FONT_LINEAR}, {"bezier", FONT_BEZIER}, {"scrambled", FONT_BEZIER_SCRAMBLED}};
 
 // The largest code that a font's signed 16-bit header holds.
 constexpr int32_t LARGEST_FONT_CODE = 32767;
@@ -122,7 +119,7 @@ int run_import(const ImportOptions& options) {
     }
     imaging::ImportRequest request;
     request.source = options.source;
-    request.font_type = TYPE_NAMES.at(options.type);
+    request.font_type = *toolkit::font_type_of_keyword(options.type); // checked while parsing
     request.grid_width = grid->first;
     request.grid_height = grid->second;
     request.chars = *chars;
@@ -166,9 +163,11 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<ImportOptions>();
     command->add_option("SOURCE", options->source, "The font to import from")->required();
     command->add_option("OUT", options->out, "The font to write")->required();
-    command->add_option("--type", options->type, "The type of the new font")
+    command
+        ->add_option("--type", options->type,
+                     "The type of the new font: " + toolkit::font_type_choices())
         ->required()
-        ->check(CLI::IsMember({"lines", "bezier", "scrambled"}));
+        ->check(CLI::IsMember(toolkit::font_type_words()));
     command->add_option("--grid", options->grid, "The glyph grid, WIDTHxHEIGHT, sides 1 to 256")
         ->capture_default_str()
         ->check(GRID);

@@ -28,7 +28,8 @@ void print_frame(const std::string& name, const FontView& font) {
     const uint32_t sum = font.record_checksum() & CHECKSUM_MASK;
     std::printf("File:        %s (%llu bytes)\n", shown_name(name).c_str(),
                 static_cast<unsigned long long>(font.file_size()));
-    std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
+    std::printf("Font type:   %s (%s)\n", toolkit::font_type_keyword(h.font_type),
+                toolkit::font_type_description(h.font_type));
     std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
                 static_cast<int>(h.glyph_count()));
     std::printf("Grid:        %d wide, %d high\n", h.grid_width, h.grid_height);
