@@ -119,8 +119,8 @@ std::vector<Reading> font_readings(const std::string& font) {
     return {{"info", "info " + f},
             {"show", "show " + f},
             {"check", "check " + f},
-            {"decompile", "decompile " + f + " -o out.qtext"},
-            {"render", "render " + f + " -o out.svg"}};
+            {"decompile", "decompile " + f + " -o out.qtext --force"},
+            {"render", "render " + f + " -o out.svg --force"}};
 }
 
 TEST(BoundedReading, WhatIsNoFontIsRefusedAfterItsFirstBytes) {

@@ -265,7 +265,8 @@ TEST(Import, RefusesBadInputWritingNothing) {
          "range"},
         {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"},
          "Cannot open output file"},
-        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "Cannot open output file"},
+        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines", "--force"},
+         "Cannot open output file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"import"};

@@ -30,7 +30,7 @@ std::string decompiled(const TempDir& dir, const Bytes& font) {
 Bytes compiled(const TempDir& dir, const std::string& text) {
     write_file(dir.file("in.qtext"), Bytes(text.begin(), text.end()));
     const ToolResult result =
-        font_tool({"compile", dir.file("in.qtext"), "-o", dir.file("out.qfont")});
+        font_tool({"compile", dir.file("in.qtext"), "-o", dir.file("out.qfont"), "--force"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     return read_file(dir.file("out.qfont"));
 }

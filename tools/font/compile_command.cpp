@@ -15,6 +15,7 @@ namespace {
 struct CompileOptions {
     std::string text_name;
     std::string font_name;
+    bool force = false;
 };
 
 // The output could not be written; what() names it.
@@ -56,7 +57,8 @@ class FontOutput {
 };
 
 int run_compile(const CompileOptions& options) {
-    if (writes_over_an_input(options.font_name, {options.text_name})) {
+    if (writes_over_an_input(options.font_name, {options.text_name}) ||
+        refuses_existing_output(options.font_name, options.force)) {
         return EXIT_PROBLEM;
     }
     std::optional<toolkit::TextSource> source = open_text_input(options.text_name);
@@ -92,6 +94,7 @@ void add_compile_command(CLI::App& app, CommandRun& chosen) {
     compile->add_option("-o,--output", options->font_name, "The font file to write")
         ->type_name("FONT")
         ->required();
+    compile->add_flag("--force", options->force, "Replace a FONT that exists");
     compile->footer(
         "The font gets a code tree built from its own glyphs and the checksum of its\n"
         "records. An error in the text is reported as TEXT:LINE:COLUMN: what was\n"

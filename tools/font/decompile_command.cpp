@@ -16,6 +16,7 @@ namespace {
 struct DecompileOptions {
     std::string font_name;
     std::string text_name; // empty: standard output
+    bool force = false;
 };
 
 // Nothing is written for a font that has no text: every glyph must
@@ -64,7 +65,8 @@ bool write_to_file(const toolkit::FontView& font, const std::string& name) {
 
 int run_decompile(const DecompileOptions& options) {
     if (!options.text_name.empty() &&
-        writes_over_an_input(options.text_name, {options.font_name})) {
+        (writes_over_an_input(options.text_name, {options.font_name}) ||
+         refuses_existing_output(options.text_name, options.force))) {
         return EXIT_PROBLEM;
     }
     std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
@@ -97,6 +99,7 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
         ->add_option("-o,--output", options->text_name,
                      "Write the text here instead of to standard output")
         ->type_name("TEXT");
+    decompile->add_flag("--force", options->force, "Replace a TEXT that exists");
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"
                       "docs/text-form.md; compile turns it back into the font.\n"
                       "Exit status 0 on success, 1 on a failure, 2 for bad usage.");

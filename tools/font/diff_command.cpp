@@ -24,6 +24,7 @@ struct DiffOptions {
     bool json = false;
     std::string picture;
     int size = 128;
+    bool force = false;
 };
 
 // A font that cannot be compared, or a picture that cannot be made: the
@@ -74,6 +75,11 @@ int run_diff(const DiffOptions& options) {
             throw CompareProblem("the picture \"" + shown_name(options.picture) +
                                  "\" must end in .png");
         }
+        if (!options.picture.empty() &&
+            (writes_over_an_input(options.picture, {options.a, options.b}) ||
+             refuses_existing_output(options.picture, options.force))) {
+            throw Reported{};
+        }
         const FontView a = load_font(options.a);
         const FontView b = load_font(options.b);
         std::vector<toolkit::Difference> differences;
@@ -115,6 +121,7 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
         ->add_option("--render", options->picture,
                      "Draw each differing glyph of A beside B's over A's, as a PNG picture")
         ->type_name("OUT.png");
+    command->add_flag("--force", options->force, "Replace a picture that exists");
     command
         ->add_option("--size", options->size,
                      "Pixels for the longer grid side of either font, in the picture")

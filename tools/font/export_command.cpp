@@ -54,10 +54,10 @@ std::optional<std::string> refused_output(const ExportOptions& options) {
         return std::nullopt;
     }
     if (holds_font(options.out, options.font)) {
-        return options.out + " is the font itself or holds it";
+        return shown_name(options.out) + " is the font itself or holds it";
     }
     if (!options.force) {
-        return options.out + " exists; --force replaces it";
+        return shown_name(options.out) + " exists; --force replaces it";
     }
     return std::nullopt;
 }

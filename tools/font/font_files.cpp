@@ -55,6 +55,15 @@ std::optional<toolkit::TextSource> open_text_input(const std::string& name) {
     };
 }
 
+bool refuses_existing_output(const std::string& output, bool force) {
+    struct stat info {};
+    if (force || ::lstat(output.c_str(), &info) != 0) {
+        return false;
+    }
+    report_problem(shown_name(output) + " exists; --force replaces it");
+    return true;
+}
+
 bool writes_over_an_input(const std::string& output, const std::vector<std::string>& inputs) {
     struct stat written {};
     if (stat(output.c_str(), &written) != 0) {

@@ -27,6 +27,10 @@ std::optional<toolkit::TextSource> open_text_input(const std::string& name);
 // an existing file left as it was.
 bool write_whole_file(const std::string& name, const Bytes& bytes);
 
+// Whether `output` exists (its name is in the file system, whatever it
+// is) and `force` does not allow replacing it; reported, then true.
+bool refuses_existing_output(const std::string& output, bool force);
+
 // Whether `output` is the very file of one of `inputs` (the same device and
 // inode, links followed), which no command writes over; reported, then
 // true. An output that does not exist yet is none of them.

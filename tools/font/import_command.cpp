@@ -27,6 +27,7 @@ struct ImportOptions {
     std::string chars = "32-126";
     long face_index = 0;
     bool allow_empty = false;
+    bool force = false;
 };
 
 // The largest code that a font's signed 16-bit header holds.
@@ -105,7 +106,8 @@ void warn_of_ink_losses(const imaging::ImportedGlyphs& imported) {
 }
 
 int run_import(const ImportOptions& options) {
-    if (writes_over_an_input(options.out, {options.source})) {
+    if (writes_over_an_input(options.out, {options.source}) ||
+        refuses_existing_output(options.out, options.force)) {
         return EXIT_PROBLEM;
     }
     const auto grid = parse_grid(options.grid); // checked while parsing the command line
@@ -178,6 +180,7 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
         ->check(CLI::Range(0L, 65535L));
     command->add_flag("--allow-empty", options->allow_empty,
                       "Write the font even when the source has none of the characters");
+    command->add_flag("--force", options->force, "Replace an OUT that exists");
     command->footer(
         "Prints one line about the new font: its glyphs, range and grid, how many are\n"
         "empty, and the scale from the source's units to the grid with the glyphs that\n"

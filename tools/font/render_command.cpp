@@ -24,6 +24,7 @@ struct RenderOptions {
     int size = 128;
     bool fill = false;
     std::string beside;
+    bool force = false;
 };
 
 // Thrown for a problem the user must hear about; ends the command with 1.
@@ -95,7 +96,8 @@ int run_render(const RenderOptions& options) {
             throw RenderProblem("the sheet \"" + shown_name(options.sheet) +
                                 "\" must end in .png or .svg");
         }
-        if (writes_over_an_input(options.sheet, {options.font, options.beside})) {
+        if (writes_over_an_input(options.sheet, {options.font, options.beside}) ||
+            refuses_existing_output(options.sheet, options.force)) {
             throw Reported{};
         }
         const FontView font = load_font(options.font);
@@ -138,6 +140,7 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->add_flag("--fill", options->fill, "Fill the contours that close on themselves");
     command->add_option("--beside", options->beside,
                         "A second font whose glyph of each code is drawn to the right");
+    command->add_flag("--force", options->force, "Replace a picture that exists");
     command->callback([options, &chosen] { chosen = [options] { return run_render(*options); }; });
 }
 
