@@ -296,7 +296,6 @@ TEST(Render, RefusesBadInputWritingNothing) {
         {{dir.file("backwards.qfont"), "-o", dir.file("out.png")}, "header is invalid"},
         {{digits, "-o", dir.file("out.png"), "--beside", dir.file("not-a-font.qfont")}, "no font"},
         {{digits, "-o", dir.file("out.png"), "--chars", "47-57"}, "not within"},
-        {{digits, "-o", dir.file("out.png"), "--chars", "57-48"}, "range"},
         {{digits, "-o", dir.file("out.gif")}, ".png or .svg"},
         {{digits, "-o", dir.file("no/such/dir/out.svg")}, "Cannot open output file"},
     };

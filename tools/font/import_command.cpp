@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
 #include "imaging/outline_import.hpp"
@@ -111,12 +112,14 @@ int run_import(const ImportOptions& options) {
         return EXIT_PROBLEM;
     }
     const auto grid = parse_grid(options.grid); // checked while parsing the command line
-    const auto chars = toolkit::parse_char_range(options.chars);
-    if (!chars) {
-        return fail("the range \"" + options.chars + "\" is not FIRST-LAST, such as 32-126");
+    // Checked while parsing the command line.
+    const toolkit::CharRange chars = toolkit::parse_one_char_range(options.chars).ranges.front();
+    if (chars.first < 0) {
+        return fail("the range \"" + shown_name(options.chars) +
+                    "\" goes below 0: Unicode has no negative codes");
     }
-    if (chars->last > LARGEST_FONT_CODE) {
-        return fail("the range \"" + options.chars + "\" goes past " +
+    if (chars.last > LARGEST_FONT_CODE) {
+        return fail("the range \"" + shown_name(options.chars) + "\" goes past " +
                     std::to_string(LARGEST_FONT_CODE) + ", the largest code a font holds");
     }
     imaging::ImportRequest request;
@@ -124,19 +127,18 @@ int run_import(const ImportOptions& options) {
     request.font_type = *toolkit::font_type_of_keyword(options.type); // checked while parsing
     request.grid_width = grid->first;
     request.grid_height = grid->second;
-    request.chars = *chars;
+    request.chars = chars;
     request.face_index = options.face_index;
     try {
         const imaging::ImportedGlyphs imported = imaging::import_outlines(request);
         if (imported.unmapped.size() == imported.glyphs.size() && !options.allow_empty) {
-            return fail("none of the characters " + std::to_string(chars->first) + " to " +
-                        std::to_string(chars->last) + " is in " + shown_name(options.source) +
+            return fail("none of the characters " + std::to_string(chars.first) + " to " +
+                        std::to_string(chars.last) + " is in " + shown_name(options.source) +
                         " (\"quilmar-font coverage\" lists those it has); --allow-empty "
                         "writes the empty font anyway");
         }
-        const FontHeader header{request.font_type, static_cast<int16_t>(chars->first),
-                                static_cast<int16_t>(chars->last),
-                                static_cast<int16_t>(grid->first),
+        const FontHeader header{request.font_type, static_cast<int16_t>(chars.first),
+                                static_cast<int16_t>(chars.last), static_cast<int16_t>(grid->first),
                                 static_cast<int16_t>(grid->second)};
         const auto font = toolkit::font_of_paths(header, imported.glyphs);
         if (!write_whole_file(options.out, font)) {
@@ -148,7 +150,7 @@ int run_import(const ImportOptions& options) {
         }
         warn_of_ink_losses(imported);
         std::cout << shown_name(options.out) << ": " << imported.glyphs.size() << " glyphs, "
-                  << chars->first << " to " << chars->last << ", grid " << grid->first << " x "
+                  << chars.first << " to " << chars.last << ", grid " << grid->first << " x "
                   << grid->second << ", " << empty << " of them empty, " << scale_text(imported)
                   << "\n";
     } catch (const std::runtime_error& error) {
@@ -192,8 +194,9 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
         "written, 2 for bad usage.\n");
     command
         ->add_option("--chars", options->chars,
-                     "The character codes, FIRST-LAST (decimal or 0x hex)")
-        ->capture_default_str();
+                     std::string("The characters to import, ") + toolkit::CHAR_RANGE_FORMS)
+        ->capture_default_str()
+        ->check(one_char_range_check());
     command->callback([options, &chosen] { chosen = [options] { return run_import(*options); }; });
 }
 

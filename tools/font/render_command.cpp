@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
 #include "imaging/png_file.hpp"
@@ -69,16 +70,14 @@ toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader&
         }
         return whole;
     }
-    const auto chars = toolkit::parse_char_range(options.chars);
-    if (!chars) {
-        throw RenderProblem("the range \"" + options.chars + "\" is not FIRST-LAST, such as 48-57");
-    }
-    if (chars->first < whole.first || chars->last > whole.last) {
-        throw RenderProblem("the range \"" + options.chars + "\" is not within " +
+    // Checked while parsing the command line.
+    const toolkit::CharRange chars = toolkit::parse_one_char_range(options.chars).ranges.front();
+    if (chars.first < whole.first || chars.last > whole.last) {
+        throw RenderProblem("the range \"" + shown_name(options.chars) + "\" is not within " +
                             shown_name(options.font) + "'s characters " +
                             std::to_string(whole.first) + " to " + std::to_string(whole.last));
     }
-    return *chars;
+    return chars;
 }
 
 Bytes picture_of(const toolkit::Sheet& sheet, bool svg) {
@@ -132,8 +131,11 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->add_option("FONT", options->font, "The font to draw")->required();
     command->add_option("-o,--output", options->sheet, "The picture to write, .png or .svg")
         ->required();
-    command->add_option("--chars", options->chars,
-                        "The character codes, FIRST-LAST (decimal or 0x hex); all by default");
+    command
+        ->add_option("--chars", options->chars,
+                     std::string("The characters to draw, ") + toolkit::CHAR_RANGE_FORMS +
+                         "; all by default")
+        ->check(one_char_range_check());
     command->add_option("--size", options->size, "Pixels for the longer side of a glyph's grid")
         ->capture_default_str()
         ->check(CLI::Range(1, 4096));

@@ -1,12 +1,15 @@
 #include "font/show_command.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
 #include "glyph/grid_check.hpp"
+#include "toolkit/char_range.hpp"
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_type_names.hpp"
@@ -78,15 +81,23 @@ bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
     }
     bool all_held = true;
     for (const std::string& text : options.codes) {
-        const long code = *toolkit::parse_character_code(text);
-        if (code < h.first_char || code > h.last_char) {
-            report_problem(shown_name(options.font_name) + " has no glyph " + std::to_string(code) +
-                           " (its characters are " + std::to_string(h.first_char) + " to " +
-                           std::to_string(h.last_char) + ")");
-            all_held = false;
-            continue;
+        for (const toolkit::CharRange& range : toolkit::parse_char_ranges(text).ranges) {
+            if (range.first < h.first_char || range.last > h.last_char) {
+                report_problem(shown_name(options.font_name) + " has no glyph " +
+                               (range.first == range.last
+                                    ? std::to_string(range.first)
+                                    : "for every code " + std::to_string(range.first) + " to " +
+                                          std::to_string(range.last)) +
+                               " (its characters are " + std::to_string(h.first_char) + " to " +
+                               std::to_string(h.last_char) + ")");
+                all_held = false;
+            }
+            const int32_t first = std::max<int32_t>(range.first, h.first_char);
+            const int32_t last = std::min<int32_t>(range.last, h.last_char);
+            for (int32_t code = first; code <= last; ++code) {
+                glyphs.push_back(code - h.first_char);
+            }
         }
-        glyphs.push_back(static_cast<int32_t>(code - h.first_char));
     }
     return all_held;
 }
@@ -118,14 +129,6 @@ int run_show(const ShowOptions& options) {
     }
 }
 
-const CLI::Validator CHARACTER_CODE(
-    [](std::string& text) {
-        return toolkit::parse_character_code(text)
-                   ? std::string()
-                   : "\"" + text + "\" is no character code (decimal, 0x hex or 'A')";
-    },
-    "");
-
 } // namespace
 
 void add_show_command(CLI::App& app, CommandRun& chosen) {
@@ -134,9 +137,9 @@ void add_show_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<ShowOptions>();
     show->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
     show->add_option("CODE", options->codes,
-                     "Only the glyphs of these character codes: decimal, 0x hex, or a character "
-                     "in single quotes such as 'A'")
-        ->check(CHARACTER_CODE)
+                     "Only the glyphs of these codes: 65, 0x41, U+0041, 'A' or A, ranges "
+                     "FIRST-LAST, lists such as 65,70-72,'a'")
+        ->check(char_ranges_check())
         ->type_name("");
     show->footer("Exit status 0 when every glyph shown decodes inside its grid, 1 when the file\n"
                  "is no font, a glyph is damaged or a code is not in the font, 2 for bad usage.\n");
