@@ -6,6 +6,7 @@
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_check.hpp"
 
 namespace quilmar::font {
@@ -32,8 +33,8 @@ int run_check(const std::string& font_name) {
     }
     const size_t count = check.problems.size();
     if (count == 0) {
-        std::cout << shown_name(font_name) << ": no problems in " << check.glyph_count
-                  << " glyphs\n";
+        std::cout << shown_name(font_name) << ": no problems in "
+                  << toolkit::counted(check.glyph_count, "glyph", "glyphs") << "\n";
     } else {
         std::cout << shown_name(font_name) << ": " << count
                   << (count == 1 ? " problem" : " problems") << "\n";

@@ -14,6 +14,7 @@
 #include "format/shown_name.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/paths_font.hpp"
 
@@ -91,6 +92,15 @@ std::string scale_text(const imaging::ImportedGlyphs& imported) {
            edge_text(edges.top, "the ascender");
 }
 
+// "0 of them empty" for a font of several glyphs; "empty" or "not empty"
+// for a font of one.
+std::string empty_text(size_t glyphs, size_t empty) {
+    if (glyphs == 1) {
+        return empty == 1 ? "empty" : "not empty";
+    }
+    return std::to_string(empty) + " of them empty";
+}
+
 void warn_of_ink_losses(const imaging::ImportedGlyphs& imported) {
     for (const imaging::InkLoss& loss : imported.ink_losses) {
         std::string text = "warning: character " + toolkit::character_label(loss.code) + ": ";
@@ -149,10 +159,12 @@ int run_import(const ImportOptions& options) {
             empty += glyph.empty() ? 1 : 0;
         }
         warn_of_ink_losses(imported);
-        std::cout << shown_name(options.out) << ": " << imported.glyphs.size() << " glyphs, "
-                  << chars.first << " to " << chars.last << ", grid " << grid->first << " x "
-                  << grid->second << ", " << empty << " of them empty, " << scale_text(imported)
-                  << "\n";
+        std::cout << shown_name(options.out) << ": "
+                  << toolkit::counted(static_cast<int64_t>(imported.glyphs.size()), "glyph",
+                                      "glyphs")
+                  << ", " << chars.first << " to " << chars.last << ", grid " << grid->first
+                  << " x " << grid->second << ", " << empty_text(imported.glyphs.size(), empty)
+                  << ", " << scale_text(imported) << "\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }

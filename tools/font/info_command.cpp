@@ -8,6 +8,7 @@
 
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 
@@ -77,10 +78,11 @@ void print_text(const InfoOptions& options, const toolkit::FontView& font, const
               << "File size:   " << font.file_size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
-              << "Characters:  " << h.first_char << " to " << h.last_char << ", " << h.glyph_count()
-              << " glyphs\n"
+              << "Characters:  " << h.first_char << " to " << h.last_char << ", "
+              << toolkit::counted(h.glyph_count(), "glyph", "glyphs") << "\n"
               << "Grid:        " << h.grid_width << " wide, " << h.grid_height << " high\n"
-              << "Code tree:   " << int{font.tree.node_count()} << " nodes\n"
+              << "Code tree:   " << toolkit::counted(font.tree.node_count(), "node", "nodes")
+              << "\n"
               << "Checksum:    stored " << hex6(sums.stored) << ", computed ";
     if (sums.undecodable > 0) {
         std::cout << "unknown: " << sums.undecodable

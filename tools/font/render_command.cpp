@@ -143,6 +143,13 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->add_option("--beside", options->beside,
                         "A second font whose glyph of each code is drawn to the right");
     command->add_flag("--force", options->force, "Replace a picture that exists");
+    command->footer(
+        "One cell per character: the glyph on its grid, its code below, and with --beside\n"
+        "the other font's glyph of the same code to its right. Every glyph of the font must\n"
+        "decode. An existing picture is refused unless --force.\n"
+        "Exit status 0 when the picture is written, 1 when a font cannot be read, a glyph\n"
+        "does not decode, the characters are not in the font or the picture cannot be\n"
+        "written, 2 for bad usage.\n");
     command->callback([options, &chosen] { chosen = [options] { return run_render(*options); }; });
 }
 

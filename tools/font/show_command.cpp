@@ -11,6 +11,7 @@
 #include "glyph/grid_check.hpp"
 #include "toolkit/char_range.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
@@ -33,10 +34,12 @@ void print_frame(const std::string& name, const FontView& font) {
                 static_cast<unsigned long long>(font.file_size()));
     std::printf("Font type:   %s (%s)\n", toolkit::font_type_keyword(h.font_type),
                 toolkit::font_type_description(h.font_type));
-    std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
-                static_cast<int>(h.glyph_count()));
+    std::printf("Characters:  %d to %d, %s\n", h.first_char, h.last_char,
+                toolkit::counted(h.glyph_count(), "glyph", "glyphs").c_str());
     std::printf("Grid:        %d wide, %d high\n", h.grid_width, h.grid_height);
-    std::printf("Code tree:   %d nodes at offset %zu\n", font.tree.node_count(), font.tree_start());
+    std::printf("Code tree:   %s at offset %zu\n",
+                toolkit::counted(font.tree.node_count(), "node", "nodes").c_str(),
+                font.tree_start());
     std::printf("Checksum:    stored %06X, glyph records %06X (%s)\n", font.tree.checksum(), sum,
                 sum == font.tree.checksum() ? "agree" : "do not agree");
 }
@@ -51,13 +54,16 @@ bool print_glyph(const FontView& font, int32_t k) {
         std::printf("%s\n", toolkit::coded_bytes_fault(font, k).c_str());
         return false;
     }
-    std::printf("%u coded bytes", font.offsets[at + 1] - font.offsets[at]);
+    std::printf(
+        "%s", toolkit::counted(font.offsets[at + 1] - font.offsets[at], "coded byte", "coded bytes")
+                  .c_str());
     const toolkit::Bytes record = font.record(k);
     if (record.empty()) {
         std::printf(", does not decode\n");
         return false;
     }
-    std::printf(", record %zu bytes\n", record.size());
+    std::printf(", record %s\n",
+                toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes").c_str());
     for (const std::string& line : toolkit::describe_record(font.format(), record, k)) {
         std::printf("  %s\n", line.c_str());
     }
