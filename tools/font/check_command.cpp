@@ -48,7 +48,9 @@ void add_check_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* check =
         app.add_subcommand("check", "Decode every glyph of a font and report every problem found");
     auto font_name = std::make_shared<std::string>();
-    check->add_option("FONT", *font_name, "The font file")->type_name("")->required();
+    check->add_option("FONT", *font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     check->footer("Reports, one per line on standard output and each with its glyph's character\n"
                   "code: a frame that does not fit the file, offsets that are not back to back,\n"
                   "coded lengths over 16384, a file that ends early, glyphs that do not decode\n"

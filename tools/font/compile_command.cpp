@@ -1,5 +1,6 @@
 #include "font/compile_command.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -24,12 +25,18 @@ struct OutputProblem : std::runtime_error {
 };
 
 // Made with the font's first bytes, so that nothing is created for a text
-// that does not compile.
+// that does not compile. The compiler writes only once the whole text has
+// compiled, so standard output ("-") never gets part of a font either.
 class FontOutput {
   public:
     explicit FontOutput(const std::string& name) : name_(name) {}
 
     void write(const uint8_t* bytes, size_t length) {
+        if (is_standard_stream(name_)) {
+            // Once it fails, nothing more is written; the failure is reported.
+            stdout_failed_ = stdout_failed_ || !write_standard_output(bytes, length);
+            return;
+        }
         try {
             if (!file_) {
                 file_.emplace();
@@ -41,11 +48,16 @@ class FontOutput {
         }
     }
 
-    // After the first write.
-    void commit() {
+    // After the first write; false after a report that standard output
+    // failed.
+    bool commit() {
+        if (is_standard_stream(name_)) {
+            return !stdout_failed_ && standard_output_written();
+        }
         try {
             file_->finish();
             file_->commit();
+            return true;
         } catch (const FatalError& error) {
             throw OutputProblem(shown_name(name_) + ": " + message_with_reason(error));
         }
@@ -54,6 +66,7 @@ class FontOutput {
   private:
     std::string name_;
     std::optional<OutputFile> file_;
+    bool stdout_failed_ = false;
 };
 
 int run_compile(const CompileOptions& options) {
@@ -70,8 +83,7 @@ int run_compile(const CompileOptions& options) {
         FontOutput output(options.font_name);
         toolkit::compile_font(
             text, [&output](const uint8_t* bytes, size_t length) { output.write(bytes, length); });
-        output.commit();
-        return EXIT_DONE;
+        return output.commit() ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const toolkit::TextError& error) {
         report_problem(shown_name(options.text_name) + ":" + std::to_string(error.line) + ":" +
                        std::to_string(error.column) + ": " + error.what());
@@ -88,10 +100,12 @@ int run_compile(const CompileOptions& options) {
 void add_compile_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* compile = app.add_subcommand("compile", "Make the font that a text form describes");
     auto options = std::make_shared<CompileOptions>();
-    compile->add_option("TEXT", options->text_name, "The font in text form")
+    compile->add_option("TEXT", options->text_name, "The font in text form, - for standard input")
         ->type_name("")
         ->required();
-    compile->add_option("-o,--output", options->font_name, "The font file to write")
+    compile
+        ->add_option("-o,--output", options->font_name,
+                     "The font file to write, - for standard output")
         ->type_name("FONT")
         ->required();
     compile->add_flag("--force", options->force, "Replace a FONT that exists");

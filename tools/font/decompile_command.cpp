@@ -15,7 +15,7 @@ namespace {
 
 struct DecompileOptions {
     std::string font_name;
-    std::string text_name; // empty: standard output
+    std::string text_name = STANDARD_STREAM;
     bool force = false;
 };
 
@@ -64,9 +64,8 @@ bool write_to_file(const toolkit::FontView& font, const std::string& name) {
 }
 
 int run_decompile(const DecompileOptions& options) {
-    if (!options.text_name.empty() &&
-        (writes_over_an_input(options.text_name, {options.font_name}) ||
-         refuses_existing_output(options.text_name, options.force))) {
+    if (writes_over_an_input(options.text_name, {options.font_name}) ||
+        refuses_existing_output(options.text_name, options.force)) {
         return EXIT_PROBLEM;
     }
     std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
@@ -76,8 +75,9 @@ int run_decompile(const DecompileOptions& options) {
     try {
         const toolkit::FontView font(std::move(file));
         expect_every_glyph_decompiles(font);
-        const bool written = options.text_name.empty() ? write_to_standard_output(font)
-                                                       : write_to_file(font, options.text_name);
+        const bool written = is_standard_stream(options.text_name)
+                                 ? write_to_standard_output(font)
+                                 : write_to_file(font, options.text_name);
         return written ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const toolkit::ReadError& error) {
         report_problem(error.what());
@@ -94,10 +94,12 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* decompile =
         app.add_subcommand("decompile", "Write a font in its text form, for reading and editing");
     auto options = std::make_shared<DecompileOptions>();
-    decompile->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    decompile->add_option("FONT", options->font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     decompile
         ->add_option("-o,--output", options->text_name,
-                     "Write the text here instead of to standard output")
+                     "Write the text here instead of to standard output (-)")
         ->type_name("TEXT");
     decompile->add_flag("--force", options->force, "Replace a TEXT that exists");
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"

@@ -114,8 +114,12 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command =
         app.add_subcommand("diff", "Compare two fonts glyph by glyph and list where they differ");
     auto options = std::make_shared<DiffOptions>();
-    command->add_option("A", options->a, "The first font")->type_name("")->required();
-    command->add_option("B", options->b, "The second font")->type_name("")->required();
+    command->add_option("A", options->a, "The first font, - for standard input")
+        ->type_name("")
+        ->required();
+    command->add_option("B", options->b, "The second font, - for standard input")
+        ->type_name("")
+        ->required();
     command->add_flag("--json", options->json, "Print one JSON object instead of lines");
     command
         ->add_option("--render", options->picture,
@@ -147,7 +151,16 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
                     "standard output, nothing on standard error), or when a font cannot be read\n"
                     "or the picture cannot be written (a message on standard error, nothing on\n"
                     "standard output); 2 for bad usage.\n");
-    command->callback([options, &chosen] { chosen = [options] { return run_diff(*options); }; });
+    command->callback([options, &chosen] {
+        if (is_standard_stream(options->a) && is_standard_stream(options->b)) {
+            throw CLI::ValidationError("B", "standard input (-) can be read only once");
+        }
+        if (is_standard_stream(options->picture)) {
+            throw CLI::ValidationError("--render",
+                                       "the differences go to standard output; name a file");
+        }
+        chosen = [options] { return run_diff(*options); };
+    });
 }
 
 } // namespace quilmar::font

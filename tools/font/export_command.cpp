@@ -113,7 +113,8 @@ void add_export_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command = app.add_subcommand(
         "export", "Write a font as a UFO 3 font source, for font editors and compilers");
     auto options = std::make_shared<ExportOptions>();
-    command->add_option("FONT", options->font, "The font to export")->required();
+    command->add_option("FONT", options->font, "The font to export, - for standard input")
+        ->required();
     command->add_option("OUT", options->out, "The UFO directory to make, such as font.ufo")
         ->required();
     command
@@ -136,7 +137,17 @@ void add_export_command(CLI::App& app, CommandRun& chosen) {
         "Compiling it into OpenType, for example:\n"
         "  fontforge -lang=ff -c 'Open($1); Generate($2)' font.ufo font.otf\n"
         "Exit status 0 when the UFO is in place, 1 on a failure, 2 for bad usage.\n");
-    command->callback([options, &chosen] { chosen = [options] { return run_export(*options); }; });
+    command->callback([options, &chosen] {
+        if (is_standard_stream(options->out)) {
+            throw CLI::ValidationError("OUT", "a UFO is a directory; - (standard output) is none");
+        }
+        if (is_standard_stream(options->font) && options->family.empty()) {
+            throw CLI::ValidationError("--family",
+                                       "a font from standard input (-) has no file name to "
+                                       "name its family; give --family");
+        }
+        chosen = [options] { return run_export(*options); };
+    });
 }
 
 } // namespace quilmar::font

@@ -125,7 +125,9 @@ void add_info_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* info = app.add_subcommand(
         "info", "Show what a font is: type, characters, grid, code tree, size and checksum");
     auto options = std::make_shared<InfoOptions>();
-    info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    info->add_option("FONT", options->font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     info->add_flag("--json", options->json, "Print one JSON object instead of lines");
     info->footer("In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
                  "UTF-8 character is given as U+FFFD.\n"

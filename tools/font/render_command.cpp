@@ -25,6 +25,7 @@ struct RenderOptions {
     int size = 128;
     bool fill = false;
     std::string beside;
+    std::string format; // "png" or "svg"; empty: by the sheet's name
     bool force = false;
 };
 
@@ -90,8 +91,9 @@ Bytes picture_of(const toolkit::Sheet& sheet, bool svg) {
 
 int run_render(const RenderOptions& options) {
     try {
-        const bool svg = ends_with(options.sheet, ".svg");
-        if (!svg && !ends_with(options.sheet, ".png")) {
+        const bool svg =
+            options.format.empty() ? ends_with(options.sheet, ".svg") : options.format == "svg";
+        if (options.format.empty() && !svg && !ends_with(options.sheet, ".png")) {
             throw RenderProblem("the sheet \"" + shown_name(options.sheet) +
                                 "\" must end in .png or .svg");
         }
@@ -113,7 +115,7 @@ int run_render(const RenderOptions& options) {
             throw RenderProblem(std::string(error.what()) +
                                 "; draw fewer characters or a smaller size");
         }
-        return write_whole_file(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
+        return write_output(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
         report_problem(error.what());
     } catch (const Reported&) {
@@ -128,9 +130,16 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command =
         app.add_subcommand("render", "Draw a sheet of a font's glyphs as a PNG or SVG picture");
     auto options = std::make_shared<RenderOptions>();
-    command->add_option("FONT", options->font, "The font to draw")->required();
-    command->add_option("-o,--output", options->sheet, "The picture to write, .png or .svg")
+    command->add_option("FONT", options->font, "The font to draw, - for standard input")
         ->required();
+    command
+        ->add_option("-o,--output", options->sheet,
+                     "The picture to write, .png or .svg; - for standard output, with --format")
+        ->required();
+    command
+        ->add_option("--format", options->format,
+                     "png or svg, whatever the picture's name; needed for -o -")
+        ->check(CLI::IsMember({"png", "svg"}));
     command
         ->add_option("--chars", options->chars,
                      std::string("The characters to draw, ") + toolkit::CHAR_RANGE_FORMS +
@@ -146,11 +155,20 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     command->footer(
         "One cell per character: the glyph on its grid, its code below, and with --beside\n"
         "the other font's glyph of the same code to its right. Every glyph of the font must\n"
-        "decode. An existing picture is refused unless --force.\n"
+        "decode. An existing picture is refused unless --force. With -o - the picture goes\n"
+        "to standard output, in the --format given; FONT and --beside may not both be -.\n"
         "Exit status 0 when the picture is written, 1 when a font cannot be read, a glyph\n"
         "does not decode, the characters are not in the font or the picture cannot be\n"
         "written, 2 for bad usage.\n");
-    command->callback([options, &chosen] { chosen = [options] { return run_render(*options); }; });
+    command->callback([options, &chosen] {
+        if (is_standard_stream(options->sheet) && options->format.empty()) {
+            throw CLI::ValidationError("--output", "- (standard output) needs --format png or svg");
+        }
+        if (is_standard_stream(options->font) && is_standard_stream(options->beside)) {
+            throw CLI::ValidationError("--beside", "standard input (-) can be read only once");
+        }
+        chosen = [options] { return run_render(*options); };
+    });
 }
 
 } // namespace quilmar::font

@@ -141,7 +141,9 @@ void add_show_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* show = app.add_subcommand(
         "show", "Show a font's frame and its glyphs' outlines in words, points absolute");
     auto options = std::make_shared<ShowOptions>();
-    show->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    show->add_option("FONT", options->font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     show->add_option("CODE", options->codes,
                      "Only the glyphs of these codes: 65, 0x41, U+0041, 'A' or A, ranges "
                      "FIRST-LAST, lists such as 65,70-72,'a'")
