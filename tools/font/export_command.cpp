@@ -32,8 +32,11 @@ bool name_exists(const std::string& path) {
 }
 
 // Whether replacing `out` would remove the font: it is the font, or a
-// directory that holds it.
+// directory that holds it. Standard input is no file it could hold.
 bool holds_font(const std::string& out, const std::string& font) {
+    if (is_standard_stream(font)) {
+        return false;
+    }
     std::error_code error;
     const fs::path holder = fs::canonical(out, error);
     if (error) {
