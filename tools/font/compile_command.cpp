@@ -113,6 +113,8 @@ void add_compile_command(CLI::App& app, CommandRun& chosen) {
         "The font gets a code tree built from its own glyphs and the checksum of its\n"
         "records. An error in the text is reported as TEXT:LINE:COLUMN: what was\n"
         "expected, and no font is written (an existing one stays as it was).\n"
+        "An existing FONT is refused unless --force; -o - writes the font to standard\n"
+        "output once it is complete.\n"
         "Exit status 0 on success, 1 on an error in the text or a failure, 2 for bad usage.\n");
     compile->callback([options, &chosen] { chosen = [options] { return run_compile(*options); }; });
 }

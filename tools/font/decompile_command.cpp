@@ -104,6 +104,7 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
     decompile->add_flag("--force", options->force, "Replace a TEXT that exists");
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"
                       "docs/text-form.md; compile turns it back into the font.\n"
+                      "An existing TEXT is refused unless --force.\n"
                       "Exit status 0 on success, 1 on a failure, 2 for bad usage.");
     decompile->callback(
         [options, &chosen] { chosen = [options] { return run_decompile(*options); }; });

@@ -147,6 +147,7 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
                     "objects with \"what\", \"code\", \"contour\", \"point\", \"a\" and \"b\".\n"
                     "--render draws one cell per differing code: A's glyph, and beside it B's in\n"
                     "black over A's in light grey; nothing is drawn when no glyph differs.\n"
+                    "An existing picture is refused unless --force.\n"
                     "Exit status 0 when the fonts agree; 1 when they differ (the differences on\n"
                     "standard output, nothing on standard error), or when a font cannot be read\n"
                     "or the picture cannot be written (a message on standard error, nothing on\n"

@@ -201,6 +201,7 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
         "set it. A warning on standard error names each glyph that rounding to the\n"
         "grid leaves with nothing or with less than half of its ink (the area\n"
         "FreeType fills, before and after rounding, at the same scale).\n"
+        "An existing OUT is refused unless --force.\n"
         "Exit status 0 when the font is written, 1 when the source cannot be read,\n"
         "has none of the characters (unless --allow-empty) or the font cannot be\n"
         "written, 2 for bad usage.\n");
