@@ -69,6 +69,15 @@ template <typename Resource> void limit_to(Resource resource, long value) {
 
 [[noreturn]] void exec_child(const ToolRun& run, const Pipe& in, const Pipe& out, const Pipe& err,
                              const Terminal* terminal) {
+    // Made before the limits are set: under a small address space limit
+    // the test's own process may have no room left to allocate.
+    const std::string program = run.program.empty() ? QUILMAR_EXE : run.program;
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : run.args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
     setsid();
     if (terminal != nullptr) {
         const int tty = open(terminal->slave_name.c_str(), O_RDWR);
@@ -106,13 +115,6 @@ template <typename Resource> void limit_to(Resource resource, long value) {
             _exit(126);
         }
     }
-    const std::string program = run.program.empty() ? QUILMAR_EXE : run.program;
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : run.args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
 }

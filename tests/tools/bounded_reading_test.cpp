@@ -119,8 +119,11 @@ std::vector<Reading> font_readings(const std::string& font) {
     return {{"info", "info " + f},
             {"show", "show " + f},
             {"check", "check " + f},
-            {"decompile", "decompile " + f + " -o out.qtext"},
-            {"render", "render " + f + " -o out.svg"}};
+            {"decompile", "decompile " + f + " -o out.qtext --force"},
+            {"render", "render " + f + " -o out.svg --force"},
+            {"info from standard input", "info - < " + f},
+            {"show from standard input", "show - < " + f},
+            {"decompile from standard input", "decompile - -o - < " + f + " > /dev/null"}};
 }
 
 TEST(BoundedReading, WhatIsNoFontIsRefusedAfterItsFirstBytes) {
@@ -288,6 +291,11 @@ TEST(BoundedReading, AStandardOutputThatCannotBeWrittenIsReported) {
         "show " + font,
         "check " + font,
         "decompile " + font,
+        "decompile " + font + " -o -",
+        "compile " + quoted(std::string(QUILMAR_SOURCE_DIR) + "/samples/digits-bezier.qtext") +
+            " -o -",
+        "render " + font + " -o - --format png",
+        "render " + font + " -o - --format svg",
         "import /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf out.qfont --type lines",
         "help",
         "--version",

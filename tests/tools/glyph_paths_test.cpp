@@ -7,6 +7,7 @@
 
 #include "glyph/decoder.hpp"
 #include "toolkit/char_range.hpp"
+#include "toolkit/character_code.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/path_commands.hpp"
 
@@ -100,53 +101,126 @@ TEST(GlyphPaths, RefuseWhatTheTypeCannotCarry) {
                  std::invalid_argument);
 }
 
-TEST(CharRange, ReadsDecimalAndHexRanges) {
+using Ranges = std::vector<std::pair<int32_t, int32_t>>;
+
+Ranges pairs_of(const toolkit::CharRanges& parsed) {
+    Ranges pairs;
+    for (const toolkit::CharRange& range : parsed.ranges) {
+        pairs.emplace_back(range.first, range.last);
+    }
+    return pairs;
+}
+
+// Every form of a code, ranges of two and lists of both; an error names a
+// range that runs backwards as reversed, and any other text as no code.
+TEST(CharRange, ReadsEveryFormOfCodesRangesAndLists) {
+    const char* const NO_CODE = "is no character code or range";
     const struct {
         const char* text;
-        bool valid;
-        int32_t first;
-        int32_t last;
+        Ranges ranges;     // when the text is good
+        const char* error; // a part of the reason, when it is not
     } cases[] = {
-        {"32-126", true, 32, 126}, {"0x30-0x39", true, 0x30, 0x39},
-        {"65", true, 65, 65},      {"0X41-0x5A", true, 0x41, 0x5a},
-        {"0-0", true, 0, 0},       {"", false, 0, 0},
-        {"-", false, 0, 0},        {"5-", false, 0, 0},
-        {"-5", false, 0, 0},       {"a-b", false, 0, 0},
-        {"126-32", false, 0, 0},   {"0x-1", false, 0, 0},
-        {"1-2-3", false, 0, 0},    {" 1-2", false, 0, 0},
-        {"99999999", false, 0, 0}, {"'A'-'Z'", true, 65, 90},
+        {"32-126", {{32, 126}}, nullptr},
+        {"0x30-0x39", {{0x30, 0x39}}, nullptr},
+        {"65", {{65, 65}}, nullptr},
+        {"0X41-0x5A", {{0x41, 0x5a}}, nullptr},
+        {"U+0041-u+5a", {{0x41, 0x5a}}, nullptr},
+        {"'A'-'Z'", {{65, 90}}, nullptr},
+        {"A-Z", {{65, 90}}, nullptr},
+        {"\xC3\xA9", {{233, 233}}, nullptr},
+        {"'-'-'/'", {{45, 47}}, nullptr},
+        {"-5--3", {{-5, -3}}, nullptr},
+        {"0-0", {{0, 0}}, nullptr},
+        {"65,70-72,'a'", {{65, 65}, {70, 72}, {97, 97}}, nullptr},
+        {" 65 , 70 - 72 ", {{65, 65}, {70, 72}}, nullptr},
+        {"0x10FFFF", {{0x10FFFF, 0x10FFFF}}, nullptr},
+        {"126-32", {}, "the range \"126-32\" is reversed"},
+        {"48-57, 'z'-'a'", {}, "the range \"'z'-'a'\" is reversed"},
+        {"", {}, NO_CODE},
+        {"-", {}, NO_CODE},
+        {"5-", {}, NO_CODE},
+        {"0x-1", {}, NO_CODE},
+        {"1-2-3", {}, NO_CODE},
+        {"65,", {}, NO_CODE},
+        {",65", {}, NO_CODE},
+        {"65 70", {}, NO_CODE},
+        {"AB", {}, NO_CODE},
+        {"0x110000", {}, NO_CODE},
+        {"99999999", {}, NO_CODE},
+        {"U+", {}, NO_CODE},
+        {"'AB'", {}, NO_CODE},
+        {"''", {}, NO_CODE},
+        {"\x01", {}, NO_CODE},
     };
     for (const auto& c : cases) {
-        const auto range = toolkit::parse_char_range(c.text);
-        ASSERT_EQ(range.has_value(), c.valid) << c.text;
-        if (range) {
-            EXPECT_EQ(range->first, c.first) << c.text;
-            EXPECT_EQ(range->last, c.last) << c.text;
+        SCOPED_TRACE(c.text);
+        const toolkit::CharRanges parsed = toolkit::parse_char_ranges(c.text);
+        if (c.error == nullptr) {
+            EXPECT_EQ(parsed.error, "");
+            EXPECT_EQ(pairs_of(parsed), c.ranges);
+        } else {
+            EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+            EXPECT_TRUE(parsed.ranges.empty());
         }
     }
 }
 
-// A quoted character is strict UTF-8: no overlong 'A', no surrogate half,
-// no five-byte form, nothing cut short.
-TEST(CharRange, TakesQuotedCharactersInStrictUtf8Only) {
+TEST(CharRange, AnOptionOfOneRangeRefusesAList) {
+    EXPECT_EQ(pairs_of(toolkit::parse_one_char_range("'a'-'z'")), (Ranges{{97, 122}}));
+    const toolkit::CharRanges list = toolkit::parse_one_char_range("65,70");
+    EXPECT_NE(list.error.find("\"65,70\" is a list"), std::string::npos) << list.error;
+    EXPECT_TRUE(list.ranges.empty());
+}
+
+// A quoted character, and one written as itself, is strict UTF-8: no
+// overlong 'A', no surrogate half, no five-byte form, nothing cut short.
+TEST(CharRange, TakesCharactersInStrictUtf8Only) {
     const struct {
         const char* text;
         std::optional<int32_t> code;
     } cases[] = {
         {"'\xC3\xA9'", 233},
         {"'\xF0\x9D\x84\x9E'", 0x1D11E},
+        {"\xF0\x9D\x84\x9E", 0x1D11E},
         {"'\xC1\x81'", std::nullopt},
+        {"\xC1\x81", std::nullopt},
         {"'\xED\xA0\x80'", std::nullopt},
+        {"\xED\xA0\x80", std::nullopt},
         {"'\xF8\x88\x80\x80\x80'", std::nullopt},
         {"'\xC3'", std::nullopt},
+        {"\xC3", std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto range = toolkit::parse_char_range(c.text);
-        ASSERT_EQ(range.has_value(), c.code.has_value()) << c.text;
-        if (range) {
-            EXPECT_EQ(range->first, *c.code);
-            EXPECT_EQ(range->last, *c.code);
+        SCOPED_TRACE(c.text);
+        const toolkit::CharRanges parsed = toolkit::parse_char_ranges(c.text);
+        if (c.code) {
+            EXPECT_EQ(pairs_of(parsed), (Ranges{{*c.code, *c.code}}));
+        } else {
+            EXPECT_NE(parsed.error, "");
         }
+    }
+}
+
+// Labels show a character as itself where it prints, as file names in
+// messages do, and by its code point where it does not.
+TEST(CharacterLabel, ShowsPrintableCharactersAsThemselves) {
+    const struct {
+        int32_t code;
+        const char* label;
+    } cases[] = {
+        {65, "65 'A'"},
+        {233, "233 '\xC3\xA9'"},
+        {0x20AC, "8364 '\xE2\x82\xAC'"},
+        {0x1D11E, "119070 '\xF0\x9D\x84\x9E'"},
+        {32, "32"},
+        {10, "10"},
+        {127, "127"},
+        {0x85, "133 U+0085"},
+        {0xD800, "55296 U+D800"},
+        {-5, "-5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toolkit::character_label(c.code), c.label);
     }
 }
 

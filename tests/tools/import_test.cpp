@@ -106,7 +106,7 @@ TEST(Import, FilledGlyphsCoverWhatTheSourceCovers) {
     for (const auto& [source, least_overlap] : sources) {
         imaging::ImportRequest request;
         request.source = source;
-        request.chars = *toolkit::parse_char_range(chars);
+        request.chars = toolkit::parse_one_char_range(chars).ranges.at(0);
         const imaging::GridPlacement at = imaging::import_outlines(request).placement;
         for (const auto& type : TYPES) {
             TempDir dir;
@@ -260,12 +260,10 @@ TEST(Import, RefusesBadInputWritingNothing) {
         {{dir.file("missing.ttf"), dir.file("out.qfont"), "--type", "bezier"}, "as a font"},
         {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "0x7fff-0x8000"},
          "32767"},
-        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "126-32"}, "range"},
-        {{TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--chars", "'ÿ'-'~'"},
-         "range"},
         {{TRUETYPE_SOURCE, dir.file("no/such/dir/out.qfont"), "--type", "lines"},
          "Cannot open output file"},
-        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines"}, "Cannot open output file"},
+        {{TRUETYPE_SOURCE, dir.path().string(), "--type", "lines", "--force"},
+         "Cannot open output file"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"import"};

@@ -33,7 +33,7 @@ TEST(Info, TellsWhatTheFontIs) {
     EXPECT_EQ(result.out, "File:        a.qfont\n"
                           "File size:   1050 bytes\n"
                           "Font type:   linear (lines)\n"
-                          "Characters:  65 to 65, 1 glyphs\n"
+                          "Characters:  65 to 65, 1 glyph\n"
                           "Grid:        8 wide, 6 high\n"
                           "Code tree:   255 nodes\n"
                           "Checksum:    stored 000004, computed 000004 (agree)\n");

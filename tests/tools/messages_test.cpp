@@ -74,7 +74,7 @@ TEST(Messages, ResultsNameTheFileEscaped) {
         {{"check", NAME}, SHOWN + ": no problems in 10 glyphs\n"},
         {{"import", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", NAME + ".new", "--type",
           "lines", "--chars", "65"},
-         SHOWN + ".new: 1 glyphs, 65 to 65, grid 64 x 64, 0 of them empty, scale "},
+         SHOWN + ".new: 1 glyph, 65 to 65, grid 64 x 64, not empty, scale "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);

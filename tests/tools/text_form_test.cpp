@@ -30,7 +30,7 @@ std::string decompiled(const TempDir& dir, const Bytes& font) {
 Bytes compiled(const TempDir& dir, const std::string& text) {
     write_file(dir.file("in.qtext"), Bytes(text.begin(), text.end()));
     const ToolResult result =
-        font_tool({"compile", dir.file("in.qtext"), "-o", dir.file("out.qfont")});
+        font_tool({"compile", dir.file("in.qtext"), "-o", dir.file("out.qfont"), "--force"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     return read_file(dir.file("out.qfont"));
 }
@@ -158,7 +158,8 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
     } cases[] = {
         {"", "1:1: expected \"type\" (the font type), found the end of the text"},
         {"grid 8 6\n", "1:1: expected \"type\" (the font type), found \"grid\""},
-        {"type curly\n", "1:6: expected a font type: linear, bezier or scrambled, found \"curly\""},
+        {"type curly\n",
+         "1:6: expected a font type: linear (or lines), bezier or scrambled, found \"curly\""},
         {"type linear\ncharacters 65 66\n", "2:15: expected \"to\", found \"66\""},
         {"type linear\ncharacters 65 to 63\n",
          "2:18: expected a last character code from 64 to 32767, found \"63\""},

@@ -8,8 +8,8 @@
 namespace quilmar::test {
 namespace {
 
-const char* const COMMANDS[] = {"info",   "show",   "check", "decompile", "compile",
-                                "rotate", "export", "diff",  "coverage"};
+const char* const COMMANDS[] = {"info",   "show",   "check",  "decompile", "compile", "rotate",
+                                "import", "render", "export", "diff",      "coverage"};
 
 TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
     const ToolResult help = font_tool({"help"});
@@ -25,7 +25,10 @@ TEST(Usage, HelpNamesEveryCommandAndEachCommandExplainsItself) {
             EXPECT_NE(own.out.find(std::string("Usage: quilmar-font ") + command),
                       std::string::npos)
                 << own.out;
+            // Its own exit statuses, not the program's footer.
             EXPECT_NE(own.out.find("Exit status"), std::string::npos) << own.out;
+            EXPECT_NE(own.out.find("2 for bad usage"), std::string::npos) << own.out;
+            EXPECT_EQ(own.out.find("Each command's help"), std::string::npos) << own.out;
         }
     }
 }
@@ -39,12 +42,13 @@ TEST(Usage, BadUsageGivesStatusTwo) {
         {"help", "frobnicate"},
         {"info"},
         {"info", font, "--yaml"},
-        {"info", font, font},
+        {"info", "-", "-"},
         {"show"},
         {"show", font, "one"},
         {"show", font, "'AB'"},
         {"check"},
-        {"check", font, "extra"},
+        {"check", "-", font, "-"},
+        {"check", font, "--yaml"},
         {"decompile"},
         {"decompile", font, "-o"},
         {"compile", "text.qtext"},

@@ -17,8 +17,9 @@ namespace {
 
 struct DecompileOptions {
     std::string font_name;
-    std::string text_name; // empty: standard output
+    std::string text_name = STANDARD_STREAM;
     bool progress = false;
+    bool force = false;
 };
 
 // Nothing is written to standard output for a font that has no text:
@@ -77,8 +78,8 @@ bool write_to_file(const toolkit::FontView& font, const std::string& name, bool 
 }
 
 int run_decompile(const DecompileOptions& options) {
-    if (!options.text_name.empty() &&
-        writes_over_an_input(options.text_name, {options.font_name})) {
+    if (writes_over_an_input(options.text_name, {options.font_name}) ||
+        refuses_existing_output(options.text_name, options.force)) {
         return EXIT_PROBLEM;
     }
     std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
@@ -88,7 +89,7 @@ int run_decompile(const DecompileOptions& options) {
     try {
         const toolkit::FontView font(std::move(file));
         const bool progress = toolkit::progress_wanted(options.progress);
-        const bool written = options.text_name.empty()
+        const bool written = is_standard_stream(options.text_name)
                                  ? write_to_standard_output(font, progress)
                                  : write_to_file(font, options.text_name, progress);
         return written ? EXIT_DONE : EXIT_PROBLEM;
@@ -107,14 +108,18 @@ void add_decompile_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* decompile =
         app.add_subcommand("decompile", "Write a font in its text form, for reading and editing");
     auto options = std::make_shared<DecompileOptions>();
-    decompile->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    decompile->add_option("FONT", options->font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     decompile
         ->add_option("-o,--output", options->text_name,
-                     "Write the text here instead of to standard output")
+                     "Write the text here instead of to standard output (-)")
         ->type_name("TEXT");
     add_progress_flag(decompile, options->progress);
+    decompile->add_flag("--force", options->force, "Replace a TEXT that exists");
     decompile->footer("Every glyph must decode inside its grid. The text form is described in\n"
                       "docs/text-form.md; compile turns it back into the font.\n"
+                      "An existing TEXT is refused unless --force.\n"
                       "Exit status 0 on success, 1 on a failure, 2 for bad usage.");
     decompile->callback(
         [options, &chosen] { chosen = [options] { return run_decompile(*options); }; });

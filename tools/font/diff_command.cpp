@@ -24,6 +24,7 @@ struct DiffOptions {
     bool json = false;
     std::string picture;
     int size = 128;
+    bool force = false;
 };
 
 // A font that cannot be compared, or a picture that cannot be made: the
@@ -74,6 +75,11 @@ int run_diff(const DiffOptions& options) {
             throw CompareProblem("the picture \"" + shown_name(options.picture) +
                                  "\" must end in .png");
         }
+        if (!options.picture.empty() &&
+            (writes_over_an_input(options.picture, {options.a, options.b}) ||
+             refuses_existing_output(options.picture, options.force))) {
+            throw Reported{};
+        }
         const FontView a = load_font(options.a);
         const FontView b = load_font(options.b);
         std::vector<toolkit::Difference> differences;
@@ -108,13 +114,18 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command =
         app.add_subcommand("diff", "Compare two fonts glyph by glyph and list where they differ");
     auto options = std::make_shared<DiffOptions>();
-    command->add_option("A", options->a, "The first font")->type_name("")->required();
-    command->add_option("B", options->b, "The second font")->type_name("")->required();
+    command->add_option("A", options->a, "The first font, - for standard input")
+        ->type_name("")
+        ->required();
+    command->add_option("B", options->b, "The second font, - for standard input")
+        ->type_name("")
+        ->required();
     command->add_flag("--json", options->json, "Print one JSON object instead of lines");
     command
         ->add_option("--render", options->picture,
                      "Draw each differing glyph of A beside B's over A's, as a PNG picture")
         ->type_name("OUT.png");
+    command->add_flag("--force", options->force, "Replace a picture that exists");
     command
         ->add_option("--size", options->size,
                      "Pixels for the longer grid side of either font, in the picture")
@@ -136,11 +147,21 @@ void add_diff_command(CLI::App& app, CommandRun& chosen) {
                     "objects with \"what\", \"code\", \"contour\", \"point\", \"a\" and \"b\".\n"
                     "--render draws one cell per differing code: A's glyph, and beside it B's in\n"
                     "black over A's in light grey; nothing is drawn when no glyph differs.\n"
+                    "An existing picture is refused unless --force.\n"
                     "Exit status 0 when the fonts agree; 1 when they differ (the differences on\n"
                     "standard output, nothing on standard error), or when a font cannot be read\n"
                     "or the picture cannot be written (a message on standard error, nothing on\n"
                     "standard output); 2 for bad usage.\n");
-    command->callback([options, &chosen] { chosen = [options] { return run_diff(*options); }; });
+    command->callback([options, &chosen] {
+        if (is_standard_stream(options->a) && is_standard_stream(options->b)) {
+            throw CLI::ValidationError("B", "standard input (-) can be read only once");
+        }
+        if (is_standard_stream(options->picture)) {
+            throw CLI::ValidationError("--render",
+                                       "the differences go to standard output; name a file");
+        }
+        chosen = [options] { return run_diff(*options); };
+    });
 }
 
 } // namespace quilmar::font

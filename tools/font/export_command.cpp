@@ -34,8 +34,11 @@ bool name_exists(const std::string& path) {
 }
 
 // Whether replacing `out` would remove the font: it is the font, or a
-// directory that holds it.
+// directory that holds it. Standard input is no file it could hold.
 bool holds_font(const std::string& out, const std::string& font) {
+    if (is_standard_stream(font)) {
+        return false;
+    }
     std::error_code error;
     const fs::path holder = fs::canonical(out, error);
     if (error) {
@@ -56,10 +59,10 @@ std::optional<std::string> refused_output(const ExportOptions& options) {
         return std::nullopt;
     }
     if (holds_font(options.out, options.font)) {
-        return options.out + " is the font itself or holds it";
+        return shown_name(options.out) + " is the font itself or holds it";
     }
     if (!options.force) {
-        return options.out + " exists; --force replaces it";
+        return shown_name(options.out) + " exists; --force replaces it";
     }
     return std::nullopt;
 }
@@ -118,7 +121,8 @@ void add_export_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command = app.add_subcommand(
         "export", "Write a font as a UFO 3 font source, for font editors and compilers");
     auto options = std::make_shared<ExportOptions>();
-    command->add_option("FONT", options->font, "The font to export")->required();
+    command->add_option("FONT", options->font, "The font to export, - for standard input")
+        ->required();
     command->add_option("OUT", options->out, "The UFO directory to make, such as font.ufo")
         ->required();
     command
@@ -142,7 +146,17 @@ void add_export_command(CLI::App& app, CommandRun& chosen) {
         "Compiling it into OpenType, for example:\n"
         "  fontforge -lang=ff -c 'Open($1); Generate($2)' font.ufo font.otf\n"
         "Exit status 0 when the UFO is in place, 1 on a failure, 2 for bad usage.\n");
-    command->callback([options, &chosen] { chosen = [options] { return run_export(*options); }; });
+    command->callback([options, &chosen] {
+        if (is_standard_stream(options->out)) {
+            throw CLI::ValidationError("OUT", "a UFO is a directory; - (standard output) is none");
+        }
+        if (is_standard_stream(options->font) && options->family.empty()) {
+            throw CLI::ValidationError("--family",
+                                       "a font from standard input (-) has no file name to "
+                                       "name its family; give --family");
+        }
+        chosen = [options] { return run_export(*options); };
+    });
 }
 
 } // namespace quilmar::font

@@ -4,16 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <iostream>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "format/shown_name.hpp"
 #include "imaging/outline_import.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/counted.hpp"
+#include "toolkit/font_type_names.hpp"
 #include "toolkit/paths_font.hpp"
 
 namespace quilmar::font {
@@ -27,10 +29,8 @@ struct ImportOptions {
     std::string chars = "32-126";
     long face_index = 0;
     bool allow_empty = false;
+    bool force = false;
 };
-
-const std::map<std::string, FontType> TYPE_NAMES = {
-    {"lines", FONT_LINEAR}, {"bezier", FONT_BEZIER}, {"scrambled", FONT_BEZIER_SCRAMBLED}};
 
 // The largest code that a font's signed 16-bit header holds.
 constexpr int32_t LARGEST_FONT_CODE = 32767;
@@ -92,6 +92,15 @@ std::string scale_text(const imaging::ImportedGlyphs& imported) {
            edge_text(edges.top, "the ascender");
 }
 
+// "0 of them empty" for a font of several glyphs; "empty" or "not empty"
+// for a font of one.
+std::string empty_text(size_t glyphs, size_t empty) {
+    if (glyphs == 1) {
+        return empty == 1 ? "empty" : "not empty";
+    }
+    return std::to_string(empty) + " of them empty";
+}
+
 void warn_of_ink_losses(const imaging::ImportedGlyphs& imported) {
     for (const imaging::InkLoss& loss : imported.ink_losses) {
         std::string text = "warning: character " + toolkit::character_label(loss.code) + ": ";
@@ -108,36 +117,38 @@ void warn_of_ink_losses(const imaging::ImportedGlyphs& imported) {
 }
 
 int run_import(const ImportOptions& options) {
-    if (writes_over_an_input(options.out, {options.source})) {
+    if (writes_over_an_input(options.out, {options.source}) ||
+        refuses_existing_output(options.out, options.force)) {
         return EXIT_PROBLEM;
     }
     const auto grid = parse_grid(options.grid); // checked while parsing the command line
-    const auto chars = toolkit::parse_char_range(options.chars);
-    if (!chars) {
-        return fail("the range \"" + options.chars + "\" is not FIRST-LAST, such as 32-126");
+    // Checked while parsing the command line.
+    const toolkit::CharRange chars = toolkit::parse_one_char_range(options.chars).ranges.front();
+    if (chars.first < 0) {
+        return fail("the range \"" + shown_name(options.chars) +
+                    "\" goes below 0: Unicode has no negative codes");
     }
-    if (chars->last > LARGEST_FONT_CODE) {
-        return fail("the range \"" + options.chars + "\" goes past " +
+    if (chars.last > LARGEST_FONT_CODE) {
+        return fail("the range \"" + shown_name(options.chars) + "\" goes past " +
                     std::to_string(LARGEST_FONT_CODE) + ", the largest code a font holds");
     }
     imaging::ImportRequest request;
     request.source = options.source;
-    request.font_type = TYPE_NAMES.at(options.type);
+    request.font_type = *toolkit::font_type_of_keyword(options.type); // checked while parsing
     request.grid_width = grid->first;
     request.grid_height = grid->second;
-    request.chars = *chars;
+    request.chars = chars;
     request.face_index = options.face_index;
     try {
         const imaging::ImportedGlyphs imported = imaging::import_outlines(request);
         if (imported.unmapped.size() == imported.glyphs.size() && !options.allow_empty) {
-            return fail("none of the characters " + std::to_string(chars->first) + " to " +
-                        std::to_string(chars->last) + " is in " + shown_name(options.source) +
+            return fail("none of the characters " + std::to_string(chars.first) + " to " +
+                        std::to_string(chars.last) + " is in " + shown_name(options.source) +
                         " (\"quilmar-font coverage\" lists those it has); --allow-empty "
                         "writes the empty font anyway");
         }
-        const FontHeader header{request.font_type, static_cast<int16_t>(chars->first),
-                                static_cast<int16_t>(chars->last),
-                                static_cast<int16_t>(grid->first),
+        const FontHeader header{request.font_type, static_cast<int16_t>(chars.first),
+                                static_cast<int16_t>(chars.last), static_cast<int16_t>(grid->first),
                                 static_cast<int16_t>(grid->second)};
         const auto font = toolkit::font_of_paths(header, imported.glyphs);
         if (!write_whole_file(options.out, font)) {
@@ -148,10 +159,12 @@ int run_import(const ImportOptions& options) {
             empty += glyph.empty() ? 1 : 0;
         }
         warn_of_ink_losses(imported);
-        std::cout << shown_name(options.out) << ": " << imported.glyphs.size() << " glyphs, "
-                  << chars->first << " to " << chars->last << ", grid " << grid->first << " x "
-                  << grid->second << ", " << empty << " of them empty, " << scale_text(imported)
-                  << "\n";
+        std::cout << shown_name(options.out) << ": "
+                  << toolkit::counted(static_cast<int64_t>(imported.glyphs.size()), "glyph",
+                                      "glyphs")
+                  << ", " << chars.first << " to " << chars.last << ", grid " << grid->first
+                  << " x " << grid->second << ", " << empty_text(imported.glyphs.size(), empty)
+                  << ", " << scale_text(imported) << "\n";
     } catch (const std::runtime_error& error) {
         return fail(error.what());
     }
@@ -166,9 +179,11 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
     auto options = std::make_shared<ImportOptions>();
     command->add_option("SOURCE", options->source, "The font to import from")->required();
     command->add_option("OUT", options->out, "The font to write")->required();
-    command->add_option("--type", options->type, "The type of the new font")
+    command
+        ->add_option("--type", options->type,
+                     "The type of the new font: " + toolkit::font_type_choices())
         ->required()
-        ->check(CLI::IsMember({"lines", "bezier", "scrambled"}));
+        ->check(CLI::IsMember(toolkit::font_type_words()));
     command->add_option("--grid", options->grid, "The glyph grid, WIDTHxHEIGHT, sides 1 to 256")
         ->capture_default_str()
         ->check(GRID);
@@ -179,19 +194,22 @@ void add_import_command(CLI::App& app, CommandRun& chosen) {
         ->check(CLI::Range(0L, 65535L));
     command->add_flag("--allow-empty", options->allow_empty,
                       "Write the font even when the source has none of the characters");
+    command->add_flag("--force", options->force, "Replace an OUT that exists");
     command->footer(
         "Prints one line about the new font: its glyphs, range and grid, how many are\n"
         "empty, and the scale from the source's units to the grid with the glyphs that\n"
         "set it. A warning on standard error names each glyph that rounding to the\n"
         "grid leaves with nothing or with less than half of its ink (the area\n"
         "FreeType fills, before and after rounding, at the same scale).\n"
+        "An existing OUT is refused unless --force.\n"
         "Exit status 0 when the font is written, 1 when the source cannot be read,\n"
         "has none of the characters (unless --allow-empty) or the font cannot be\n"
         "written, 2 for bad usage.\n");
     command
         ->add_option("--chars", options->chars,
-                     "The character codes, FIRST-LAST (decimal or 0x hex)")
-        ->capture_default_str();
+                     std::string("The characters to import, ") + toolkit::CHAR_RANGE_FORMS)
+        ->capture_default_str()
+        ->check(one_char_range_check());
     command->callback([options, &chosen] { chosen = [options] { return run_import(*options); }; });
 }
 

@@ -7,8 +7,10 @@
 #include <stdexcept>
 
 #include "font/font_files.hpp"
+#include "font/font_list.hpp"
 #include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/progress_meter.hpp"
@@ -17,7 +19,7 @@ namespace quilmar::font {
 namespace {
 
 struct InfoOptions {
-    std::string font_name;
+    std::vector<std::string> font_names;
     bool json = false;
     bool progress = false;
 };
@@ -51,10 +53,11 @@ std::string hex6(uint32_t value) {
     return text;
 }
 
-void print_json(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
+nlohmann::ordered_json json_of(const std::string& font_name, const toolkit::FontView& font,
+                               const Checksums& sums) {
     const FontHeader& h = font.header;
     nlohmann::ordered_json info = {
-        {"file", options.font_name},
+        {"file", font_name},
         {"file_size", font.file_size()},
         {"font_type", toolkit::font_type_keyword(h.font_type)},
         {"first_char", h.first_char},
@@ -72,21 +75,21 @@ void print_json(const InfoOptions& options, const toolkit::FontView& font, const
         info["computed_checksum"] = sums.computed;
         info["checksums_agree"] = sums.computed == sums.stored;
     }
-    // A file name need not be UTF-8; JSON text must be: each byte that is
-    // not part of a UTF-8 character is given as U+FFFD.
-    std::cout << info.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return info;
 }
 
-void print_text(const InfoOptions& options, const toolkit::FontView& font, const Checksums& sums) {
+void print_text(const std::string& font_name, const toolkit::FontView& font,
+                const Checksums& sums) {
     const FontHeader& h = font.header;
-    std::cout << "File:        " << shown_name(options.font_name) << "\n"
+    std::cout << "File:        " << shown_name(font_name) << "\n"
               << "File size:   " << font.file_size() << " bytes\n"
               << "Font type:   " << toolkit::font_type_keyword(h.font_type) << " ("
               << toolkit::font_type_description(h.font_type) << ")\n"
-              << "Characters:  " << h.first_char << " to " << h.last_char << ", " << h.glyph_count()
-              << " glyphs\n"
+              << "Characters:  " << h.first_char << " to " << h.last_char << ", "
+              << toolkit::counted(h.glyph_count(), "glyph", "glyphs") << "\n"
               << "Grid:        " << h.grid_width << " wide, " << h.grid_height << " high\n"
-              << "Code tree:   " << int{font.tree.node_count()} << " nodes\n"
+              << "Code tree:   " << toolkit::counted(font.tree.node_count(), "node", "nodes")
+              << "\n"
               << "Checksum:    stored " << hex6(sums.stored) << ", computed ";
     if (sums.undecodable > 0) {
         std::cout << "unknown: " << sums.undecodable
@@ -97,46 +100,69 @@ void print_text(const InfoOptions& options, const toolkit::FontView& font, const
     }
 }
 
-int run_info(const InfoOptions& options) {
-    std::shared_ptr<toolkit::FontBytes> file = open_input(options.font_name);
+// One font's result, printed as a block of lines (after a blank line when
+// one came before) or added to `objects`; false when the font cannot be
+// read or a glyph does not decode.
+bool info_one(const InfoOptions& options, const std::string& font_name,
+              std::vector<nlohmann::ordered_json>& objects, bool& block_printed) {
+    std::shared_ptr<toolkit::FontBytes> file = open_input(font_name);
     if (!file) {
-        return EXIT_PROBLEM;
+        return false;
     }
     try {
         const toolkit::FontView font(std::move(file));
         const Checksums sums = checksums_of(font, options.progress);
         if (options.json) {
-            print_json(options, font, sums);
+            objects.push_back(json_of(font_name, font, sums));
         } else {
-            print_text(options, font, sums);
+            std::cout << (block_printed ? "\n" : "");
+            print_text(font_name, font, sums);
+            block_printed = true;
         }
-        if (!standard_output_written()) {
-            return EXIT_PROBLEM;
-        }
-        return sums.undecodable == 0 ? EXIT_DONE : EXIT_PROBLEM;
+        return sums.undecodable == 0;
     } catch (const toolkit::ReadError& error) {
         report_problem(error.what());
-        return EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
-        report_problem(shown_name(options.font_name) + " is no font: " + error.what());
-        return EXIT_PROBLEM;
+        report_problem(shown_name(font_name) + " is no font: " + error.what());
     }
+    return false;
+}
+
+int run_info(const InfoOptions& options) {
+    std::vector<nlohmann::ordered_json> objects;
+    bool block_printed = false;
+    bool all_sound = true;
+    for (const std::string& font_name : options.font_names) {
+        all_sound = info_one(options, font_name, objects, block_printed) && all_sound;
+    }
+    if (options.json) {
+        print_json_results(options.font_names, objects);
+    }
+    return standard_output_written() && all_sound ? EXIT_DONE : EXIT_PROBLEM;
 }
 
 } // namespace
 
 void add_info_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* info = app.add_subcommand(
-        "info", "Show what a font is: type, characters, grid, code tree, size and checksum");
+        "info", "Show what fonts are: type, characters, grid, code tree, size and checksum");
     auto options = std::make_shared<InfoOptions>();
-    info->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
-    info->add_flag("--json", options->json, "Print one JSON object instead of lines");
+    info->add_option("FONT", options->font_names, "The font files, - for standard input")
+        ->type_name("")
+        ->required();
+    info->add_flag("--json", options->json, "Print JSON instead of lines");
     add_progress_flag(info, options->progress);
-    info->footer("In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
-                 "UTF-8 character is given as U+FFFD.\n"
-                 "Exit status 0 when the font's frame reads and every glyph decodes (the\n"
-                 "checksums may still disagree), 1 otherwise, 2 for bad usage.\n");
-    info->callback([options, &chosen] { chosen = [options] { return run_info(*options); }; });
+    info->footer(
+        std::string("One block of lines for each font, a blank line between them. With --json,\n") +
+        JSON_RESULTS_NOTE +
+        "In JSON the file name is UTF-8: a byte of the name that is not part of a\n"
+        "UTF-8 character is given as U+FFFD.\n"
+        "Exit status 0 when every font's frame reads and every glyph decodes (the\n"
+        "checksums may still disagree), 1 otherwise, 2 for bad usage.\n");
+    info->callback([options, &chosen] {
+        expect_standard_input_once(options->font_names);
+        chosen = [options] { return run_info(*options); };
+    });
 }
 
 } // namespace quilmar::font

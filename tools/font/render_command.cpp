@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
@@ -41,6 +42,8 @@ struct RenderOptions {
     bool points = false;
     bool grid_lines = false;
     bool progress = false;
+    std::string format; // "png" or "svg"; empty: by the sheet's name
+    bool force = false;
 
     int pixels() const { return size_given || !points ? size : POINTS_SIZE; }
     toolkit::GlyphStyle style() const { return {fill, points, grid_lines}; }
@@ -107,16 +110,14 @@ toolkit::CharRange range_to_draw(const RenderOptions& options, const FontHeader&
         }
         return whole;
     }
-    const auto chars = toolkit::parse_char_range(options.chars);
-    if (!chars) {
-        throw RenderProblem("the range \"" + options.chars + "\" is not FIRST-LAST, such as 48-57");
-    }
-    if (chars->first < whole.first || chars->last > whole.last) {
-        throw RenderProblem("the range \"" + options.chars + "\" is not within " +
+    // Checked while parsing the command line.
+    const toolkit::CharRange chars = toolkit::parse_one_char_range(options.chars).ranges.front();
+    if (chars.first < whole.first || chars.last > whole.last) {
+        throw RenderProblem("the range \"" + shown_name(options.chars) + "\" is not within " +
                             shown_name(options.font) + "'s characters " +
                             std::to_string(whole.first) + " to " + std::to_string(whole.last));
     }
-    return *chars;
+    return chars;
 }
 
 // The text's characters, or a problem naming the first byte that begins
@@ -199,12 +200,14 @@ Bytes picture_of(const toolkit::Sheet& sheet, bool svg) {
 
 int run_render(const RenderOptions& options) {
     try {
-        const bool svg = ends_with(options.sheet, ".svg");
-        if (!svg && !ends_with(options.sheet, ".png")) {
+        const bool svg =
+            options.format.empty() ? ends_with(options.sheet, ".svg") : options.format == "svg";
+        if (options.format.empty() && !svg && !ends_with(options.sheet, ".png")) {
             throw RenderProblem("the sheet \"" + shown_name(options.sheet) +
                                 "\" must end in .png or .svg");
         }
-        if (writes_over_an_input(options.sheet, {options.font, options.beside})) {
+        if (writes_over_an_input(options.sheet, {options.font, options.beside}) ||
+            refuses_existing_output(options.sheet, options.force)) {
             throw Reported{};
         }
         std::u32string characters;
@@ -240,7 +243,7 @@ int run_render(const RenderOptions& options) {
             throw RenderProblem(std::string(error.what()) +
                                 "; draw fewer characters or a smaller size");
         }
-        return write_whole_file(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
+        return write_output(options.sheet, picture_of(sheet, svg)) ? EXIT_DONE : EXIT_PROBLEM;
     } catch (const std::runtime_error& error) {
         report_problem(error.what());
     } catch (const Reported&) {
@@ -255,11 +258,21 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* command =
         app.add_subcommand("render", "Draw a sheet of a font's glyphs as a PNG or SVG picture");
     auto options = std::make_shared<RenderOptions>();
-    command->add_option("FONT", options->font, "The font to draw")->required();
-    command->add_option("-o,--output", options->sheet, "The picture to write, .png or .svg")
+    command->add_option("FONT", options->font, "The font to draw, - for standard input")
         ->required();
-    command->add_option("--chars", options->chars,
-                        "The character codes, FIRST-LAST (decimal or 0x hex); all by default");
+    command
+        ->add_option("-o,--output", options->sheet,
+                     "The picture to write, .png or .svg; - for standard output, with --format")
+        ->required();
+    command
+        ->add_option("--format", options->format,
+                     "png or svg, whatever the picture's name; needed for -o -")
+        ->check(CLI::IsMember({"png", "svg"}));
+    command
+        ->add_option("--chars", options->chars,
+                     std::string("The characters to draw, ") + toolkit::CHAR_RANGE_FORMS +
+                         "; all by default")
+        ->check(one_char_range_check());
     CLI::Option* size =
         command
             ->add_option("--size", options->size,
@@ -289,6 +302,7 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
                       "Mark the glyphs' points, control points and contour starts");
     command->add_flag("--grid-lines", options->grid_lines, "Draw light lines through the grid");
     add_progress_flag(command, options->progress);
+    command->add_flag("--force", options->force, "Replace a picture that exists");
     command->footer("Without --text, a sheet of the glyphs of RANGE (all by default), one cell\n"
                     "each with its code under it. With --text, the characters one grid cell\n"
                     "after another, as on a typewriter; a line feed starts a new line. A\n"
@@ -297,11 +311,20 @@ void add_render_command(CLI::App& app, CommandRun& chosen) {
                     "--points draws each on-curve point as a filled dot and each control point\n"
                     "as a ring, joined to its curve's ends by light lines; a larger grey ring\n"
                     "marks each contour's first point and an arrow the way it runs.\n"
+                    "Every glyph of the font must decode. An existing picture is refused unless\n"
+                    "--force. With -o - the picture goes to standard output, in the --format\n"
+                    "given; FONT and --beside may not both be -.\n"
                     "Exit status 0 when the picture is written, 1 when a font cannot be read or\n"
                     "does not decode, RANGE is not within the font, the text is empty, not UTF-8\n"
                     "or has no character the font holds, the picture would be too large or it\n"
                     "cannot be written, 2 for bad usage.\n");
     command->callback([options, size, text, &chosen] {
+        if (is_standard_stream(options->sheet) && options->format.empty()) {
+            throw CLI::ValidationError("--output", "- (standard output) needs --format png or svg");
+        }
+        if (is_standard_stream(options->font) && is_standard_stream(options->beside)) {
+            throw CLI::ValidationError("--beside", "standard input (-) can be read only once");
+        }
         options->size_given = size->count() > 0;
         options->text_given = text->count() > 0;
         chosen = [options] { return run_render(*options); };

@@ -1,14 +1,18 @@
 #include "font/show_command.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
 
+#include "font/char_options.hpp"
 #include "font/font_files.hpp"
 #include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
 #include "glyph/grid_check.hpp"
+#include "toolkit/char_range.hpp"
 #include "toolkit/character_code.hpp"
+#include "toolkit/counted.hpp"
 #include "toolkit/font_check.hpp"
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
@@ -31,11 +35,14 @@ void print_frame(const std::string& name, const FontView& font, toolkit::Progres
     const uint32_t sum = font.record_checksum(&meter) & CHECKSUM_MASK;
     std::printf("File:        %s (%llu bytes)\n", shown_name(name).c_str(),
                 static_cast<unsigned long long>(font.file_size()));
-    std::printf("Font type:   %s\n", toolkit::font_type_description(h.font_type));
-    std::printf("Characters:  %d to %d, %d glyphs\n", h.first_char, h.last_char,
-                static_cast<int>(h.glyph_count()));
+    std::printf("Font type:   %s (%s)\n", toolkit::font_type_keyword(h.font_type),
+                toolkit::font_type_description(h.font_type));
+    std::printf("Characters:  %d to %d, %s\n", h.first_char, h.last_char,
+                toolkit::counted(h.glyph_count(), "glyph", "glyphs").c_str());
     std::printf("Grid:        %d wide, %d high\n", h.grid_width, h.grid_height);
-    std::printf("Code tree:   %d nodes at offset %zu\n", font.tree.node_count(), font.tree_start());
+    std::printf("Code tree:   %s at offset %zu\n",
+                toolkit::counted(font.tree.node_count(), "node", "nodes").c_str(),
+                font.tree_start());
     std::printf("Checksum:    stored %06X, glyph records %06X (%s)\n", font.tree.checksum(), sum,
                 sum == font.tree.checksum() ? "agree" : "do not agree");
 }
@@ -50,13 +57,16 @@ bool print_glyph(const FontView& font, int32_t k) {
         std::printf("%s\n", toolkit::coded_bytes_fault(font, k).c_str());
         return false;
     }
-    std::printf("%u coded bytes", font.offsets[at + 1] - font.offsets[at]);
+    std::printf(
+        "%s", toolkit::counted(font.offsets[at + 1] - font.offsets[at], "coded byte", "coded bytes")
+                  .c_str());
     const toolkit::Bytes record = font.record(k);
     if (record.empty()) {
         std::printf(", does not decode\n");
         return false;
     }
-    std::printf(", record %zu bytes\n", record.size());
+    std::printf(", record %s\n",
+                toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes").c_str());
     for (const std::string& line : toolkit::describe_record(font.format(), record, k)) {
         std::printf("  %s\n", line.c_str());
     }
@@ -80,15 +90,23 @@ bool glyphs_asked_for(const ShowOptions& options, const FontView& font,
     }
     bool all_held = true;
     for (const std::string& text : options.codes) {
-        const long code = *toolkit::parse_character_code(text);
-        if (code < h.first_char || code > h.last_char) {
-            report_problem(shown_name(options.font_name) + " has no glyph " + std::to_string(code) +
-                           " (its characters are " + std::to_string(h.first_char) + " to " +
-                           std::to_string(h.last_char) + ")");
-            all_held = false;
-            continue;
+        for (const toolkit::CharRange& range : toolkit::parse_char_ranges(text).ranges) {
+            if (range.first < h.first_char || range.last > h.last_char) {
+                report_problem(shown_name(options.font_name) + " has no glyph " +
+                               (range.first == range.last
+                                    ? std::to_string(range.first)
+                                    : "for every code " + std::to_string(range.first) + " to " +
+                                          std::to_string(range.last)) +
+                               " (its characters are " + std::to_string(h.first_char) + " to " +
+                               std::to_string(h.last_char) + ")");
+                all_held = false;
+            }
+            const int32_t first = std::max<int32_t>(range.first, h.first_char);
+            const int32_t last = std::min<int32_t>(range.last, h.last_char);
+            for (int32_t code = first; code <= last; ++code) {
+                glyphs.push_back(code - h.first_char);
+            }
         }
-        glyphs.push_back(static_cast<int32_t>(code - h.first_char));
     }
     return all_held;
 }
@@ -126,25 +144,19 @@ int run_show(const ShowOptions& options) {
     }
 }
 
-const CLI::Validator CHARACTER_CODE(
-    [](std::string& text) {
-        return toolkit::parse_character_code(text)
-                   ? std::string()
-                   : "\"" + text + "\" is no character code (decimal, 0x hex or 'A')";
-    },
-    "");
-
 } // namespace
 
 void add_show_command(CLI::App& app, CommandRun& chosen) {
     CLI::App* show = app.add_subcommand(
         "show", "Show a font's frame and its glyphs' outlines in words, points absolute");
     auto options = std::make_shared<ShowOptions>();
-    show->add_option("FONT", options->font_name, "The font file")->type_name("")->required();
+    show->add_option("FONT", options->font_name, "The font file, - for standard input")
+        ->type_name("")
+        ->required();
     show->add_option("CODE", options->codes,
-                     "Only the glyphs of these character codes: decimal, 0x hex, or a character "
-                     "in single quotes such as 'A'")
-        ->check(CHARACTER_CODE)
+                     "Only the glyphs of these codes: 65, 0x41, U+0041, 'A' or A, ranges "
+                     "FIRST-LAST, lists such as 65,70-72,'a'")
+        ->check(char_ranges_check())
         ->type_name("");
     add_progress_flag(show, options->progress);
     show->footer("Exit status 0 when every glyph shown decodes inside its grid, 1 when the file\n"

@@ -160,6 +160,15 @@ std::shared_ptr<FontBytes> bytes_in_memory(Bytes bytes) {
     return std::make_shared<MemoryBytes>(std::move(bytes));
 }
 
+std::shared_ptr<FontBytes> standard_input_bytes() {
+    // A descriptor of its own, which the bytes may close.
+    const int fd = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        fail("cannot read standard input");
+    }
+    return std::make_shared<StreamBytes>(fd, "standard input");
+}
+
 // The bytes keep the name as messages show it.
 std::shared_ptr<FontBytes> open_font_bytes(const std::string& name) {
     const std::string shown = shown_name(name);

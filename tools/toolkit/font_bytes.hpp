@@ -42,4 +42,9 @@ std::shared_ptr<FontBytes> bytes_in_memory(Bytes bytes);
 // front to back as a stream.
 std::shared_ptr<FontBytes> open_font_bytes(const std::string& name);
 
+// Standard input, read front to back as a stream whatever it is (a pipe, a
+// terminal, a file it was redirected from), named "standard input" in
+// messages. Throws ReadError.
+std::shared_ptr<FontBytes> standard_input_bytes();
+
 } // namespace quilmar::toolkit

@@ -399,7 +399,7 @@ class FontTextReader::Reader {
                               ? font_type_of_keyword(type_word->text)
                               : std::nullopt;
         if (!type) {
-            expected(type_line, "a font type: linear, bezier or scrambled");
+            expected(type_line, "a font type: " + font_type_choices());
         }
         type_line.take();
         expect_line_end(type_line);

@@ -1,5 +1,7 @@
 #include "toolkit/utf8.hpp"
 
+#include <string>
+
 namespace quilmar::toolkit {
 namespace {
 
@@ -66,6 +68,26 @@ Utf8Character decode_utf8(std::string_view text, size_t at) {
         code = (code << 6) | (next & 0x3F);
     }
     return {true, code, form.length};
+}
+
+std::string encode_utf8(char32_t c) {
+    std::string bytes;
+    if (c < 0x80) {
+        bytes += static_cast<char>(c);
+    } else if (c < 0x800) {
+        bytes += static_cast<char>(0xC0 | (c >> 6));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (c >> 12));
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (c >> 18));
+        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return bytes;
 }
 
 } // namespace quilmar::toolkit

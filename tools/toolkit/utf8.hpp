@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quilmar::toolkit {
@@ -19,5 +20,8 @@ struct Utf8Character {
 // The character that starts at byte `at` of `text`, which must be before
 // its end.
 Utf8Character decode_utf8(std::string_view text, size_t at);
+
+// The bytes of one character, a code point that is no surrogate half.
+std::string encode_utf8(char32_t code);
 
 } // namespace quilmar::toolkit
