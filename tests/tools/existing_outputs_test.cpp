@@ -10,14 +10,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-ToolResult run_in(const TempDir& dir, std::vector<std::string> args) {
-    ToolRun run;
-    run.program = FONT_TOOL_EXE;
-    run.args = std::move(args);
-    run.cwd = dir.path().string();
-    return run_tool(run);
-}
-
 TEST(ExistingOutputs, AreRefusedUnlessForced) {
     const std::string linear = sample_font("digits-linear");
     const std::string text = std::string(QUILMAR_SOURCE_DIR) + "/samples/digits-linear.qtext";
@@ -41,7 +33,7 @@ TEST(ExistingOutputs, AreRefusedUnlessForced) {
         SCOPED_TRACE(c.args[0] + " " + out);
         TempDir dir;
         write_file(dir.file(out), old);
-        const ToolResult refused = run_in(dir, c.args);
+        const ToolResult refused = font_tool_in(dir, c.args);
         EXPECT_EQ(refused.exit_status, 1);
         EXPECT_EQ(refused.err, "quilmar-font: " + out + " exists; --force replaces it\n");
         EXPECT_EQ(refused.out, "");
@@ -50,7 +42,7 @@ TEST(ExistingOutputs, AreRefusedUnlessForced) {
 
         std::vector<std::string> forced_args = c.args;
         forced_args.push_back("--force");
-        const ToolResult forced = run_in(dir, forced_args);
+        const ToolResult forced = font_tool_in(dir, forced_args);
         EXPECT_EQ(forced.exit_status, c.forced_status) << forced.err;
         EXPECT_EQ(forced.err, "");
         EXPECT_NE(read_file(dir.file(out)), old);

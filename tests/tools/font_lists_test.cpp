@@ -14,14 +14,6 @@ namespace {
 const std::string OUTSIDE =
     std::string(QUILMAR_SOURCE_DIR) + "/tests/fixtures/linear-point-outside-grid.qfont";
 
-ToolResult run_in(const TempDir& dir, std::vector<std::string> args) {
-    ToolRun run;
-    run.program = FONT_TOOL_EXE;
-    run.args = std::move(args);
-    run.cwd = dir.path().string();
-    return run_tool(run);
-}
-
 // Two fonts side by side in a directory, one of them damaged.
 struct TwoFonts {
     TempDir dir;
@@ -33,7 +25,8 @@ struct TwoFonts {
 
 TEST(FontLists, CheckGivesOneResultPerFontInLinesOrJson) {
     TwoFonts fonts;
-    const ToolResult lines = run_in(fonts.dir, {"check", "good.qfont", "bad.qfont", "missing"});
+    const ToolResult lines =
+        font_tool_in(fonts.dir, {"check", "good.qfont", "bad.qfont", "missing"});
     EXPECT_EQ(lines.exit_status, 1);
     EXPECT_EQ(lines.out, "good.qfont: no problems in 10 glyphs\n"
                          "glyph 65 'A': 1 point outside the 8 x 6 grid, the first (8, 0)\n"
@@ -41,7 +34,7 @@ TEST(FontLists, CheckGivesOneResultPerFontInLinesOrJson) {
     EXPECT_EQ(lines.err, "quilmar-font: cannot open missing\n");
 
     const ToolResult json =
-        run_in(fonts.dir, {"check", "--json", "good.qfont", "bad.qfont", "missing"});
+        font_tool_in(fonts.dir, {"check", "--json", "good.qfont", "bad.qfont", "missing"});
     EXPECT_EQ(json.exit_status, 1);
     EXPECT_EQ(json.err, "quilmar-font: cannot open missing\n");
     const nlohmann::json expected = nlohmann::json::parse(R"json([
@@ -55,7 +48,7 @@ TEST(FontLists, CheckGivesOneResultPerFontInLinesOrJson) {
 
     // One font: its object alone; a problem of the frame has no code.
     write_file(fonts.dir.file("short.qfont"), {0xFF, 0xFF, 0xFF, 0xFE, 1});
-    const ToolResult one = run_in(fonts.dir, {"check", "--json", "short.qfont"});
+    const ToolResult one = font_tool_in(fonts.dir, {"check", "--json", "short.qfont"});
     EXPECT_EQ(one.exit_status, 1);
     const nlohmann::json object = nlohmann::json::parse(one.out);
     ASSERT_TRUE(object.is_object()) << one.out;
@@ -63,34 +56,34 @@ TEST(FontLists, CheckGivesOneResultPerFontInLinesOrJson) {
     EXPECT_EQ(object["glyph_count"], 0);
     ASSERT_EQ(object["problems"].size(), 1u);
     EXPECT_TRUE(object["problems"][0]["code"].is_null());
-    const ToolResult frame_line = run_in(fonts.dir, {"check", "short.qfont"});
+    const ToolResult frame_line = font_tool_in(fonts.dir, {"check", "short.qfont"});
     EXPECT_EQ(frame_line.out,
               object["problems"][0]["text"].get<std::string>() + "\nshort.qfont: 1 problem\n");
 
-    EXPECT_EQ(run_in(fonts.dir, {"check", "good.qfont", "good.qfont"}).exit_status, 0);
+    EXPECT_EQ(font_tool_in(fonts.dir, {"check", "good.qfont", "good.qfont"}).exit_status, 0);
 }
 
 TEST(FontLists, InfoGivesOneBlockOrObjectPerFont) {
     TwoFonts fonts;
-    const ToolResult good = run_in(fonts.dir, {"info", "good.qfont"});
-    const ToolResult bad = run_in(fonts.dir, {"info", "bad.qfont"});
+    const ToolResult good = font_tool_in(fonts.dir, {"info", "good.qfont"});
+    const ToolResult bad = font_tool_in(fonts.dir, {"info", "bad.qfont"});
     ASSERT_EQ(good.exit_status, 0);
-    const ToolResult both = run_in(fonts.dir, {"info", "good.qfont", "missing", "bad.qfont"});
+    const ToolResult both = font_tool_in(fonts.dir, {"info", "good.qfont", "missing", "bad.qfont"});
     EXPECT_EQ(both.exit_status, 1);
     EXPECT_EQ(both.out, good.out + "\n" + bad.out);
     EXPECT_EQ(both.err, "quilmar-font: cannot open missing\n");
 
     const ToolResult json =
-        run_in(fonts.dir, {"info", "--json", "good.qfont", "missing", "bad.qfont"});
+        font_tool_in(fonts.dir, {"info", "--json", "good.qfont", "missing", "bad.qfont"});
     EXPECT_EQ(json.exit_status, 1);
     const nlohmann::json array = nlohmann::json::parse(json.out);
     ASSERT_TRUE(array.is_array()) << json.out;
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[0],
-              nlohmann::json::parse(run_in(fonts.dir, {"info", "--json", "good.qfont"}).out));
+              nlohmann::json::parse(font_tool_in(fonts.dir, {"info", "--json", "good.qfont"}).out));
     EXPECT_EQ(array[1]["file"], "bad.qfont");
-    EXPECT_TRUE(
-        nlohmann::json::parse(run_in(fonts.dir, {"info", "--json", "good.qfont"}).out).is_object());
+    EXPECT_TRUE(nlohmann::json::parse(font_tool_in(fonts.dir, {"info", "--json", "good.qfont"}).out)
+                    .is_object());
 }
 
 } // namespace

@@ -5,13 +5,28 @@
 #include <vector>
 
 #include "support/run_tool.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quilmar::test {
 
+// Any program, such as quilmar or a renderer to compare pictures with.
+inline ToolResult run_program(const std::string& program, std::vector<std::string> args) {
+    ToolRun run;
+    run.program = program;
+    run.args = std::move(args);
+    return run_tool(run);
+}
+
 inline ToolResult font_tool(std::vector<std::string> args) {
+    return run_program(FONT_TOOL_EXE, std::move(args));
+}
+
+// With `dir` as the working directory, so that names relative land there.
+inline ToolResult font_tool_in(const TempDir& dir, std::vector<std::string> args) {
     ToolRun run;
     run.program = FONT_TOOL_EXE;
     run.args = std::move(args);
+    run.cwd = dir.path().string();
     return run_tool(run);
 }
 

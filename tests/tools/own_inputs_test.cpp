@@ -58,14 +58,6 @@ std::vector<WritingCommand> writing_commands() {
     };
 }
 
-ToolResult run_in(const TempDir& dir, std::vector<std::string> args) {
-    ToolRun run;
-    run.program = FONT_TOOL_EXE;
-    run.args = std::move(args);
-    run.cwd = dir.path().string();
-    return run_tool(run);
-}
-
 TEST(OwnInputs, NoCommandWritesOverItsInput) {
     enum class Output { INPUTS_NAME, HARD_LINK, SYMBOLIC_LINK };
     const struct {
@@ -94,7 +86,7 @@ TEST(OwnInputs, NoCommandWritesOverItsInput) {
             const std::vector<std::string> args = command.args(command.input, out);
             SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2] + ", output " + way.how);
             const std::vector<std::string> before = dir.entries();
-            const ToolResult result = run_in(dir, args);
+            const ToolResult result = font_tool_in(dir, args);
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_NE(result.err.find("is the same file as the input"), std::string::npos)
                 << result.err;
@@ -114,7 +106,7 @@ TEST(OwnInputs, ABatchWritesNothingWhenAnOutputIsAnInput) {
     std::filesystem::create_directory(dir.path() / "od");
     std::filesystem::create_hard_link(dir.file("a.qfont"), dir.file("od/b.qfont"));
     const ToolResult result =
-        run_in(dir, {"rotate", "--force", "--out-dir", "od", "a.qfont", "b.qfont"});
+        font_tool_in(dir, {"rotate", "--force", "--out-dir", "od", "a.qfont", "b.qfont"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,
               "quilmar-font: od/b.qfont is the same file as the input a.qfont; nothing written\n");

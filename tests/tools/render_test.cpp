@@ -10,6 +10,7 @@
 #include "support/temp_dir.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/paths_font.hpp"
+#include "tools/font_tool.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -18,21 +19,6 @@ using toolkit::FontView;
 using toolkit::SheetGeometry;
 
 const std::string TRUETYPE_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-std::string sample(const std::string& name) {
-    return std::string(QUILMAR_SOURCE_DIR) + "/samples/" + name + ".qfont";
-}
-
-ToolResult run_program(const std::string& program, std::vector<std::string> args) {
-    ToolRun run;
-    run.program = program;
-    run.args = std::move(args);
-    return run_tool(run);
-}
-
-ToolResult font_tool(std::vector<std::string> args) {
-    return run_program(FONT_TOOL_EXE, std::move(args));
-}
 
 std::string imported(const TempDir& dir, const char* type, const std::string& chars) {
     const std::string out = dir.file(std::string("imported-") + type + "-" + chars + ".qfont");
@@ -61,8 +47,8 @@ TEST(Render, ShowsTheTurnedGlyphsAsTheInputsTurned) {
         std::string font;
         bool fill;
     } cases[] = {
-        {sample("digits-linear"), false},         {sample("digits-bezier"), false},
-        {sample("digits-scrambled"), false},      {imported(dir, "bezier", "65-72"), true},
+        {sample_font("digits-linear"), false},    {sample_font("digits-bezier"), false},
+        {sample_font("digits-scrambled"), false}, {imported(dir, "bezier", "65-72"), true},
         {imported(dir, "lines", "97-104"), true},
     };
     for (const auto& c : cases) {
@@ -126,7 +112,7 @@ TEST(Render, SvgSheetDrawsLikeThePngSheet) {
     const struct {
         std::string font;
         bool fill;
-    } cases[] = {{sample("digits-bezier"), false}, {imported(dir, "bezier", "65-80"), true}};
+    } cases[] = {{sample_font("digits-bezier"), false}, {imported(dir, "bezier", "65-80"), true}};
     for (const auto& c : cases) {
         std::vector<std::string> png = {"render", c.font, "-o", dir.file("sheet.png")};
         std::vector<std::string> svg = {"render", c.font, "-o", dir.file("sheet.svg")};
@@ -281,7 +267,7 @@ TEST(Render, DrawsABigSheetAsSheetsOfOneGlyphEach) {
 TEST(Render, RefusesBadInputWritingNothing) {
     TempDir dir;
     write_file(dir.file("not-a-font.qfont"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    const std::string digits = sample("digits-linear");
+    const std::string digits = sample_font("digits-linear");
     // Characters '0' down to 0: a range that runs backwards.
     std::vector<uint8_t> backwards = read_file(digits);
     backwards[6] = 0;
@@ -316,7 +302,7 @@ TEST(Render, RefusesBadInputWritingNothing) {
 // the size refusal and not a decoding failure.
 TEST(Render, RefusesAnOversizedSheetBeforeDecodingAnything) {
     TempDir dir;
-    std::vector<uint8_t> garbled = read_file(sample("digits-linear"));
+    std::vector<uint8_t> garbled = read_file(sample_font("digits-linear"));
     const FontView frame(garbled);
     for (size_t at = frame.offsets.front(); at < garbled.size(); ++at) {
         garbled[at] = 0xFF;
@@ -343,7 +329,7 @@ TEST(Render, RefusesAnOversizedSheetBeforeDecodingAnything) {
 // pointing to the new sheet, which keeps the replaced file's permissions.
 TEST(Render, ReplacesAnOutputWholeThroughItsLink) {
     TempDir dir;
-    const std::string digits = sample("digits-linear");
+    const std::string digits = sample_font("digits-linear");
     const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
     write_file(dir.file("sheet.png"), old_bytes);
     std::filesystem::permissions(dir.file("sheet.png"), std::filesystem::perms::owner_read |

@@ -11,6 +11,7 @@
 #include "toolkit/paths_font.hpp"
 #include "toolkit/point_markers.hpp"
 #include "toolkit/text_layout.hpp"
+#include "tools/font_tool.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -19,21 +20,6 @@ using toolkit::FontView;
 using toolkit::SheetGeometry;
 using toolkit::TextDirection;
 using toolkit::TextGeometry;
-
-std::string sample(const std::string& name) {
-    return std::string(QUILMAR_SOURCE_DIR) + "/samples/" + name + ".qfont";
-}
-
-ToolResult run_program(const std::string& program, std::vector<std::string> args) {
-    ToolRun run;
-    run.program = program;
-    run.args = std::move(args);
-    return run_tool(run);
-}
-
-ToolResult font_tool(std::vector<std::string> args) {
-    return run_program(FONT_TOOL_EXE, std::move(args));
-}
 
 // The picture that `render` writes to args[3], which must succeed quietly.
 GreyImage rendered(const std::vector<std::string>& args) {
@@ -62,7 +48,7 @@ GreyImage rendered_through_svg(const TempDir& dir, std::vector<std::string> args
 // stacked cells run downwards and stacked lines leftwards.
 TEST(RenderText, SetsEachCharacterAsTheSheetDrawsIt) {
     TempDir dir;
-    const std::string digits = sample("digits-bezier");
+    const std::string digits = sample_font("digits-bezier");
     const FontView font(read_file(digits));
     const GreyImage sheet = rendered({"render", digits, "-o", dir.file("sheet.png")});
     const SheetGeometry sheet_geometry(font.header, nullptr, font.header.glyph_count(), 128);
@@ -120,7 +106,7 @@ TEST(RenderText, SetsEachCharacterAsTheSheetDrawsIt) {
 // to their ink.
 TEST(RenderText, StackedTextOfTheTurnedFontIsTheTextTurned) {
     TempDir dir;
-    const std::string digits = sample("digits-linear");
+    const std::string digits = sample_font("digits-linear");
     const std::string turned = dir.file("turned.qfont");
     ASSERT_EQ(run_program(QUILMAR_EXE, {digits, turned}).exit_status, 0);
     const GreyImage across = rendered(
@@ -149,7 +135,7 @@ TEST(RenderText, StackedTextOfTheTurnedFontIsTheTextTurned) {
 // PNG does.
 TEST(RenderText, LeavesAMissingCharacterEmptyAndNamesIt) {
     TempDir dir;
-    const std::string digits = sample("digits-bezier");
+    const std::string digits = sample_font("digits-bezier");
     const std::vector<std::string> args = {"render",
                                            digits,
                                            "-o",
@@ -238,7 +224,7 @@ TEST(RenderPoints, MarksEveryPointOfTheGlyph) {
 TEST(RenderText, RefusesBadInputWritingNothing) {
     TempDir dir;
     write_file(dir.file("not-a-font.qfont"), {'h', 'e', 'l', 'l', 'o', '\n'});
-    const std::string digits = sample("digits-linear");
+    const std::string digits = sample_font("digits-linear");
     std::vector<uint8_t> cut_short = read_file(digits);
     cut_short.resize(cut_short.size() - 5);
     write_file(dir.file("cut-short.qfont"), cut_short);

@@ -59,22 +59,17 @@ bool write_to_standard_output(const toolkit::FontView& font, bool progress) {
 // In one pass: a glyph that does not decompile ends the run before the
 // commit, and the temporary file goes with it.
 bool write_to_file(const toolkit::FontView& font, const std::string& name, bool progress) {
-    try {
-        toolkit::ProgressMeter meter(progress, "decompile", font.header.glyph_count());
-        OutputFile output;
-        output.create(name);
+    toolkit::ProgressMeter meter(progress, "decompile", font.header.glyph_count());
+    const bool written = write_file_by_parts(name, [&font, &meter](OutputFile& output) {
         write_text(font, meter, [&output](const std::string& text) {
             output.write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
             return true;
         });
+    });
+    if (written) {
         meter.finish();
-        output.finish();
-        output.commit();
-        return true;
-    } catch (const FatalError& error) {
-        report_problem(shown_name(name) + ": " + message_with_reason(error));
-        return false;
     }
+    return written;
 }
 
 int run_decompile(const DecompileOptions& options) {

@@ -89,11 +89,11 @@ bool writes_over_an_input(const std::string& output, const std::vector<std::stri
     return false;
 }
 
-bool write_whole_file(const std::string& name, const Bytes& bytes) {
+bool write_file_by_parts(const std::string& name, const std::function<void(OutputFile&)>& fill) {
     try {
         OutputFile output;
         output.create(name);
-        output.write(bytes.data(), bytes.size());
+        fill(output);
         output.finish();
         output.commit();
         return true;
@@ -101,6 +101,11 @@ bool write_whole_file(const std::string& name, const Bytes& bytes) {
         report_problem(shown_name(name) + ": " + message_with_reason(error));
         return false;
     }
+}
+
+bool write_whole_file(const std::string& name, const Bytes& bytes) {
+    return write_file_by_parts(
+        name, [&bytes](OutputFile& output) { output.write(bytes.data(), bytes.size()); });
 }
 
 bool write_output(const std::string& name, const Bytes& bytes) {

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "driver/output_file.hpp"
 
 #include "toolkit/font_bytes.hpp"
 #include "toolkit/text_form.hpp"
@@ -32,6 +35,10 @@ std::optional<toolkit::TextSource> open_text_input(const std::string& name);
 // complete, as the conversion writes its fonts; false after a report, with
 // an existing file left as it was.
 bool write_whole_file(const std::string& name, const Bytes& bytes);
+
+// The same for a file written piece by piece: `fill` writes into the
+// output, which is put in place once it returns.
+bool write_file_by_parts(const std::string& name, const std::function<void(OutputFile&)>& fill);
 
 // write_whole_file, or for "-" the bytes on standard output, which is no
 // file to replace: they are written once complete, and false after a
