@@ -6,6 +6,7 @@
 #include "support/assembly.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/glyph_commands.hpp"
 #include "tools/font_tool.hpp"
 
 namespace quilmar::test {
@@ -88,6 +89,15 @@ TEST(TextForm, WorkedExamplesOfEveryType) {
         EXPECT_EQ(written.record(0), FontView(font).record(0));
         EXPECT_EQ(written.tree.checksum(), written.record_checksum() & CHECKSUM_MASK);
     }
+}
+
+// Points are written digit by digit: every width of number, zero and the
+// ends of the coordinates' range.
+TEST(TextForm, WritesPointsOfEveryWidth) {
+    const toolkit::GlyphCommand command{toolkit::CommandKind::CURVE,
+                                        {{0, 9}, {10, 255}, {1000, 32767}, {-1, -32768}}};
+    EXPECT_EQ(toolkit::command_text(command), "curve (0, 9) (10, 255) (1000, 32767) (-1, -32768)");
+    EXPECT_EQ(toolkit::command_text({toolkit::CommandKind::MARK, {}}), "mark");
 }
 
 // Fonts coded with a tree quilmar never builds (every byte its own eight
