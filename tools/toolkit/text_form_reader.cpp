@@ -334,7 +334,8 @@ class FontTextReader::Reader {
         }
         glyph = TextGlyph{*pending_, pending_line_, {}};
         pending_.reset();
-        for (LineTokens* tokens = next_statement(); tokens != nullptr; tokens = next_statement()) {
+        for (LineTokens* tokens = next_statement(&glyph.commands); tokens != nullptr;
+             tokens = next_statement(&glyph.commands)) {
             if (is_glyph_line(*tokens)) {
                 start_glyph(*tokens);
                 expect_line_end(*tokens);
@@ -382,9 +383,13 @@ class FontTextReader::Reader {
 
     int end_column() const { return column_of(line_, line_.size()); }
 
-    // The next line that holds a statement, or nullptr at the end.
-    LineTokens* next_statement() {
+    // The next line that holds a statement, or nullptr at the end. With
+    // `commands`, the lines of plain commands on the way are read into it.
+    LineTokens* next_statement(GlyphCommands* commands = nullptr) {
         while (lines_.next(line_)) {
+            if (commands != nullptr && read_plain_command(line_, *commands)) {
+                continue;
+            }
             current_.reset(line_, lines_.number());
             if (!current_.at_end()) {
                 return &current_;
@@ -505,6 +510,83 @@ class FontTextReader::Reader {
             missing_point();
         }
         commands.push_back(std::move(command));
+    }
+
+    // A command line in the form the decompiler writes it, read straight
+    // from its bytes: spaces, the keyword, each point as " (x, y)" in
+    // decimal, and nothing behind the last. That is nearly every line of a
+    // big text, and reading it so is the tokens' result without the tokens.
+    // False, with nothing read, for any other line and for one that the
+    // tokens would refuse: they read it again and name the fault.
+    bool read_plain_command(const std::string& line, GlyphCommands& commands) {
+        size_t at = line.find_first_not_of(' ');
+        if (at == 0 || at == std::string::npos) {
+            return false;
+        }
+        const size_t keyword_start = at;
+        while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') {
+            ++at;
+        }
+        const std::string_view keyword =
+            std::string_view(line).substr(keyword_start, at - keyword_start);
+        std::optional<CommandKind> kind;
+        for (CommandKind candidate : ALL_COMMANDS) {
+            if (keyword == command_keyword(candidate) &&
+                type_has_command(header_.font_type, candidate)) {
+                kind = candidate;
+            }
+        }
+        if (!kind) {
+            return false;
+        }
+        GlyphCommand command{*kind, {}};
+        Point current = current_point_;
+        while (at < line.size()) {
+            Point p;
+            if (!plain_text(line, at, " (") ||
+                !plain_coordinate(line, at, header_.grid_width, p.x) ||
+                !plain_text(line, at, ", ") ||
+                !plain_coordinate(line, at, header_.grid_height, p.y) ||
+                !plain_text(line, at, ")") || (*kind == CommandKind::POLY && p == current)) {
+                return false;
+            }
+            current = p;
+            command.points.push_back(p);
+        }
+        const int wanted = command_point_count(*kind);
+        const size_t count = command.points.size();
+        if (wanted == ONE_OR_MORE_POINTS ? count == 0
+                                         : wanted >= 0 && count != static_cast<size_t>(wanted)) {
+            return false;
+        }
+        current_point_ = current;
+        commands.push_back(std::move(command));
+        return true;
+    }
+
+    // Steps over `text` where it stands at `at`.
+    static bool plain_text(const std::string& line, size_t& at, std::string_view text) {
+        if (std::string_view(line).substr(at, text.size()) != text) {
+            return false;
+        }
+        at += text.size();
+        return true;
+    }
+
+    // Decimal digits, as many as a number token may hold, then a value
+    // below `size`.
+    static bool plain_coordinate(const std::string& line, size_t& at, int size, int& value) {
+        constexpr size_t MOST_DIGITS = 8;
+        const size_t start = at;
+        long number = 0;
+        while (at < line.size() && is_digit(line[at]) && at - start < MOST_DIGITS) {
+            number = number * 10 + (line[at++] - '0');
+        }
+        if (at == start || number >= size) {
+            return false;
+        }
+        value = static_cast<int>(number);
+        return true;
     }
 
     static std::string points_wanted(int wanted) {
