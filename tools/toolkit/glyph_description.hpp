@@ -15,5 +15,8 @@ namespace quilmar::toolkit {
 // "curve (1, 2) (3, 4) (5, 6)", "poly (2, 2) (2, 5)" or "mark".
 std::vector<std::string> describe_record(const GlyphFormat& format,
                                          const std::vector<uint8_t>& record, int32_t glyph_index);
+// The same lines appended to `text`, each as "  LINE\n".
+void append_record_description(std::string& text, const GlyphFormat& format,
+                               const std::vector<uint8_t>& record, int32_t glyph_index);
 
 } // namespace quilmar::toolkit
