@@ -2,11 +2,7 @@
 
 #include <sched.h>
 
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace quilmar::toolkit {
 
@@ -20,39 +16,79 @@ unsigned processors_to_use() {
     return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-void run_on_threads(unsigned threads, size_t count, const std::function<void(size_t)>& task) {
-    std::atomic<size_t> next = 0;
-    std::mutex fault_mutex;
-    std::exception_ptr fault;
-    const auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
-            try {
-                task(i);
-            } catch (...) {
-                const std::lock_guard<std::mutex> lock(fault_mutex);
-                if (!fault) {
-                    fault = std::current_exception();
-                }
-                next = count; // nothing more is started
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    const size_t wanted = std::min<size_t>(threads, count);
+ThreadTeam::ThreadTeam(unsigned threads) {
     try {
-        for (size_t t = 1; t < wanted; ++t) {
-            helpers.emplace_back(work);
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers_.emplace_back([this] { helper_loop(); });
         }
     } catch (const std::system_error&) {
         // Fewer threads do the same work.
     } catch (const std::bad_alloc&) {
     }
-    work();
-    for (std::thread& helper : helpers) {
+}
+
+ThreadTeam::~ThreadTeam() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    round_started_.notify_all();
+    for (std::thread& helper : helpers_) {
         helper.join();
     }
-    if (fault) {
+}
+
+void ThreadTeam::run(size_t count, const std::function<void(size_t)>& task) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        task_ = &task;
+        count_ = count;
+        next_ = 0;
+        helpers_busy_ = helpers_.size();
+        ++round_;
+    }
+    round_started_.notify_all();
+    work();
+    std::unique_lock<std::mutex> lock(mutex_);
+    round_finished_.wait(lock, [this] { return helpers_busy_ == 0; });
+    task_ = nullptr;
+    if (fault_) {
+        std::exception_ptr fault = fault_;
+        fault_ = nullptr;
         std::rethrow_exception(fault);
+    }
+}
+
+void ThreadTeam::work() {
+    for (size_t i = next_++; i < count_; i = next_++) {
+        try {
+            (*task_)(i);
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!fault_) {
+                fault_ = std::current_exception();
+            }
+            next_ = count_;
+        }
+    }
+}
+
+// Each helper takes part in every round once, from its start to its end.
+void ThreadTeam::helper_loop() {
+    uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        round_started_.wait(lock, [&] { return stopping_ || round_ != seen; });
+        if (stopping_) {
+            return;
+        }
+        seen = round_;
+        lock.unlock();
+        work();
+        lock.lock();
+        if (--helpers_busy_ == 0) {
+            round_finished_.notify_one();
+        }
     }
 }
 

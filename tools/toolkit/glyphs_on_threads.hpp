@@ -9,8 +9,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quilmar::toolkit {
@@ -18,19 +23,49 @@ namespace quilmar::toolkit {
 // The processors this process may run on: a run pinned to one core has 1.
 unsigned processors_to_use();
 
-// task(i) for every i below count, on up to `threads` threads, the caller
-// one of them; threads that cannot start are left out. The first exception
-// a task throws is thrown again here once every thread has stopped.
-void run_on_threads(unsigned threads, size_t count, const std::function<void(size_t)>& task);
+// A few threads kept for a pass, the caller one of them, that share out
+// the items of one batch after another.
+class ThreadTeam {
+  public:
+    // Starts up to threads - 1 helpers; those that cannot start are left
+    // out, down to the caller alone.
+    explicit ThreadTeam(unsigned threads);
+    ~ThreadTeam();
+    ThreadTeam(const ThreadTeam&) = delete;
+    ThreadTeam& operator=(const ThreadTeam&) = delete;
+
+    unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
+
+    // task(i) for every i below count; returns when all are done. The
+    // first exception a task throws is thrown again here, and no further
+    // task starts after it.
+    void run(size_t count, const std::function<void(size_t)>& task);
+
+  private:
+    void work();
+    void helper_loop();
+
+    std::vector<std::thread> helpers_;
+    std::mutex mutex_;
+    std::condition_variable round_started_;
+    std::condition_variable round_finished_;
+    uint64_t round_ = 0;
+    bool stopping_ = false;
+    size_t helpers_busy_ = 0;
+    const std::function<void(size_t)>* task_ = nullptr;
+    size_t count_ = 0;
+    std::atomic<size_t> next_ = 0;
+    std::exception_ptr fault_;
+};
 
 // read(i) -> Input on the caller, make(i, input) -> Result on the threads,
 // take(result) -> bool on the caller in the order of i; false stops.
 template <class Input, class Result, class Read, class Make, class Take>
 void in_order_on_threads(size_t count, Read read, Make make, Take take) {
-    const unsigned threads = processors_to_use();
+    ThreadTeam team(processors_to_use());
     // Enough items that every thread has a good share, few enough that a
     // batch holds little memory.
-    const size_t batch = size_t{32} * threads;
+    const size_t batch = size_t{32} * team.threads();
     std::vector<Input> inputs(std::min(batch, count));
     std::vector<Result> results(inputs.size());
     for (size_t first = 0; first < count; first += batch) {
@@ -38,7 +73,7 @@ void in_order_on_threads(size_t count, Read read, Make make, Take take) {
         for (size_t i = 0; i < n; ++i) {
             inputs[i] = read(first + i);
         }
-        run_on_threads(threads, n, [&](size_t i) { results[i] = make(first + i, inputs[i]); });
+        team.run(n, [&](size_t i) { results[i] = make(first + i, inputs[i]); });
         for (size_t i = 0; i < n; ++i) {
             if (!take(results[i])) {
                 return;
