@@ -39,6 +39,12 @@ ThreadTeam::~ThreadTeam() {
 }
 
 void ThreadTeam::run(size_t count, const std::function<void(size_t)>& task) {
+    if (helpers_short_of_memory_) {
+        for (size_t i = 0; i < count; ++i) {
+            task(i);
+        }
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
@@ -48,7 +54,7 @@ void ThreadTeam::run(size_t count, const std::function<void(size_t)>& task) {
         ++round_;
     }
     round_started_.notify_all();
-    work();
+    work(false);
     std::unique_lock<std::mutex> lock(mutex_);
     round_finished_.wait(lock, [this] { return helpers_busy_ == 0; });
     task_ = nullptr;
@@ -57,20 +63,43 @@ void ThreadTeam::run(size_t count, const std::function<void(size_t)>& task) {
         fault_ = nullptr;
         std::rethrow_exception(fault);
     }
+    // What a helper had no memory for, the caller does, from now on alone.
+    const std::vector<size_t> left = std::move(left_to_caller_);
+    left_to_caller_.clear();
+    lock.unlock();
+    for (size_t i : left) {
+        task(i);
+    }
 }
 
-void ThreadTeam::work() {
+void ThreadTeam::work(bool on_helper) {
     for (size_t i = next_++; i < count_; i = next_++) {
         try {
             (*task_)(i);
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (!fault_) {
-                fault_ = std::current_exception();
+        } catch (const std::bad_alloc&) {
+            if (!on_helper) {
+                record_fault();
+                continue;
             }
-            next_ = count_;
+            // A helper's own memory (its arena, its stack) can run short
+            // where the caller's does not: the item is left to the caller.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            left_to_caller_.push_back(i);
+            helpers_short_of_memory_ = true;
+        } catch (...) {
+            record_fault();
         }
     }
+}
+
+void ThreadTeam::record_fault() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!fault_) {
+            fault_ = std::current_exception();
+        }
+    }
+    next_ = count_;
 }
 
 // Each helper takes part in every round once, from its start to its end.
@@ -84,7 +113,7 @@ void ThreadTeam::helper_loop() {
         }
         seen = round_;
         lock.unlock();
-        work();
+        work(true);
         lock.lock();
         if (--helpers_busy_ == 0) {
             round_finished_.notify_one();

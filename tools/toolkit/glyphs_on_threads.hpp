@@ -42,7 +42,8 @@ class ThreadTeam {
     void run(size_t count, const std::function<void(size_t)>& task);
 
   private:
-    void work();
+    void work(bool on_helper);
+    void record_fault(); // of the exception being handled
     void helper_loop();
 
     std::vector<std::thread> helpers_;
@@ -56,6 +57,8 @@ class ThreadTeam {
     size_t count_ = 0;
     std::atomic<size_t> next_ = 0;
     std::exception_ptr fault_;
+    std::vector<size_t> left_to_caller_;
+    bool helpers_short_of_memory_ = false;
 };
 
 // read(i) -> Input on the caller, make(i, input) -> Result on the threads,
