@@ -1,6 +1,7 @@
 #include "toolkit/glyphs_on_threads.hpp"
 
 #include <sched.h>
+#include <sys/resource.h>
 
 #include <system_error>
 
@@ -13,7 +14,17 @@ unsigned processors_to_use() {
         return 1;
     }
     const int count = CPU_COUNT(&set);
-    return count > 0 ? static_cast<unsigned>(count) : 1;
+    unsigned threads = count > 0 ? static_cast<unsigned>(count) : 1;
+    // Each thread reserves address space of its own (a stack, a heap arena
+    // of up to 64 MiB), so a run whose address space is limited keeps one
+    // thread for every 256 MiB of it.
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        constexpr rlim_t SPACE_PER_THREAD = rlim_t{256} << 20;
+        threads = static_cast<unsigned>(
+            std::clamp<rlim_t>(limit.rlim_cur / SPACE_PER_THREAD, 1, threads));
+    }
+    return threads;
 }
 
 ThreadTeam::ThreadTeam(unsigned threads) {

@@ -20,7 +20,8 @@
 
 namespace quilmar::toolkit {
 
-// The processors this process may run on: a run pinned to one core has 1.
+// The processors this process may run on: a run pinned to one core has 1,
+// and a run with little address space fewer.
 unsigned processors_to_use();
 
 // A few threads kept for a pass, the caller one of them, that share out
