@@ -540,6 +540,9 @@ class FontTextReader::Reader {
             return false;
         }
         GlyphCommand command{*kind, {}};
+        // Room for every point the line can hold, " (x, y)" taking at
+        // least 7 bytes, so the points are not moved as they come.
+        command.points.reserve((line.size() - at) / 7);
         Point current = current_point_;
         while (at < line.size()) {
             Point p;
