@@ -55,7 +55,8 @@ size_t sound_glyphs(const FontView& font) {
         if (record.empty()) {
             continue;
         }
-        quilmar::toolkit::describe_record(font.format(), record, k);
+        std::string description;
+        quilmar::toolkit::append_record_description(description, font.format(), record, k);
         sound += quilmar::record_fits_grid(font.format(), record.data(),
                                            static_cast<int32_t>(record.size()), k)
                      ? 1

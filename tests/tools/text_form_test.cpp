@@ -6,6 +6,7 @@
 #include "support/assembly.hpp"
 #include "support/temp_dir.hpp"
 #include "toolkit/font_view.hpp"
+#include "toolkit/glyph_commands.hpp"
 #include "tools/font_tool.hpp"
 
 namespace quilmar::test {
@@ -88,6 +89,15 @@ TEST(TextForm, WorkedExamplesOfEveryType) {
         EXPECT_EQ(written.record(0), FontView(font).record(0));
         EXPECT_EQ(written.tree.checksum(), written.record_checksum() & CHECKSUM_MASK);
     }
+}
+
+// Points are written digit by digit: every width of number, zero and the
+// ends of the coordinates' range.
+TEST(TextForm, WritesPointsOfEveryWidth) {
+    const toolkit::GlyphCommand command{toolkit::CommandKind::CURVE,
+                                        {{0, 9}, {10, 255}, {1000, 32767}, {-1, -32768}}};
+    EXPECT_EQ(toolkit::command_text(command), "curve (0, 9) (10, 255) (1000, 32767) (-1, -32768)");
+    EXPECT_EQ(toolkit::command_text({toolkit::CommandKind::MARK, {}}), "mark");
 }
 
 // Fonts coded with a tree quilmar never builds (every byte its own eight
@@ -185,6 +195,9 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
          "line"},
         {head + "glyph 65\n  contour (8, 0)\n", "5:12: expected an x from 0 to 7, found \"8\""},
         {head + "glyph 65\n  contour (1 2)\n", "5:14: expected \",\", found \"2\""},
+        {head + "glyph 65\n  contour (7, 6)\n", "5:15: expected a y from 0 to 5, found \"6\""},
+        {head + "glyph 65\n  contour (1, 100000000)\n",
+         "5:15: expected a y from 0 to 5, found \"100000000\""},
         {head + "glyph 65\n  contour (1, 2\n", "5:16: expected \")\", found the end of the line"},
         {head + "glyph 65\n  contour (1, 2) x\n",
          "5:18: expected the end of the line, found \"x\""},
@@ -197,6 +210,8 @@ TEST(TextForm, ErrorsNameLineAndColumnAndWriteNoFont) {
         {bezier + "  line (1, 1) (2, 2)\n", "5:15: expected the end of the line, found \"(\""},
         {scrambled + "  poly (1, 1) (2, 2) (2, 2)\n",
          "5:22: expected a point other than the current one, (2, 2): a poly cannot stand still"},
+        {scrambled + "  poly (1, 1)\n  poly (1, 1)\n",
+         "6:8: expected a point other than the current one, (1, 1): a poly cannot stand still"},
         {scrambled + "  poly (0, 0)\n",
          "5:8: expected a point other than the current one, (0, 0): a poly cannot stand still"},
     };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "font/char_options.hpp"
@@ -17,6 +18,7 @@
 #include "toolkit/font_type_names.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_description.hpp"
+#include "toolkit/glyphs_on_threads.hpp"
 #include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
@@ -47,34 +49,62 @@ void print_frame(const std::string& name, const FontView& font, toolkit::Progres
                 sum == font.tree.checksum() ? "agree" : "do not agree");
 }
 
-// Prints one glyph; false when its coded bytes are not found, it does not
-// decode or it leaves its grid.
-bool print_glyph(const FontView& font, int32_t k) {
+struct GlyphReport {
+    std::string text;
+    bool sound = false; // the glyph's bytes are found, decode and stay inside the grid
+};
+
+// One glyph's lines, from its coded bytes (nullopt when they are not found).
+// Made on any thread: it reads nothing from the file.
+GlyphReport glyph_report(const FontView& font, int32_t k,
+                         const std::optional<toolkit::Bytes>& coded) {
     const auto at = static_cast<size_t>(k);
-    std::printf("\n%s: offset %u, ", toolkit::character_label(font.header.first_char + k).c_str(),
-                font.offsets[at]);
-    if (!font.coded_bytes_found(k)) {
-        std::printf("%s\n", toolkit::coded_bytes_fault(font, k).c_str());
-        return false;
+    GlyphReport report;
+    std::string& text = report.text;
+    text = "\n" + toolkit::character_label(font.header.first_char + k) + ": offset " +
+           std::to_string(font.offsets[at]) + ", ";
+    if (!coded) {
+        text += toolkit::coded_bytes_fault(font, k) + "\n";
+        return report;
     }
-    std::printf(
-        "%s", toolkit::counted(font.offsets[at + 1] - font.offsets[at], "coded byte", "coded bytes")
-                  .c_str());
-    const toolkit::Bytes record = font.record(k);
+    text += toolkit::counted(font.offsets[at + 1] - font.offsets[at], "coded byte", "coded bytes");
+    const toolkit::Bytes record = font.decoded(k, *coded);
     if (record.empty()) {
-        std::printf(", does not decode\n");
-        return false;
+        text += ", does not decode\n";
+        return report;
     }
-    std::printf(", record %s\n",
-                toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes").c_str());
-    for (const std::string& line : toolkit::describe_record(font.format(), record, k)) {
-        std::printf("  %s\n", line.c_str());
+    text +=
+        ", record " + toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes") + "\n";
+    toolkit::append_record_description(text, font.format(), record, k);
+    report.sound =
+        record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()), k);
+    if (!report.sound) {
+        text += "  (points outside the grid)\n";
     }
-    if (!record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()), k)) {
-        std::printf("  (points outside the grid)\n");
-        return false;
-    }
-    return true;
+    return report;
+}
+
+// Prints the glyphs in the order asked for, made on every processor there
+// is; false when one of them is not sound. A console that fails stops the
+// work: nothing more would be seen.
+bool print_glyphs(const FontView& font, const std::vector<int32_t>& glyphs,
+                  toolkit::ProgressMeter& meter) {
+    bool sound = true;
+    using Coded = std::optional<toolkit::Bytes>;
+    toolkit::in_order_on_threads<Coded, GlyphReport>(
+        glyphs.size(),
+        [&](size_t i) {
+            return font.coded_bytes_found(glyphs[i]) ? Coded(font.coded_bytes(glyphs[i]))
+                                                     : std::nullopt;
+        },
+        [&](size_t i, const Coded& coded) { return glyph_report(font, glyphs[i], coded); },
+        [&](const GlyphReport& report) {
+            std::fwrite(report.text.data(), 1, report.text.size(), stdout);
+            sound = report.sound && sound;
+            meter.step();
+            return !std::ferror(stdout);
+        });
+    return sound;
 }
 
 // The glyph indices to show, in the order asked for; false after naming a
@@ -125,11 +155,7 @@ int run_show(const ShowOptions& options) {
                                      font.header.glyph_count() +
                                          static_cast<int64_t>(glyphs.size()));
         print_frame(options.font_name, font, meter);
-        // A console that fails stops the work: nothing more would be seen.
-        for (size_t i = 0; i < glyphs.size() && !std::ferror(stdout); ++i) {
-            sound = print_glyph(font, glyphs[i]) && sound;
-            meter.step();
-        }
+        sound = print_glyphs(font, glyphs, meter) && sound;
         meter.finish();
         if (!standard_output_written()) {
             return EXIT_PROBLEM;

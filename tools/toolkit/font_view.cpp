@@ -7,6 +7,7 @@
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "toolkit/glyphs_on_threads.hpp"
 #include "toolkit/progress_meter.hpp"
 
 namespace quilmar::toolkit {
@@ -101,7 +102,10 @@ Bytes FontView::record(int32_t glyph_index) const {
     if (!coded_bytes_found(glyph_index)) {
         return {};
     }
-    const Bytes coded = coded_bytes(glyph_index);
+    return decoded(glyph_index, coded_bytes(glyph_index));
+}
+
+Bytes FontView::decoded(int32_t glyph_index, const Bytes& coded) const {
     // An empty vector may have no storage to point at.
     const uint8_t nothing = 0;
     Bytes record(GLYPH_BUFFER_SIZE);
@@ -115,14 +119,30 @@ Bytes FontView::record(int32_t glyph_index) const {
 
 uint32_t FontView::record_checksum(ProgressMeter* progress) const {
     uint32_t sum = 0;
-    for (int32_t k = 0; k < header.glyph_count(); ++k) {
-        for (uint8_t byte : record(k)) {
-            sum += byte;
-        }
-        if (progress != nullptr) {
-            progress->step();
-        }
-    }
+    // Glyphs whose bytes are not found add nothing.
+    using Coded = std::optional<Bytes>;
+    in_order_on_threads<Coded, uint32_t>(
+        static_cast<size_t>(header.glyph_count()),
+        [&](size_t k) {
+            const auto glyph = static_cast<int32_t>(k);
+            return coded_bytes_found(glyph) ? Coded(coded_bytes(glyph)) : std::nullopt;
+        },
+        [&](size_t k, const Coded& coded) {
+            uint32_t glyph_sum = 0;
+            if (coded) {
+                for (uint8_t byte : decoded(static_cast<int32_t>(k), *coded)) {
+                    glyph_sum += byte;
+                }
+            }
+            return glyph_sum;
+        },
+        [&](uint32_t glyph_sum) {
+            sum += glyph_sum;
+            if (progress != nullptr) {
+                progress->step();
+            }
+            return true;
+        });
     return sum;
 }
 

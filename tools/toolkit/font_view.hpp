@@ -49,7 +49,11 @@ struct FontView {
     // Glyph k decoded with the font's own tree; empty when it does not
     // decode or its bytes are not found. Throws ReadError.
     Bytes record(int32_t glyph_index) const;
-    // The sum of every record's bytes; `progress`, if any, steps once a glyph.
+    // Glyph k's coded bytes, read by coded_bytes(), decoded; empty when
+    // they do not decode. Safe on any thread.
+    Bytes decoded(int32_t glyph_index, const Bytes& coded) const;
+    // The sum of every record's bytes; `progress`, if any, steps once a
+    // glyph. The glyphs are decoded on every processor there is.
     uint32_t record_checksum(ProgressMeter* progress = nullptr) const;
 
   private:

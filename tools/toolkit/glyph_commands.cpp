@@ -186,8 +186,39 @@ Bytes scrambled_record(const GlyphFormat& format, const GlyphCommands& commands,
     return plain;
 }
 
-std::string point_text(const Point& p) {
-    return " (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
+// The text of a glyph is millions of numbers in a big font, so each point
+// is written straight into the text, digit by digit, without a string of
+// its own.
+char* write_number(char* out, int value) {
+    auto magnitude = static_cast<unsigned>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    char reversed[10];
+    int count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) {
+        *out++ = reversed[--count];
+    }
+    return out;
+}
+
+// Appends " (x, y)".
+void append_point_text(std::string& text, const Point& p) {
+    char buffer[32]; // " (-2147483648, -2147483648)" at the most
+    char* end = buffer;
+    *end++ = ' ';
+    *end++ = '(';
+    end = write_number(end, p.x);
+    *end++ = ',';
+    *end++ = ' ';
+    end = write_number(end, p.y);
+    *end++ = ')';
+    text.append(buffer, end);
 }
 
 } // namespace
@@ -275,11 +306,18 @@ Bytes stream_of_record(const GlyphFormat& format, const Bytes& record, int32_t g
 }
 
 std::string command_text(const GlyphCommand& command) {
-    std::string text = command_keyword(command.kind);
-    for (const Point& p : command.points) {
-        text += point_text(p);
-    }
+    std::string text;
+    append_command_text(text, command);
     return text;
+}
+
+void append_command_text(std::string& text, const GlyphCommand& command) {
+    // Room for the longest points, " (-32768, -32768)", so the text grows once.
+    text.reserve(text.size() + 8 + 17 * command.points.size());
+    text += command_keyword(command.kind);
+    for (const Point& p : command.points) {
+        append_point_text(text, p);
+    }
 }
 
 } // namespace quilmar::toolkit

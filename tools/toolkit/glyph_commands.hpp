@@ -64,5 +64,7 @@ Bytes stream_of_record(const GlyphFormat& format, const Bytes& record, int32_t g
 
 // "move (3, 4)", "curve (1, 2) (3, 4) (5, 6)", "mark".
 std::string command_text(const GlyphCommand& command);
+// The same text appended to `text`.
+void append_command_text(std::string& text, const GlyphCommand& command);
 
 } // namespace quilmar::toolkit

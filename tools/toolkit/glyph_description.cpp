@@ -4,13 +4,13 @@
 
 namespace quilmar::toolkit {
 
-std::vector<std::string> describe_record(const GlyphFormat& format,
-                                         const std::vector<uint8_t>& record, int32_t glyph_index) {
-    std::vector<std::string> lines;
+void append_record_description(std::string& text, const GlyphFormat& format,
+                               const std::vector<uint8_t>& record, int32_t glyph_index) {
     for (const GlyphCommand& command : commands_of_record(format, record, glyph_index)) {
-        lines.push_back(command_text(command));
+        text += "  ";
+        append_command_text(text, command);
+        text += '\n';
     }
-    return lines;
 }
 
 } // namespace quilmar::toolkit

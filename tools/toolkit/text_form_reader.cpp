@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "toolkit/character_code.hpp"
 #include "toolkit/font_type_names.hpp"
@@ -13,10 +14,13 @@ namespace {
 constexpr CommandKind ALL_COMMANDS[] = {CommandKind::CONTOUR, CommandKind::MOVE, CommandKind::LINE,
                                         CommandKind::CURVE,   CommandKind::POLY, CommandKind::MARK};
 
+// A token is a place in its line: a text holds millions of them, so none
+// holds a copy of its text, and its column is counted only when an error
+// names it.
 struct Token {
     enum Kind { WORD, NUMBER, CHARACTER, SYMBOL } kind = SYMBOL;
-    std::string text;
-    int column = 0;
+    uint32_t at = 0; // the byte where it begins
+    uint32_t length = 0;
 };
 
 // "the byte 0xC1", "the bytes 0xE0 0x80": what stands where a UTF-8
@@ -45,8 +49,20 @@ int column_of(const std::string& line, size_t at) {
     return column;
 }
 
+bool is_ascii(const std::string& line) {
+    unsigned char high_bits = 0;
+    for (char c : line) {
+        high_bits |= static_cast<unsigned char>(c);
+    }
+    return high_bits < 0x80;
+}
+
 // Throws TextError at the first character of the line that is no UTF-8.
 void expect_utf8(const std::string& line, int line_number) {
+    // Nearly every line is plain ASCII, which is UTF-8 as it stands.
+    if (is_ascii(line)) {
+        return;
+    }
     int column = 1;
     size_t at = 0;
     while (at < line.size()) {
@@ -85,7 +101,7 @@ class LineTokens {
         number_ = line_number;
         tokens_.clear();
         next_ = 0;
-        end_column_ = 1;
+        end_ = 0;
         expect_utf8(line, line_number);
         split();
     }
@@ -93,25 +109,22 @@ class LineTokens {
     bool at_end() const { return next_ == tokens_.size(); }
     const Token* peek() const { return at_end() ? nullptr : &tokens_[next_]; }
     const Token& take() { return tokens_[next_++]; }
+    std::string_view text(const Token& token) const {
+        return std::string_view(*line_).substr(token.at, token.length);
+    }
     int line_number() const { return number_; }
-    // Where the next token stands, or just behind the line's last token.
-    int column() const { return at_end() ? end_column_ : tokens_[next_].column; }
+    // The byte where the next token stands, or just behind the line's last
+    // token; column_of_place() makes it a column for an error.
+    size_t place() const { return at_end() ? end_ : tokens_[next_].at; }
+    int column_of_place(size_t at) const { return column_of(*line_, at); }
+    int column() const { return column_of_place(place()); }
 
   private:
     void split() {
-        const std::string& line_ = *this->line_;
-        // Columns are counted as the scan moves on, each byte once.
-        size_t counted = 0;
-        int column = 1;
-        const auto column_at = [&](size_t at) {
-            for (; counted < at; ++counted) {
-                column += is_utf8_continuation(line_[counted]) ? 0 : 1;
-            }
-            return column;
-        };
+        const std::string& line = *line_;
         size_t at = 0;
-        while (at < line_.size()) {
-            const char c = line_[at];
+        while (at < line.size()) {
+            const char c = line[at];
             if (c == ' ' || c == '\t' || c == '\r') {
                 ++at;
                 continue;
@@ -123,31 +136,34 @@ class LineTokens {
             Token token;
             if (c == '\'') {
                 // A quote itself is written '''.
-                const size_t close = line_.find('\'', at + 2);
+                const size_t close = line.find('\'', at + 2);
                 if (close == std::string::npos) {
-                    throw TextError(number_, column_at(at),
+                    throw TextError(number_, column_of(line, at),
                                     "expected a character between single quotes, such as 'A'");
                 }
                 token.kind = Token::CHARACTER;
                 at = close + 1;
             } else if (is_word_char(c)) {
                 token.kind = Token::WORD;
-                while (at < line_.size() && is_word_char(line_[at])) {
+                while (at < line.size() && is_word_char(line[at])) {
                     ++at;
                 }
             } else if (is_digit(c) || c == '-') {
                 token.kind = Token::NUMBER;
                 ++at;
-                while (at < line_.size() && is_number_char(line_[at])) {
+                while (at < line.size() && is_number_char(line[at])) {
                     ++at;
                 }
+            } else if (static_cast<unsigned char>(c) < 0x80) {
+                ++at;
             } else {
-                at += decode_utf8(line_, at).length;
+                at += decode_utf8(line, at).length;
             }
-            token.text.assign(line_, start, at - start);
-            token.column = column_at(start);
-            end_column_ = column_at(at);
-            tokens_.push_back(std::move(token));
+            // A line holds at most MAX_TEXT_LINE bytes, so its places fit.
+            token.at = static_cast<uint32_t>(start);
+            token.length = static_cast<uint32_t>(at - start);
+            end_ = at;
+            tokens_.push_back(token);
         }
     }
 
@@ -155,12 +171,12 @@ class LineTokens {
     int number_ = 0;
     std::vector<Token> tokens_; // kept from line to line, for its room
     size_t next_ = 0;
-    int end_column_ = 1;
+    size_t end_ = 0; // behind the last token
 };
 
 std::string found(const LineTokens& tokens) {
     const Token* next = tokens.peek();
-    return next == nullptr ? "the end of the line" : "\"" + next->text + "\"";
+    return next == nullptr ? "the end of the line" : "\"" + std::string(tokens.text(*next)) + "\"";
 }
 
 [[noreturn]] void expected(const LineTokens& tokens, const std::string& what) {
@@ -170,8 +186,8 @@ std::string found(const LineTokens& tokens) {
 
 void expect_symbol(LineTokens& tokens, char symbol) {
     const Token* next = tokens.peek();
-    if (next == nullptr || next->kind != Token::SYMBOL || next->text.size() != 1 ||
-        next->text[0] != symbol) {
+    if (next == nullptr || next->kind != Token::SYMBOL ||
+        tokens.text(*next) != std::string_view(&symbol, 1)) {
         expected(tokens, std::string("\"") + symbol + "\"");
     }
     tokens.take();
@@ -185,7 +201,7 @@ void expect_line_end(const LineTokens& tokens) {
 
 // Plain decimal digits, the form of nearly every number in a text, as
 // parse_character_code reads them, without its copies.
-std::optional<long> decimal_value(const std::string& text) {
+std::optional<long> decimal_value(std::string_view text) {
     if (text.empty() || text.size() > 8) {
         return std::nullopt;
     }
@@ -207,8 +223,9 @@ long expect_number(LineTokens& tokens, const char* what, long low, long high,
     std::optional<long> value;
     if (next != nullptr &&
         (next->kind == Token::NUMBER || (characters && next->kind == Token::CHARACTER))) {
-        value = decimal_value(next->text);
-        value = value ? value : parse_character_code(next->text);
+        const std::string_view text = tokens.text(*next);
+        value = decimal_value(text);
+        value = value ? value : parse_character_code(std::string(text));
     }
     if (!value || *value < low || *value > high) {
         expected(tokens, what + (" from " + std::to_string(low)) + " to " + std::to_string(high));
@@ -317,7 +334,8 @@ class FontTextReader::Reader {
         }
         glyph = TextGlyph{*pending_, pending_line_, {}};
         pending_.reset();
-        for (LineTokens* tokens = next_statement(); tokens != nullptr; tokens = next_statement()) {
+        for (LineTokens* tokens = next_statement(&glyph.commands); tokens != nullptr;
+             tokens = next_statement(&glyph.commands)) {
             if (is_glyph_line(*tokens)) {
                 start_glyph(*tokens);
                 expect_line_end(*tokens);
@@ -333,7 +351,7 @@ class FontTextReader::Reader {
   private:
     static bool is_glyph_line(LineTokens& tokens) {
         const Token* first = tokens.peek();
-        if (first->kind == Token::WORD && first->text == "glyph") {
+        if (first->kind == Token::WORD && tokens.text(*first) == "glyph") {
             tokens.take();
             return true;
         }
@@ -365,9 +383,13 @@ class FontTextReader::Reader {
 
     int end_column() const { return column_of(line_, line_.size()); }
 
-    // The next line that holds a statement, or nullptr at the end.
-    LineTokens* next_statement() {
+    // The next line that holds a statement, or nullptr at the end. With
+    // `commands`, the lines of plain commands on the way are read into it.
+    LineTokens* next_statement(GlyphCommands* commands = nullptr) {
         while (lines_.next(line_)) {
+            if (commands != nullptr && read_plain_command(line_, *commands)) {
+                continue;
+            }
             current_.reset(line_, lines_.number());
             if (!current_.at_end()) {
                 return &current_;
@@ -384,7 +406,7 @@ class FontTextReader::Reader {
                                 "), found the end of the text");
         }
         const Token* first = tokens->peek();
-        if (first->kind != Token::WORD || first->text != keyword) {
+        if (first->kind != Token::WORD || tokens->text(*first) != keyword) {
             expected(*tokens, std::string("\"") + keyword + "\" (" + description + ")");
         }
         tokens->take();
@@ -396,7 +418,7 @@ class FontTextReader::Reader {
         LineTokens& type_line = header_line("type", "the font type");
         const Token* type_word = type_line.peek();
         const auto type = type_word != nullptr && type_word->kind == Token::WORD
-                              ? font_type_of_keyword(type_word->text)
+                              ? font_type_of_keyword(std::string(type_line.text(*type_word)))
                               : std::nullopt;
         if (!type) {
             expected(type_line, "a font type: " + font_type_choices());
@@ -409,7 +431,7 @@ class FontTextReader::Reader {
         header.first_char = static_cast<int16_t>(
             expect_number(range, "a first character code", INT16_MIN, INT16_MAX, true));
         const Token* to = range.peek();
-        if (to == nullptr || to->kind != Token::WORD || to->text != "to") {
+        if (to == nullptr || to->kind != Token::WORD || range.text(*to) != "to") {
             expected(range, "\"to\"");
         }
         range.take();
@@ -429,16 +451,16 @@ class FontTextReader::Reader {
 
     void start_glyph(LineTokens& tokens) {
         const int32_t code = header_.first_char + glyphs_started_;
-        const int column = tokens.column();
+        const size_t place = tokens.place();
         const long given = expect_number(tokens, "a character code", INT16_MIN, INT16_MAX, true);
         if (code > header_.last_char) {
-            throw TextError(tokens.line_number(), column,
+            throw TextError(tokens.line_number(), tokens.column_of_place(place),
                             "expected the end of the text after glyph " +
                                 std::to_string(header_.last_char) +
                                 ", the last character, found glyph " + std::to_string(given));
         }
         if (given != code) {
-            throw TextError(tokens.line_number(), column,
+            throw TextError(tokens.line_number(), tokens.column_of_place(place),
                             "expected glyph " + std::to_string(code) +
                                 " (every character in order), found glyph " +
                                 std::to_string(given));
@@ -453,7 +475,8 @@ class FontTextReader::Reader {
         const Token* keyword = tokens.peek();
         std::optional<CommandKind> kind;
         for (CommandKind candidate : ALL_COMMANDS) {
-            if (keyword->kind == Token::WORD && keyword->text == command_keyword(candidate) &&
+            if (keyword->kind == Token::WORD &&
+                tokens.text(*keyword) == command_keyword(candidate) &&
                 type_has_command(type, candidate)) {
                 kind = candidate;
             }
@@ -468,7 +491,7 @@ class FontTextReader::Reader {
         const int wanted = command_point_count(*kind);
         const auto point_follows = [&] {
             const Token* next = tokens.peek();
-            return next != nullptr && next->kind == Token::SYMBOL && next->text[0] == '(';
+            return next != nullptr && next->kind == Token::SYMBOL && tokens.text(*next) == "(";
         };
         const auto missing_point = [&] {
             expected(tokens, "a point such as (3, 4): " + std::string(command_keyword(*kind)) +
@@ -489,6 +512,86 @@ class FontTextReader::Reader {
         commands.push_back(std::move(command));
     }
 
+    // A command line in the form the decompiler writes it, read straight
+    // from its bytes: spaces, the keyword, each point as " (x, y)" in
+    // decimal, and nothing behind the last. That is nearly every line of a
+    // big text, and reading it so is the tokens' result without the tokens.
+    // False, with nothing read, for any other line and for one that the
+    // tokens would refuse: they read it again and name the fault.
+    bool read_plain_command(const std::string& line, GlyphCommands& commands) {
+        size_t at = line.find_first_not_of(' ');
+        if (at == 0 || at == std::string::npos) {
+            return false;
+        }
+        const size_t keyword_start = at;
+        while (at < line.size() && line[at] >= 'a' && line[at] <= 'z') {
+            ++at;
+        }
+        const std::string_view keyword =
+            std::string_view(line).substr(keyword_start, at - keyword_start);
+        std::optional<CommandKind> kind;
+        for (CommandKind candidate : ALL_COMMANDS) {
+            if (keyword == command_keyword(candidate) &&
+                type_has_command(header_.font_type, candidate)) {
+                kind = candidate;
+            }
+        }
+        if (!kind) {
+            return false;
+        }
+        GlyphCommand command{*kind, {}};
+        // Room for every point the line can hold, " (x, y)" taking at
+        // least 7 bytes, so the points are not moved as they come.
+        command.points.reserve((line.size() - at) / 7);
+        Point current = current_point_;
+        while (at < line.size()) {
+            Point p;
+            if (!plain_text(line, at, " (") ||
+                !plain_coordinate(line, at, header_.grid_width, p.x) ||
+                !plain_text(line, at, ", ") ||
+                !plain_coordinate(line, at, header_.grid_height, p.y) ||
+                !plain_text(line, at, ")") || (*kind == CommandKind::POLY && p == current)) {
+                return false;
+            }
+            current = p;
+            command.points.push_back(p);
+        }
+        const int wanted = command_point_count(*kind);
+        const size_t count = command.points.size();
+        if (wanted == ONE_OR_MORE_POINTS ? count == 0
+                                         : wanted >= 0 && count != static_cast<size_t>(wanted)) {
+            return false;
+        }
+        current_point_ = current;
+        commands.push_back(std::move(command));
+        return true;
+    }
+
+    // Steps over `text` where it stands at `at`.
+    static bool plain_text(const std::string& line, size_t& at, std::string_view text) {
+        if (std::string_view(line).substr(at, text.size()) != text) {
+            return false;
+        }
+        at += text.size();
+        return true;
+    }
+
+    // Decimal digits, as many as a number token may hold, then a value
+    // below `size`.
+    static bool plain_coordinate(const std::string& line, size_t& at, int size, int& value) {
+        constexpr size_t MOST_DIGITS = 8;
+        const size_t start = at;
+        long number = 0;
+        while (at < line.size() && is_digit(line[at]) && at - start < MOST_DIGITS) {
+            number = number * 10 + (line[at++] - '0');
+        }
+        if (at == start || number >= size) {
+            return false;
+        }
+        value = static_cast<int>(number);
+        return true;
+    }
+
     static std::string points_wanted(int wanted) {
         if (wanted == ONE_OR_MORE_POINTS) {
             return "one or more";
@@ -497,7 +600,7 @@ class FontTextReader::Reader {
     }
 
     Point read_point(LineTokens& tokens, CommandKind kind) {
-        const int column = tokens.column();
+        const size_t place = tokens.place();
         expect_symbol(tokens, '(');
         Point p;
         p.x = static_cast<int>(expect_number(tokens, "an x", 0, header_.grid_width - 1));
@@ -507,7 +610,7 @@ class FontTextReader::Reader {
         // The stream closes a poly with the step (0, 0), so a poly cannot
         // stand still.
         if (kind == CommandKind::POLY && current_point_ == p) {
-            throw TextError(tokens.line_number(), column,
+            throw TextError(tokens.line_number(), tokens.column_of_place(place),
                             "expected a point other than the current one, (" + std::to_string(p.x) +
                                 ", " + std::to_string(p.y) + "): a poly cannot stand still");
         }

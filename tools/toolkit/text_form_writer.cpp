@@ -24,7 +24,9 @@ std::string glyph_text(int32_t code, const GlyphCommands& commands) {
     }
     text += "\n";
     for (const GlyphCommand& command : commands) {
-        text += "  " + command_text(command) + "\n";
+        text += "  ";
+        append_command_text(text, command);
+        text += '\n';
     }
     return text;
 }
