@@ -11,18 +11,20 @@ void fatal_error(const char* message, const char* module, int line) {
     throw FatalError(message, module, line);
 }
 
+// The exception is made in place from the copied name, so that throwing
+// it copies nothing that could fail.
 void fatal_file_error(const char* message, const char* module, int line, const std::string& name,
                       int system_error) {
-    FatalError error(message, module, line);
+    std::string file;
     if (system_error != 0) {
         // Without room for the name the report goes without its reason.
         try {
-            error.file = name;
-            error.system_error = system_error;
+            file = name;
         } catch (const std::bad_alloc&) {
+            system_error = 0;
         }
     }
-    throw error;
+    throw FatalError(message, module, line, std::move(file), system_error);
 }
 
 void print_fatal_report(std::FILE* console, const FatalError& error) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace quilmar {
 
@@ -27,6 +28,10 @@ struct FatalError : std::exception {
 
     FatalError(const char* message_text, const char* module_name, int source_line)
         : message(message_text), module(module_name), line(source_line) {}
+    FatalError(const char* message_text, const char* module_name, int source_line,
+               std::string file_name, int error_number) noexcept
+        : message(message_text), module(module_name), line(source_line), file(std::move(file_name)),
+          system_error(error_number) {}
     const char* what() const noexcept override { return message; }
 };
 
