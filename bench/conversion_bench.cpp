@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/conversion.hpp"
+#include "conversion/conversion.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
 #include "glyph/symbol_turn.hpp"

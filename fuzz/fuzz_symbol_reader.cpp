@@ -17,9 +17,9 @@
 
 #include "format/font_file.hpp"
 #include "glyph/decoder.hpp"
-#include "glyph/record_decoding.hpp"
 #include "glyph/symbol_reader.hpp"
 #include "glyph_input.hpp"
+#include "reference/record_decoding.hpp"
 
 namespace {
 

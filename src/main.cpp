@@ -7,13 +7,13 @@
 #include <system_error>
 #include <vector>
 
-#include "driver/console.hpp"
-#include "driver/conversion.hpp"
-#include "driver/interrupt_cleanup.hpp"
-#include "driver/stack_depth.hpp"
-#include "driver/standard_descriptors.hpp"
+#include "conversion/console.hpp"
+#include "conversion/conversion.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/stack_depth.hpp"
+#include "platform/standard_descriptors.hpp"
 
 namespace {
 

@@ -6,24 +6,24 @@ namespace quilmar {
 
 std::optional<FontType> font_type_of(const Signature& signature) {
     if (signature == SIGNATURE_LINEAR) {
-        return FONT_LINEAR;
+        return FontType::LINEAR;
     }
     if (signature == SIGNATURE_BEZIER) {
-        return FONT_BEZIER;
+        return FontType::BEZIER;
     }
     if (signature == SIGNATURE_BEZIER_SCRAMBLED) {
-        return FONT_BEZIER_SCRAMBLED;
+        return FontType::BEZIER_SCRAMBLED;
     }
     return std::nullopt;
 }
 
 const Signature& signature_of(FontType font_type) {
     switch (font_type) {
-    case FONT_BEZIER:
+    case FontType::BEZIER:
         return SIGNATURE_BEZIER;
-    case FONT_BEZIER_SCRAMBLED:
+    case FontType::BEZIER_SCRAMBLED:
         return SIGNATURE_BEZIER_SCRAMBLED;
-    case FONT_LINEAR:
+    case FontType::LINEAR:
         break;
     }
     return SIGNATURE_LINEAR;

@@ -56,11 +56,11 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
 bool record_fits_grid(const GlyphFormat& format, const uint8_t* record, int32_t record_len,
                       int32_t glyph_index) {
     switch (format.font_type) {
-    case FONT_LINEAR:
+    case FontType::LINEAR:
         return linear_fits(format, record);
-    case FONT_BEZIER:
+    case FontType::BEZIER:
         return bezier_fits(format, record);
-    case FONT_BEZIER_SCRAMBLED:
+    case FontType::BEZIER_SCRAMBLED:
         return scrambled_fits(format, record, record_len, glyph_index);
     }
     return false;

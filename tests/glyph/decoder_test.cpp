@@ -208,7 +208,7 @@ TEST(DecodeGlyph, UnknownCommandsFail) {
         // A valid move first; enough operands behind the command.
         const Bytes stream = {0, 5, 5, command, 0, 0, 0, 0, 0, 0, 255};
         EXPECT_EQ(decode_stream(format, stream).length, 0)
-            << "type " << int{format.font_type} << " command " << int{command};
+            << "type " << static_cast<int>(format.font_type) << " command " << int{command};
     }
 }
 

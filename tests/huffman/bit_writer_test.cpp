@@ -2,22 +2,22 @@
 
 #include <ostream>
 
-#include "huffman/bit_writer.hpp"
 #include "huffman_test_support.hpp"
+#include "reference/bit_writer.hpp"
 
 namespace quilmar::test {
 namespace {
 
 struct Call {
-    int mode;
+    BitsMode mode;
     std::string bits; // the code bits of a write; ignored by reset and flush
 };
 
-Call write(const std::string& bits, int mode = BITS_WRITE) {
+Call write(const std::string& bits, BitsMode mode = BitsMode::WRITE) {
     return Call{mode, bits};
 }
-const Call RESET{BITS_RESET, ""};
-const Call FLUSH{BITS_FLUSH, ""};
+const Call RESET{BitsMode::RESET, ""};
+const Call FLUSH{BitsMode::FLUSH, ""};
 
 struct PackCase {
     const char* name;
@@ -75,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {0xFF, 0x00}},
         PackCase{"ZeroBitsWriteNothing", {RESET, write(""), FLUSH}, {0, 0, 0}, {}},
         PackCase{"OtherModesWrite",
-                 {RESET, write("1111", 3), write("0000", -1), FLUSH},
+                 {RESET, write("1111", static_cast<BitsMode>(3)),
+                  write("0000", static_cast<BitsMode>(-1)), FLUSH},
                  {0, 0, 1, 1},
                  {0xF0}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -85,9 +86,9 @@ TEST(BitWriter, TakesOnlyTheFirstNBits) {
     MemorySink sink;
     BitWriter writer(sink);
     const uint8_t code[] = {0xFF, 0xFF};
-    writer.put_bits(nullptr, 0, BITS_RESET);
-    writer.put_bits(code, 3, BITS_WRITE);
-    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::RESET);
+    writer.put_bits(code, 3, BitsMode::WRITE);
+    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
     EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0xE0}));
 }
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "huffman/bit_writer.hpp"
 #include "huffman/code_words.hpp"
-#include "huffman/memory_sink.hpp"
+#include "reference/bit_writer.hpp"
+#include "reference/memory_sink.hpp"
 
 namespace quilmar {
 namespace {
@@ -42,11 +42,11 @@ CodeTable table_with_every_length() {
 Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
     MemorySink sink;
     BitWriter writer(sink);
-    writer.put_bits(nullptr, 0, BITS_RESET);
+    writer.put_bits(nullptr, 0, BitsMode::RESET);
     for (uint8_t byte : stream) {
-        writer.put_bits(table[byte].data() + 1, table[byte][0], BITS_WRITE);
+        writer.put_bits(table[byte].data() + 1, table[byte][0], BitsMode::WRITE);
     }
-    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
     return sink.bytes;
 }
 

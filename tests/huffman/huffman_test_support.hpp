@@ -11,10 +11,10 @@
 
 #include "format/font_file.hpp"
 #include "glyph/decoder.hpp"
-#include "huffman/bit_writer.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
-#include "huffman/memory_sink.hpp"
+#include "reference/bit_writer.hpp"
+#include "reference/memory_sink.hpp"
 
 namespace quilmar::test {
 
@@ -99,16 +99,16 @@ inline BuiltCode build_code(const ByteCounts& counters, uint32_t checksum = 0) {
 inline std::vector<uint8_t> encode(const CodeTable& codes, const std::vector<uint8_t>& message) {
     MemorySink sink;
     BitWriter writer(sink);
-    writer.put_bits(nullptr, 0, BITS_RESET);
+    writer.put_bits(nullptr, 0, BitsMode::RESET);
     for (const uint8_t byte : message) {
         const std::vector<uint8_t>& code = codes[byte];
         if (code.empty()) {
             ADD_FAILURE() << "no code for byte value " << int{byte};
             return {};
         }
-        writer.put_bits(code.data() + 1, code[0], BITS_WRITE);
+        writer.put_bits(code.data() + 1, code[0], BitsMode::WRITE);
     }
-    writer.put_bits(nullptr, 0, BITS_FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
     return sink.bytes;
 }
 

@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
-#include "driver/output_file.hpp"
 #include "font/font_files.hpp"
 #include "font/progress_option.hpp"
 #include "format/fatal_error.hpp"
 #include "format/shown_name.hpp"
+#include "platform/output_file.hpp"
 #include "toolkit/font_compiler.hpp"
 #include "toolkit/progress_meter.hpp"
 

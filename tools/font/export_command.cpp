@@ -6,11 +6,11 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "driver/interrupt_cleanup.hpp"
 #include "font/directory_output.hpp"
 #include "font/font_files.hpp"
 #include "font/progress_option.hpp"
 #include "format/shown_name.hpp"
+#include "platform/interrupt_cleanup.hpp"
 #include "toolkit/font_view.hpp"
 #include "ufo/ufo_writer.hpp"
 

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/output_file.hpp"
 #include "format/fatal_error.hpp"
 #include "format/shown_name.hpp"
+#include "platform/output_file.hpp"
 
 namespace quilmar::font {
 

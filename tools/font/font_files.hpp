@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/output_file.hpp"
+#include "platform/output_file.hpp"
 
 #include "toolkit/font_bytes.hpp"
 #include "toolkit/text_form.hpp"

@@ -7,9 +7,6 @@
 #include <string>
 #include <system_error>
 
-#include "driver/interrupt_cleanup.hpp"
-#include "driver/stack_depth.hpp"
-#include "driver/standard_descriptors.hpp"
 #include "font/before_main.hpp"
 #include "font/check_command.hpp"
 #include "font/command.hpp"
@@ -24,6 +21,9 @@
 #include "font/render_command.hpp"
 #include "font/rotate_command.hpp"
 #include "font/show_command.hpp"
+#include "platform/interrupt_cleanup.hpp"
+#include "platform/stack_depth.hpp"
+#include "platform/standard_descriptors.hpp"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <map>
 #include <memory>
 
-#include "driver/batch_conversion.hpp"
-#include "driver/console.hpp"
-#include "driver/interrupt_cleanup.hpp"
+#include "conversion/batch_conversion.hpp"
+#include "conversion/console.hpp"
 #include "font/font_files.hpp"
 #include "format/fatal_error.hpp"
 #include "format/shown_name.hpp"
+#include "platform/interrupt_cleanup.hpp"
 
 namespace quilmar::font {
 namespace {

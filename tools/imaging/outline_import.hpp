@@ -22,7 +22,7 @@ namespace quilmar::imaging {
 
 struct ImportRequest {
     std::string source;
-    FontType font_type = FONT_BEZIER;
+    FontType font_type = FontType::BEZIER;
     int grid_width = 64;
     int grid_height = 64;
     toolkit::CharRange chars{32, 126};

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <vector>
 
-#include "driver/worker_pool.hpp"
 #include "imaging/coverage_mask.hpp"
 #include "imaging/freetype_library.hpp"
 #include "imaging/outline_buffer.hpp"
 #include "imaging/path_stroke.hpp"
+#include "platform/worker_pool.hpp"
 
 #include FT_OUTLINE_H
 

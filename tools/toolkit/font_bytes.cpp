@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/unnamed_temporary_file.hpp"
 #include "format/shown_name.hpp"
+#include "platform/unnamed_temporary_file.hpp"
 
 namespace quilmar::toolkit {
 namespace {

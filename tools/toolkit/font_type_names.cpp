@@ -11,9 +11,9 @@ struct FontTypeName {
 };
 
 constexpr FontTypeName NAMES[] = {
-    {FONT_LINEAR, "linear", "lines", "lines"},
-    {FONT_BEZIER, "bezier", nullptr, "cubic Bezier"},
-    {FONT_BEZIER_SCRAMBLED, "scrambled", nullptr, "cubic Bezier, scrambled records"},
+    {FontType::LINEAR, "linear", "lines", "lines"},
+    {FontType::BEZIER, "bezier", nullptr, "cubic Bezier"},
+    {FontType::BEZIER_SCRAMBLED, "scrambled", nullptr, "cubic Bezier, scrambled records"},
 };
 
 const FontTypeName* entry_of(FontType font_type) {

@@ -243,11 +243,11 @@ const char* command_keyword(CommandKind kind) {
 
 bool type_has_command(FontType font_type, CommandKind kind) {
     switch (font_type) {
-    case FONT_LINEAR:
+    case FontType::LINEAR:
         return kind == CommandKind::CONTOUR;
-    case FONT_BEZIER:
+    case FontType::BEZIER:
         return kind != CommandKind::CONTOUR && kind != CommandKind::POLY;
-    case FONT_BEZIER_SCRAMBLED:
+    case FontType::BEZIER_SCRAMBLED:
         return kind != CommandKind::CONTOUR;
     }
     return false;
@@ -273,11 +273,11 @@ int command_point_count(CommandKind kind) {
 GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
                                  int32_t glyph_index) {
     switch (format.font_type) {
-    case FONT_LINEAR:
+    case FontType::LINEAR:
         return linear_commands(record);
-    case FONT_BEZIER:
+    case FontType::BEZIER:
         return bezier_commands(record);
-    case FONT_BEZIER_SCRAMBLED:
+    case FontType::BEZIER_SCRAMBLED:
         return scrambled_commands(format, record, glyph_index);
     }
     return {};
@@ -286,11 +286,11 @@ GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
 Bytes record_of_commands(const GlyphFormat& format, const GlyphCommands& commands,
                          int32_t glyph_index) {
     switch (format.font_type) {
-    case FONT_LINEAR:
+    case FontType::LINEAR:
         return linear_record(commands);
-    case FONT_BEZIER:
+    case FontType::BEZIER:
         return bezier_record(commands);
-    case FONT_BEZIER_SCRAMBLED:
+    case FontType::BEZIER_SCRAMBLED:
         return scrambled_record(format, commands, glyph_index);
     }
     return {};

@@ -69,13 +69,13 @@ GlyphCommands commands_of_paths(FontType font_type, const GlyphPaths& paths) {
     GlyphCommands commands;
     for (const Path& path : paths) {
         switch (font_type) {
-        case FONT_LINEAR:
+        case FontType::LINEAR:
             linear_commands(commands, path);
             break;
-        case FONT_BEZIER:
+        case FontType::BEZIER:
             bezier_commands(commands, path);
             break;
-        case FONT_BEZIER_SCRAMBLED:
+        case FontType::BEZIER_SCRAMBLED:
             scrambled_commands(commands, path);
             break;
         }

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "driver/unnamed_temporary_file.hpp"
 #include "format/little_endian.hpp"
+#include "platform/unnamed_temporary_file.hpp"
 
 namespace quilmar::toolkit {
 

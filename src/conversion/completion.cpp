@@ -1,0 +1,38 @@
+#include "conversion/completion.hpp"
+
+#include "conversion/console.hpp"
+#include "format/little_endian.hpp"
+
+namespace quilmar {
+
+// Through the descriptor the font was written by: the file is never opened
+// by its name again.
+void write_offset_table(RunState& state) {
+    state.output.seek(OFFSET_TABLE_START);
+    for (uint32_t offset : state.offsets) {
+        uint8_t bytes[4];
+        store_le32(bytes, offset);
+        state.output.write(bytes, sizeof bytes);
+    }
+}
+
+void complete_output(RunState& state) {
+    if (state.show_progress) {
+        print("\r");
+    }
+    state.input.close();
+    write_offset_table(state);
+    state.output.finish();
+    // Whatever the console shows up to here reaches it before the commit, so
+    // a console that fails ends the run while the output is unchanged.
+    flush_console_before_commit();
+    state.output.commit();
+    if (state.show_progress) {
+        print_success(state.output_name);
+        if ((state.input_checksum & CHECKSUM_MASK) != state.stored_checksum) {
+            print(CHECKSUM_WARNING);
+        }
+    }
+}
+
+} // namespace quilmar

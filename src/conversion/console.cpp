@@ -1,0 +1,78 @@
+#include "conversion/console.hpp"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "conversion/replace_key.hpp"
+
+namespace quilmar {
+namespace {
+
+const char* font_type_description(FontType font_type) {
+    return font_type == FontType::LINEAR ? "outline description using linear function"
+                                         : "outline description using cubic Bezier polynomial";
+}
+
+} // namespace
+
+void print(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void flush_console() {
+    std::fflush(stdout);
+}
+
+void flush_console_before_commit() {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        throw ConsoleFailure();
+    }
+}
+
+std::string prompt_for_name(const char* prompt) {
+    print(prompt);
+    flush_console();
+    std::string line;
+    for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+        line.push_back(static_cast<char>(c));
+    }
+    return line.substr(0, line.find('\0'));
+}
+
+bool ask_to_replace(const std::string& output_name) {
+    const std::string question = "File \"" + output_name + "\" exists. Replace it (Y/N) ? ";
+    const char answer = read_replace_key(question);
+    print(answer == 'Y' ? "Y\n" : "N\n");
+    return answer == 'Y';
+}
+
+void print_summary(const std::string& input_name, const std::string& output_name,
+                   FontType font_type) {
+    print("\nInput  font name:\t" + input_name + "\n");
+    print("Output font name:\t" + output_name + "\n");
+    print(std::string("Font type:\t\t") + font_type_description(font_type) + "s\n\n");
+}
+
+// The bytes of printf's "%4d\b\b\b\b", without reading a format for every
+// glyph of both passes.
+void print_progress(int32_t char_code) {
+    constexpr size_t COLUMNS = 4;
+    char digits[12];
+    const size_t length =
+        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, char_code).ptr - digits);
+    char text[sizeof digits + COLUMNS * 2];
+    const size_t padding = length < COLUMNS ? COLUMNS - length : 0;
+    std::memset(text, ' ', padding);
+    std::memcpy(text + padding, digits, length);
+    std::memcpy(text + padding + length, "\b\b\b\b", COLUMNS);
+    std::fwrite(text, 1, padding + length + COLUMNS, stdout);
+}
+
+void print_success(const std::string& output_name) {
+    print("File \"");
+    print(output_name);
+    print("\" successfully generated.           \n");
+}
+
+} // namespace quilmar

@@ -1,0 +1,75 @@
+#include "conversion/scanning_pass.hpp"
+
+#include <array>
+#include <memory>
+
+#include "conversion/console.hpp"
+#include "conversion/glyph_reading.hpp"
+
+namespace quilmar {
+namespace {
+
+// Byte counts in four tables, byte i counted in table i % 4: a run of equal
+// bytes then adds to four counters in turn instead of waiting on one.
+constexpr size_t COUNT_TABLES = 4;
+
+// What one thread gathers; sums and counts do not depend on which thread
+// took which glyph.
+struct ScanTotals {
+    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
+    uint32_t input_checksum = 0;
+    uint32_t output_checksum = 0;
+};
+
+void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
+                 int32_t stream_len) {
+    int32_t i = 0;
+    for (; i + 4 <= stream_len; i += 4) {
+        ++counts[0][stream[i]];
+        ++counts[1][stream[i + 1]];
+        ++counts[2][stream[i + 2]];
+        ++counts[3][stream[i + 3]];
+    }
+    for (; i < stream_len; ++i) {
+        ++counts[0][stream[i]];
+    }
+}
+
+} // namespace
+
+void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
+    state.input_symbols = SymbolTable(state.input_tree);
+    state.turn_steps = TurnSteps(state.format);
+    state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
+    seek_first_glyph(state);
+    progress.begin_pass(SCANNING_TITLE);
+
+    const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
+    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
+        ScanTotals& mine = totals[worker];
+        mine.input_checksum += turned.input_sum;
+        mine.output_checksum += turned.output_sum;
+        count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
+        state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
+    };
+    batches.run_pass(state, progress, work, [](GlyphSlot&) {});
+
+    state.byte_counts.fill(0);
+    state.input_checksum = 0;
+    state.output_checksum = 0;
+    state.scanned_hash = batches.read_hash();
+    for (unsigned worker = 0; worker < batches.threads(); ++worker) {
+        const ScanTotals& part = totals[worker];
+        for (const ByteCounts& table : part.byte_counts) {
+            for (size_t b = 0; b < table.size(); ++b) {
+                state.byte_counts[b] += table[b];
+            }
+        }
+        state.input_checksum += part.input_checksum;
+        state.output_checksum += part.output_checksum;
+    }
+}
+
+} // namespace quilmar

@@ -1,0 +1,108 @@
+#include "conversion/startup.hpp"
+
+#include <cerrno>
+#include <new>
+#include <sys/stat.h>
+
+#include "conversion/console.hpp"
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
+#include "format/little_endian.hpp"
+
+namespace quilmar {
+namespace {
+
+std::string name_from(const std::vector<std::string>& args, size_t index, const char* prompt) {
+    return args.size() > index ? args[index] : prompt_for_name(prompt);
+}
+
+FontType read_font_type(InputFile& input) {
+    Signature signature{};
+    const size_t got = input.read_some(signature.data(), signature.size());
+    const std::optional<FontType> font_type = font_type_of(signature);
+    if (got != signature.size() || !font_type) {
+        fatal_error(msg::INVALID_FONT_TYPE, QUILMAR, __LINE__);
+    }
+    return *font_type;
+}
+
+} // namespace
+
+FontHeader read_header(InputFile& input) {
+    const FontType font_type = read_font_type(input);
+    uint8_t fields[FONT_HEADER_SIZE - sizeof(Signature)];
+    input.read_exact(fields, sizeof fields);
+    FontHeader header = parse_header_fields(font_type, fields);
+    if (!header.is_valid()) {
+        fatal_error(msg::INVALID_FONT_HEADER, QUILMAR, __LINE__);
+    }
+    return header;
+}
+
+// The name exists even where it cannot be read, so such a file is not
+// replaced without asking.
+bool name_exists(const std::string& name) {
+    struct stat info {};
+    return lstat(name.c_str(), &info) == 0;
+}
+
+void allocate_offset_table(RunState& state) {
+    state.offsets.assign(static_cast<size_t>(state.header.offset_entry_count()), 0);
+}
+
+void read_offset_table(RunState& state) {
+    for (uint32_t& offset : state.offsets) {
+        uint8_t bytes[4];
+        state.input.read_exact(bytes, sizeof bytes);
+        offset = load_le32(bytes);
+    }
+}
+
+// Entries behind node_count stay zero, so no walk depends on what memory held.
+void read_code_tree(RunState& state) {
+    uint8_t bytes[CODE_ENTRY_SIZE];
+    state.input.read_exact(bytes, sizeof bytes);
+    state.input_tree.set_entry_bytes(0, bytes);
+    for (size_t i = 1; i <= state.input_tree.node_count(); ++i) {
+        state.input.read_exact(bytes, sizeof bytes);
+        state.input_tree.set_entry_bytes(i, bytes);
+    }
+    state.stored_checksum = state.input_tree.checksum();
+}
+
+void write_output_frame(RunState& state) {
+    FontHeader out = state.header;
+    out.grid_width = state.format.out_grid_width();
+    out.grid_height = state.format.out_grid_height();
+    const auto header_bytes = serialize_header(out);
+    state.output.write(header_bytes.data(), header_bytes.size());
+    const uint8_t zeros[4] = {};
+    for (size_t i = 0; i < state.offsets.size(); ++i) {
+        state.output.write(zeros, sizeof zeros);
+    }
+}
+
+void start_up(RunState& state, const std::vector<std::string>& args) {
+    state.input_name = name_from(args, 0, INPUT_NAME_PROMPT);
+    state.output_name = name_from(args, 1, OUTPUT_NAME_PROMPT);
+
+    if (!state.input.open(state.input_name)) {
+        fatal_file_error(msg::CANNOT_OPEN_INPUT, QUILMAR, __LINE__, state.input_name, errno);
+    }
+    state.header = read_header(state.input);
+    state.format =
+        GlyphFormat{state.header.font_type, state.header.grid_width, state.header.grid_height};
+
+    if (name_exists(state.output_name) && !ask_to_replace(state.output_name)) {
+        fatal_error(msg::ABORT, QUILMAR, __LINE__);
+    }
+    state.output.create(state.output_name);
+    allocate_offset_table(state);
+    print_summary(state.input_name, state.output_name, state.header.font_type);
+
+    read_offset_table(state);
+    read_code_tree(state);
+    write_output_frame(state);
+}
+
+} // namespace quilmar

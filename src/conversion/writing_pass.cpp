@@ -1,0 +1,76 @@
+#include "conversion/writing_pass.hpp"
+
+#include "conversion/console.hpp"
+#include "conversion/glyph_reading.hpp"
+#include "conversion/output_code.hpp"
+#include "format/fatal_error.hpp"
+#include "format/fatal_messages.hpp"
+#include "huffman/code_words.hpp"
+
+namespace quilmar {
+namespace {
+
+void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len, GlyphSlot& slot);
+
+// A turned stream coded into the slot: a short one straight away, any other
+// once code_glyph has tested it.
+void code_stream(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
+                 GlyphSlot& slot) {
+    if (!words.code_short_stream(stream, stream_len, GLYPH_BUFFER_SIZE, slot.out, slot.out_len)) {
+        code_glyph(words, stream, stream_len, slot);
+    }
+}
+
+// The turned stream coded into the slot; a byte without a code (the input
+// changed) or a size that no reader accepts ends the run before it is written.
+void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len,
+                GlyphSlot& slot) {
+    uint32_t glyph_bits = 0;
+    if (!words.coded_bits(stream, stream_len, glyph_bits)) {
+        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
+    }
+    // glyph_bits cannot wrap: a stream of at most GLYPH_BUFFER_SIZE bytes
+    // with codes of at most 255 bits needs 22 bits. The size is tested
+    // before a single bit is coded.
+    if ((glyph_bits + 7) / 8 > GLYPH_BUFFER_SIZE) {
+        fatal_error(msg::DATA_TOO_LONG, QUILMAR, __LINE__);
+    }
+    slot.out_len = words.code_stream(stream, stream_len, slot.out);
+}
+
+} // namespace
+
+void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
+    write_output_code(state);
+    uint32_t out_offset = state.output.position();
+    seek_first_glyph(state);
+    progress.begin_pass(PROCESSING_TITLE);
+
+    const CodeWords words(state.code_table);
+    const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
+        // The batches have decoded the glyph into the room.
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::SKIP, room);
+        code_stream(words, room.stream.data(), turned.stream_len, slot);
+    };
+    // A kept glyph is read again, and hashed, but not decoded.
+    const auto kept_work = [&](unsigned, GlyphSlot& slot) {
+        const KeptStreams::Stream kept = state.kept_streams.find(slot.glyph_index);
+        if (kept.bytes != nullptr) {
+            code_stream(words, kept.bytes, kept.len, slot);
+        }
+        return kept.bytes != nullptr;
+    };
+    const auto accept = [&](GlyphSlot& slot) {
+        state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
+        state.output.write(slot.out, slot.out_len);
+        out_offset += static_cast<uint32_t>(slot.out_len);
+    };
+    batches.run_pass(state, progress, work, accept, kept_work);
+    if (batches.read_hash() != state.scanned_hash) {
+        fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
+    }
+    state.offsets[static_cast<size_t>(state.header.glyph_count())] = out_offset;
+}
+
+} // namespace quilmar

@@ -1,0 +1,77 @@
+// The output font. A regular file (or a name that does not exist yet) is
+// written into a temporary file beside it, kept open by its descriptor until
+// complete, made durable and only then renamed onto the output: the rename is
+// the commit, so a run that fails or is interrupted before it leaves an
+// existing output exactly as it was and no partial font behind. A device or
+// FIFO is never replaced: the font is built in an unnamed scratch file and
+// written to it through an ordinary open once complete.
+//
+// Nothing here talks to the user, so any command that writes a font can use
+// it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/write_back.hpp"
+
+namespace quilmar {
+
+// The size of the output stream's buffer.
+inline constexpr size_t OUTPUT_BUFFER_SIZE = 20480;
+
+class OutputFile {
+  public:
+    OutputFile() = default;
+    ~OutputFile(); // an uncommitted temporary file is removed
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the file the font is written into. A symbolic link as
+    // output_name stands for the file it points to; a link that resolves to
+    // nothing usable (a loop) and a directory cannot be opened. A replaced
+    // file passes on its permission bits, and its owner and group where the
+    // process may set them.
+    void create(const std::string& output_name);
+    // An output without a name, for a font that is only passed on: it goes
+    // away once closed.
+    void create_unnamed();
+    // Closes the unnamed output and hands it over, open for reading.
+    std::FILE* release();
+    void write(const uint8_t* bytes, size_t n);
+    uint32_t position();
+    // To an absolute offset, to fill in what was left open (the offset table).
+    void seek(uint32_t offset);
+    // Writes out everything and syncs it to the disk; then only commit() is
+    // left to do.
+    void finish();
+    // Puts the finished font in place: the rename (and a sync of the
+    // directory), or the writing to a device or FIFO. From then on the run
+    // has succeeded, whatever signal comes.
+    void commit();
+
+  private:
+    void create_beside(const struct stat* replaced);
+    void create_for_device();
+    void open_buffered(int fd);
+    void rename_into_place();
+    void write_to_device();
+    void write_to_stream(const uint8_t* bytes, size_t n);
+
+    std::string name_; // as given, for the reasons of failures
+    std::string target_;
+    std::string directory_;
+    std::string temp_path_; // empty when the output is a device or FIFO
+    int device_fd_ = -1;
+    std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_;
+    bool committed_ = false;
+    // Only for the temporary file: a device or scratch file is not synced.
+    WriteBack write_back_;
+};
+
+} // namespace quilmar

@@ -1,0 +1,92 @@
+#include "platform/write_back.hpp"
+
+#include <fcntl.h>
+#include <new>
+#include <system_error>
+#include <unistd.h>
+
+#include "platform/signals_held_back.hpp"
+
+namespace quilmar {
+
+WriteBack::~WriteBack() {
+    stop();
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void WriteBack::written(int fd, size_t n) {
+    written_ += n;
+    if (written_ - asked_at_ < WRITE_BACK_STEP) {
+        return;
+    }
+    asked_at_ = written_;
+    if (!syncer_tried_) {
+        start_syncer(fd);
+    }
+    if (fd_ < 0) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        sync_wanted_ = true;
+    }
+    wanted_.notify_one();
+}
+
+// Without a descriptor or a thread the final sync does all the work.
+void WriteBack::start_syncer(int fd) {
+    syncer_tried_ = true;
+    fd_ = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        return;
+    }
+    // Blocked signals, as the glyph workers have.
+    const SignalsHeldBack held_back;
+    try {
+        syncer_ = std::thread([this] { sync_loop(); });
+    } catch (const std::system_error&) {
+        give_up_syncer(); // no thread, or no stack for one, left to have
+    } catch (const std::bad_alloc&) {
+        give_up_syncer(); // no memory to hand the thread its work
+    }
+}
+
+void WriteBack::give_up_syncer() {
+    ::close(fd_);
+    fd_ = -1;
+}
+
+// One sync at a time; whatever is asked for meanwhile is covered by the
+// next one. A sync asked for is done even when the stop comes first, so a
+// file that grew past a step is always synced from here before stop()
+// returns, however late this thread got to run.
+void WriteBack::sync_loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wanted_.wait(lock, [this] { return stopping_ || sync_wanted_; });
+        if (!sync_wanted_) {
+            return;
+        }
+        sync_wanted_ = false;
+        lock.unlock();
+        const bool synced = fdatasync(fd_) == 0;
+        lock.lock();
+        failed_ = failed_ || !synced;
+    }
+}
+
+bool WriteBack::stop() {
+    if (syncer_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wanted_.notify_one();
+        syncer_.join();
+    }
+    return !failed_;
+}
+
+} // namespace quilmar

@@ -1,0 +1,85 @@
+// The pool's promise to the glyph loop: every item made ready is run once,
+// by one thread, whatever the lots it comes in and however long the caller
+// takes between them (long enough for the threads to fall asleep), and a
+// round closed early waits for the items already taken and runs no other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/worker_pool.hpp"
+
+namespace quilmar {
+namespace {
+
+constexpr int32_t ITEMS = 3000;
+constexpr int32_t LOT = 128;
+
+TEST(WorkerPool, EveryReadyItemRunsOnceInEachRound) {
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        SCOPED_TRACE(threads);
+        WorkerPool pool(threads);
+        for (int round = 0; round < 3; ++round) {
+            const std::unique_ptr<std::atomic<int>[]> runs(new std::atomic<int>[ITEMS]());
+            std::atomic<int32_t> done = 0;
+            std::atomic<bool> bad_worker = false;
+            const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
+                if (worker >= pool.threads()) {
+                    bad_worker = true;
+                }
+                runs[item].fetch_add(1);
+                done.fetch_add(1);
+            };
+            pool.open(task);
+            // Lots made ready while the earlier ones still run, now and then
+            // a wait for all of them, and now and then a pause long enough
+            // for idle threads to fall asleep.
+            for (int32_t lot = 1; (lot - 1) * LOT < ITEMS; ++lot) {
+                const int32_t count = std::min(lot * LOT, ITEMS);
+                pool.ready_up_to(count);
+                if (lot % 4 == 0) {
+                    pool.help_until([&] { return done.load() == count; });
+                }
+                if (lot % 8 == 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+            pool.help_until([&] { return done.load() == ITEMS; });
+            pool.close();
+            EXPECT_FALSE(bad_worker);
+            int32_t once = 0;
+            for (int32_t item = 0; item < ITEMS; ++item) {
+                once += runs[item].load() == 1 ? 1 : 0;
+            }
+            EXPECT_EQ(once, ITEMS);
+        }
+    }
+}
+
+TEST(WorkerPool, CloseWaitsForTakenItemsAndRunsNoOther) {
+    WorkerPool pool(4);
+    std::atomic<int32_t> started = 0;
+    std::atomic<int32_t> finished = 0;
+    const WorkerPool::Task task = [&](unsigned, int32_t) {
+        started.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        finished.fetch_add(1);
+    };
+    pool.open(task);
+    pool.ready_up_to(ITEMS);
+    while (started.load() < 3) {
+        std::this_thread::yield();
+    }
+    pool.close();
+    const int32_t at_close = finished.load();
+    EXPECT_EQ(started.load(), at_close);
+    EXPECT_LT(at_close, ITEMS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(started.load(), at_close);
+}
+
+} // namespace
+} // namespace quilmar
