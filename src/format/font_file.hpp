@@ -17,9 +17,9 @@
 namespace quilmar {
 
 enum class FontType : uint8_t {
-    LINEAR = 0,
-    BEZIER = 1,
-    BEZIER_SCRAMBLED = 2,
+    FONT_LINEAR = 0,
+    FONT_BEZIER = 1,
+    FONT_BEZIER_SCRAMBLED = 2,
 };
 
 using Signature = std::array<uint8_t, 4>;
@@ -37,7 +37,7 @@ inline constexpr size_t OFFSET_TABLE_START = FONT_HEADER_SIZE;
 inline constexpr int MAX_GRID_SIZE = 256;
 
 struct FontHeader {
-    FontType font_type = FontType::LINEAR;
+    FontType font_type = FontType::FONT_LINEAR;
     int16_t first_char = 0;
     int16_t last_char = 0;
     int16_t grid_width = 0;

@@ -6,9 +6,9 @@
 namespace quilmar {
 
 enum class BitsMode : int {
-    WRITE = 0, // append n code bits (every mode other than reset and flush)
-    RESET = 1, // start a new stream, dropping pending bits
-    FLUSH = 2, // write out a partly filled byte, padded with 0 bits
+    BITS_WRITE = 0, // append n code bits (every mode other than reset and flush)
+    BITS_RESET = 1, // start a new stream, dropping pending bits
+    BITS_FLUSH = 2, // write out a partly filled byte, padded with 0 bits
 };
 
 // Where completed bytes go: the run's output file in the tool, a memory
