@@ -33,8 +33,8 @@
 # the build type the default build uses. OTHER, a second quilmar (an older
 # build, say), takes its turn in tables 1 to 3 and gets ratios of its own:
 # on a shared machine only runs side by side compare fairly. QUICK=1 runs
-# 3 runs unless RUNS is given, and leaves out the font at the limits. A
-# full run takes about 5 minutes on 15 cores.
+# 3 runs unless RUNS is given, and leaves out the font at the limits (30
+# seconds instead of 3 minutes on 15 cores).
 set -euo pipefail
 # Decimal points in the timings, whatever the locale.
 export LC_ALL=C
