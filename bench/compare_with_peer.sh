@@ -38,11 +38,13 @@
 set -euo pipefail
 # Decimal points in the timings, whatever the locale.
 export LC_ALL=C
+# OTHER is named from where the script is called, BUILD_DIR from the top
+# of the project.
+other=${3:+$(realpath "$3")}
 cd "$(dirname "$0")/.."
 build=${1:-build-bench}
 quick=${QUICK:-0}
 if [ "$quick" = 1 ]; then runs=${2:-3}; else runs=${2:-7}; fi
-other=${3:+$(realpath "$3")}
 dejavu=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
 
 for tool in gzip libdeflate-gunzip taskset dd /usr/bin/time; do
