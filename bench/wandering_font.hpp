@@ -20,6 +20,9 @@ struct FontShape {
     FontType type;
     int grid_width;
     int grid_height;
+    // Every point anywhere on the grid: the steps are as varied as they
+    // can be, so the glyphs code to about as many bytes as their streams.
+    bool leaping = false;
 };
 
 inline bool shape_of(const std::string& name, FontShape& shape) {
@@ -29,6 +32,8 @@ inline bool shape_of(const std::string& name, FontShape& shape) {
         shape = {quilmar::FontType::FONT_BEZIER, 180, 240};
     } else if (name == "scrambled") {
         shape = {quilmar::FontType::FONT_BEZIER_SCRAMBLED, 120, 160};
+    } else if (name == "leaping") {
+        shape = {quilmar::FontType::FONT_LINEAR, 250, 200, true};
     } else {
         return false;
     }
@@ -70,8 +75,11 @@ inline Outline wandering_outline(const FontShape& shape, int point_budget, uint3
         }
         for (int i = 0; i < n; ++i) {
             contour.points.push_back(at);
-            Point next{clamp(at.x + wander.step(shape.grid_width), shape.grid_width),
-                       clamp(at.y + wander.step(shape.grid_height), shape.grid_height)};
+            Point next =
+                shape.leaping
+                    ? Point{wander.below(shape.grid_width), wander.below(shape.grid_height)}
+                    : Point{clamp(at.x + wander.step(shape.grid_width), shape.grid_width),
+                            clamp(at.y + wander.step(shape.grid_height), shape.grid_height)};
             if (next.x == at.x && next.y == at.y) {
                 next.x = at.x == 0 ? 1 : at.x - 1;
             }
@@ -83,15 +91,20 @@ inline Outline wandering_outline(const FontShape& shape, int point_budget, uint3
     return outline;
 }
 
-// A font of `glyphs` wandering glyphs of about `points` points each, its
+// The header of a benchmark font of `glyphs` glyphs (1 to 65536): its
 // characters from 0, or across the whole signed range for the largest
 // fonts.
-inline quilmar::toolkit::Assembly wandering_font(const FontShape& shape, int glyphs, int points) {
-    quilmar::toolkit::Assembly assembly;
+inline quilmar::FontHeader bench_header(const FontShape& shape, int glyphs) {
     const int first_char = glyphs > 32768 ? -32768 : 0;
-    assembly.header = quilmar::FontHeader{
+    return quilmar::FontHeader{
         shape.type, static_cast<int16_t>(first_char), static_cast<int16_t>(first_char + glyphs - 1),
         static_cast<int16_t>(shape.grid_width), static_cast<int16_t>(shape.grid_height)};
+}
+
+// A font of `glyphs` wandering glyphs of about `points` points each.
+inline quilmar::toolkit::Assembly wandering_font(const FontShape& shape, int glyphs, int points) {
+    quilmar::toolkit::Assembly assembly;
+    assembly.header = bench_header(shape, glyphs);
     for (int k = 0; k < glyphs; ++k) {
         assembly.streams.push_back(quilmar::toolkit::stream_of(
             shape.type, shape.grid_width, shape.grid_height,
