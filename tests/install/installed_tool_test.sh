@@ -16,7 +16,8 @@ fail() {
 }
 
 for file in bin/quilmar bin/quilmar-font share/doc/quilmar/README.md \
-  share/doc/quilmar/docs/text-form.md share/doc/quilmar/docs/turn-corners.png \
+  share/doc/quilmar/docs/text-form.md share/doc/quilmar/docs/benchmarks.md \
+  share/doc/quilmar/docs/turn-corners.png \
   share/bash-completion/completions/quilmar-font; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
