@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "glyph/decoder.hpp"
+#include "glyph/symbol_walk.hpp"
 #include "glyph_test_support.hpp"
 
 namespace quilmar {

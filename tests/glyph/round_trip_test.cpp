@@ -8,7 +8,7 @@
 
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/turn_stepwise.hpp"
 #include "glyph_test_support.hpp"
 
 namespace quilmar {
@@ -46,7 +46,7 @@ struct Turned {
     Bytes stream; // its stream for the output grid
 };
 
-// decode -> rotate -> encode, the input coded with `codes`.
+// decode -> turn -> encode, the input coded with `codes`.
 Turned turn_glyph(const GlyphFormat& format, const test::Codebook& codes, const Bytes& stream,
                   int32_t glyph_index) {
     const test::Decoded decoded =
@@ -56,7 +56,7 @@ Turned turn_glyph(const GlyphFormat& format, const test::Codebook& codes, const 
         return {};
     }
     Turned result{decoded.record, Bytes(decoded.record.size())};
-    rotate_glyph(format, result.record.data(), glyph_index);
+    turn_record(format, result.record.data(), glyph_index);
     const int32_t length = encode_glyph(format, decoded.length, result.record.data(),
                                         result.stream.data(), glyph_index);
     result.stream.resize(static_cast<size_t>(length));

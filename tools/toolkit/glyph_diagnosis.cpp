@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "glyph/decoder.hpp"
+#include "glyph/symbol_walk.hpp"
 
 namespace quilmar::toolkit {
 namespace {

@@ -1,4 +1,4 @@
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 
 #include <array>
 #include <bit>
@@ -9,6 +9,7 @@
 #include "glyph/record_layout.hpp"
 #include "glyph/scrambler.hpp"
 #include "glyph/turn_geometry.hpp"
+#include "grammar/command_forms.hpp"
 
 namespace quilmar {
 namespace {
@@ -540,15 +541,6 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
     }
 }
 
-// The pairs after a command that carries points, or -1 for a command the
-// record types do not know.
-int pairs_of(uint8_t command) {
-    if (command == OP_MOVE) {
-        return 1;
-    }
-    return command == OP_LINE || command == OP_CURVE ? command : -1;
-}
-
 // The longest command of the Bezier types with a fixed length: OP_CURVE
 // and its three pairs.
 constexpr int32_t LONGEST_COMMAND = 7;
@@ -803,8 +795,8 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             continue;
         }
         // A glyph that ends inside a command fails there.
-        const int pairs = pairs_of(command);
-        if (pairs < 0 || limit - at < 2 * pairs) {
+        const CommandForm form = command_form(FontType::BEZIER_SCRAMBLED, command);
+        if (form.shape != CommandShape::PAIRS || limit - at < 2 * form.pairs) {
             return {};
         }
         // Every such command has a pair, and a curve's later two are steps.

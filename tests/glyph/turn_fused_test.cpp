@@ -1,5 +1,5 @@
 // The one walk from symbols to the turned stream against the three steps
-// it stands for: decode_glyph, rotate_glyph_checked and encode_glyph, with
+// it stands for: decode_glyph, turn_record_checked and encode_glyph, with
 // the record's sums before and after the turn.
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include "glyph/byte_sum.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/turn_stepwise.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 #include "glyph_test_support.hpp"
 
 namespace quilmar {
@@ -36,7 +36,7 @@ Result through_the_record(const GlyphFormat& format, const Bytes& stream, int32_
     }
     Bytes record = decoded.record;
     const uint32_t input_sum = byte_sum(record.data(), decoded.length);
-    if (rotate_glyph_checked(format, record.data(), glyph_index) != TurnFault::NONE) {
+    if (turn_record_checked(format, record.data(), glyph_index) != TurnFault::NONE) {
         return {};
     }
     Bytes out(record.size());

@@ -10,7 +10,7 @@
 // point) wait for the glyph's box, to be filled in once the walk is done.
 // The record itself is never built.
 //
-// The answer is exactly that of decode_glyph, rotate_glyph_checked and
+// The answer is exactly that of decode_glyph, turn_record_checked and
 // encode_glyph in turn: the same stream, the same sums, and a refusal for
 // exactly the glyphs that do not decode, leave the grid or cannot be
 // turned (a scrambled glyph whose opening polygon would close on its first
