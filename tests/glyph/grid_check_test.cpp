@@ -2,7 +2,7 @@
 
 #include "glyph/grid_check.hpp"
 #include "glyph/turn_stepwise.hpp"
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar::test {
 namespace {

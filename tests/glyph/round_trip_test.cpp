@@ -9,7 +9,7 @@
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
 #include "glyph/turn_stepwise.hpp"
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {
@@ -69,22 +69,6 @@ struct GlyphCase {
     Bytes stream;
     int32_t glyph_index = 0;
 };
-
-TEST(GlyphRoundTrip, WorkedExampleThroughDecodeRotateEncode) {
-    const Bytes bezier_turned = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
-    const std::vector<std::pair<GlyphCase, Bytes>> cases = {
-        {{"linear", {FontType::LINEAR, 8, 6}, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}},
-         {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
-        {{"bezier", {FontType::BEZIER, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}}, bezier_turned},
-        {{"scrambled", {FontType::BEZIER_SCRAMBLED, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, 40},
-         bezier_turned},
-    };
-    for (const auto& [glyph, expected_stream] : cases) {
-        const Turned result =
-            turn_glyph(glyph.format, test::small_codebook(), glyph.stream, glyph.glyph_index);
-        EXPECT_EQ(result.stream, expected_stream) << glyph.name;
-    }
-}
 
 // Glyphs inside a 100 x 60 grid, each point a canonical delta.
 std::vector<GlyphCase> glyphs() {

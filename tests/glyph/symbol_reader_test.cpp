@@ -7,7 +7,7 @@
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
 #include "glyph/symbol_walk.hpp"
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {

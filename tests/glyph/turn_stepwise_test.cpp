@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {
@@ -27,7 +27,7 @@ struct TurnCase {
 
 // A scrambled case from its plain bytes before and after the turn.
 TurnCase scrambled(std::string name, const Bytes& plain_before, const Bytes& plain_after,
-                     int32_t glyph_index) {
+                   int32_t glyph_index) {
     return {std::move(name), SCRAMBLED_8X6, held_form(plain_before, glyph_index),
             held_form(plain_after, glyph_index), glyph_index};
 }
@@ -91,7 +91,7 @@ std::vector<TurnCase> turn_cases() {
     };
 }
 
-TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
+TEST(TurnRecord, TurnsEachRecordTypeInPlace) {
     for (const TurnCase& c : turn_cases()) {
         Bytes record = c.before;
         turn_record(c.format, record.data(), c.glyph_index);
@@ -105,7 +105,7 @@ TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
 // (0, 0), (0, 5) to (4, 3) and (1, 2) to (1, 2). From the origin, a point that opens the
 // glyph gets the turned pair 0, 0; only in a polygon does that pair close
 // the command.
-TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
+TEST(TurnRecord, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
     const struct {
         const char* name;
         Bytes plain_before;
@@ -153,7 +153,7 @@ TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
 
 // Two quarter turns are a half turn inside the grid: (x, y) goes to
 // (W - 1 - x, H - 1 - y), here (1, 1), (4, 1), (4, 2) to (6, 4), (3, 4), (3, 3).
-TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
+TEST(TurnRecord, TwoTurnsAreAHalfTurnInTheGrid) {
     const std::vector<TurnCase> cases = {
         {"linear", LINEAR_8X6, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
         {"bezier", BEZIER_8X6, bezier_record({OP_MOVE, 1, 1, OP_LINE, 4, 1, OP_LINE, 4, 2, OP_END}),
@@ -172,7 +172,7 @@ TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
 }
 
 // Holds for every glyph whose points lie inside its grid.
-TEST(RotateGlyph, FourTurnsReturnAGlyphInsideItsGrid) {
+TEST(TurnRecord, FourTurnsReturnAGlyphInsideItsGrid) {
     for (const TurnCase& c : turn_cases()) {
         const GlyphFormat turned{c.format.font_type, c.format.out_grid_width(),
                                  c.format.out_grid_height()};
