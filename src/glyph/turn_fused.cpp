@@ -1,3 +1,13 @@
+// The fused turn: a walker of its own, beside the glyph grammar rather than
+// a visitor of it. The stepwise turn (turn_stepwise.cpp, with the record
+// builder and the encoder) is its reference and visits the grammar; this
+// walk is the hot path of every conversion and takes the glyph in ways the
+// grammar's part-by-part reads do not have: a Bezier command tested once
+// against the symbols left while a whole curve fits, the record's room
+// measured once at the end, runs of eight equal lines or curves and whole
+// linear contours stepped eight lanes at a time, and a poly's closing
+// 0, 0 found four pairs at a time. Which commands the scrambled type holds
+// and what follows them it still reads from the grammar's table.
 #include "glyph/turn_fused.hpp"
 
 #include <array>

@@ -1,4 +1,5 @@
-// A glyph's decoded symbols straight to its turned stream, in one walk.
+// A glyph's decoded symbols straight to its turned stream, in one walk:
+// the fused form of the stepwise turn (turn_stepwise.hpp).
 //
 // Decoding builds the record, the turn rewrites it and the encoder writes
 // it back as a stream; the conversion needs only the stream at the end and
