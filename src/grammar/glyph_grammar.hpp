@@ -20,8 +20,15 @@
 //   bool command(uint8_t command, CommandForm form)
 //                                   before any command, known or not
 //   bool pair(Pair& pair, PairRole role)
+// A source that holds its symbols in hand and a visitor that takes a
+// linear contour's pairs in one run may both offer
+//   const uint8_t* pairs_in_hand(uint16_t points)   the contour's pairs,
+//                                  taken at once; nullptr when fewer are left
+//   bool contour_pairs(const uint8_t* pairs, uint16_t points)
+// and the contour's pairs then go to the visitor in one call.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 
 #include "format/font_file.hpp"
@@ -50,6 +57,12 @@ enum class GlyphEnd : uint8_t {
 namespace glyph_grammar_detail {
 
 template <typename Source, typename Visitor>
+concept ContourRuns = requires(Source& source, Visitor& visitor, const uint8_t* pairs) {
+    { source.pairs_in_hand(uint16_t{}) } -> std::same_as<const uint8_t*>;
+    { visitor.contour_pairs(pairs, uint16_t{}) } -> std::same_as<bool>;
+};
+
+template <typename Source, typename Visitor>
 GlyphEnd parse_contours(Source& source, Visitor& visitor) {
     for (;;) {
         uint16_t points = 0;
@@ -62,14 +75,24 @@ GlyphEnd parse_contours(Source& source, Visitor& visitor) {
         if (points == 0) {
             return GlyphEnd::WHOLE;
         }
-        for (uint32_t point = 0; point < points; ++point) {
-            typename Source::Pair pair;
-            if (!source.pair(pair)) {
+        if constexpr (ContourRuns<Source, Visitor>) {
+            const uint8_t* pairs = source.pairs_in_hand(points);
+            if (pairs == nullptr) {
                 return GlyphEnd::SOURCE_ENDED;
             }
-            if (!visitor.pair(pair,
-                              point == 0 ? PairRole::CONTOUR_START : PairRole::CONTOUR_NEXT)) {
+            if (!visitor.contour_pairs(pairs, points)) {
                 return GlyphEnd::REFUSED;
+            }
+        } else {
+            for (uint32_t point = 0; point < points; ++point) {
+                typename Source::Pair pair;
+                if (!source.pair(pair)) {
+                    return GlyphEnd::SOURCE_ENDED;
+                }
+                const PairRole role = point == 0 ? PairRole::CONTOUR_START : PairRole::CONTOUR_NEXT;
+                if (!visitor.pair(pair, role)) {
+                    return GlyphEnd::REFUSED;
+                }
             }
         }
     }

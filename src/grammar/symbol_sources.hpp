@@ -45,6 +45,14 @@ class CountedSymbols {
         return true;
     }
     static bool closes(const Pair& pair) { return (pair.first | pair.second) == 0; }
+    const uint8_t* pairs_in_hand(uint16_t points) {
+        if (end_ - at_ < 2 * points) {
+            return nullptr;
+        }
+        const uint8_t* pairs = at_;
+        at_ += 2 * points;
+        return pairs;
+    }
 
   private:
     const uint8_t* at_;
