@@ -3,13 +3,13 @@
 // parse_glyph pulls the glyph's parts from a Source and hands each to a
 // Visitor, in order; both are template parameters, so that every call
 // inlines into the walk and a visitor's unused checks fold away. The same
-// parser serves the record builders, the grid check, the stepwise turn,
-// the encoder and the toolkit's command lists and diagnosis: a command
-// byte and what follows it are decided here and in command_forms.hpp
-// alone.
+// parser serves the record builder, the grid check, the stepwise turn, the
+// encoder, the fused turn of linear glyphs and the toolkit's command lists
+// and diagnosis: a command byte and what follows it are decided here and
+// in command_forms.hpp alone.
 //
-// A Source has a pair type and three reads, each false when the source
-// ends before the part is whole:
+// A Source has a pair type, three reads, each false when the source ends
+// before the part is whole, and a test:
 //   using Pair = ...;               a pair as the visitor sees it
 //   bool count(uint16_t& points)    a linear contour's point count
 //   bool command(uint8_t& command)  a command byte
