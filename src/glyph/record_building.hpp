@@ -83,6 +83,52 @@ template <FontType FONT_TYPE> class RecordBuilder {
         }
     }
 
+    // With the symbols in hand, a contour's pairs (its room already
+    // measured) and a command's pairs are written in one run.
+    bool contour_pairs(const uint8_t* pairs, uint16_t points) {
+        uint8_t* out = record_ + length_;
+        int16_t x_run = pairs[0];
+        int16_t y_run = pairs[1];
+        out[0] = pairs[0];
+        out[1] = pairs[1];
+        for (int32_t at = 2; at < 2 * points; at += 2) {
+            x_run = step_on_grid(x_run, pairs[at], width_);
+            y_run = step_on_grid(y_run, pairs[at + 1], height_);
+            out[at] = static_cast<uint8_t>(x_run);
+            out[at + 1] = static_cast<uint8_t>(y_run);
+        }
+        length_ += 2 * points;
+        return true;
+    }
+    bool command_pairs(uint8_t command, const uint8_t* pairs, uint16_t count) {
+        if constexpr (FONT_TYPE == FontType::BEZIER) {
+            if (!has_room(BEZIER_POINT_BYTES * count)) {
+                return false;
+            }
+            int32_t at = 0;
+            if (command == OP_MOVE) {
+                x_run_ = pairs[0];
+                y_run_ = pairs[1];
+                put_word(x_run_);
+                put_word(y_run_);
+                at = 2;
+            }
+            for (; at < 2 * count; at += 2) {
+                step(SymbolPair{pairs[at], pairs[at + 1]});
+                put_word(x_run_);
+                put_word(y_run_);
+            }
+        } else {
+            if (!has_room(2 * count)) {
+                return false;
+            }
+            for (int32_t at = 0; at < 2 * count; ++at) {
+                put(pairs[at]);
+            }
+        }
+        return true;
+    }
+
     int32_t length() const { return length_; }
 
   private:

@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #include "format/little_endian.hpp"
 #include "glyph/record_layout.hpp"
@@ -20,8 +19,9 @@ namespace quilmar {
 // The record's bytes, `Byte` const or not, with the width of a pair:
 // LINEAR_POINT_BYTES, BEZIER_POINT_BYTES or the scrambled type's 2.
 // reveal(byte) runs on every byte just before it is read: it turns the
-// held bytes of a scrambled record plain, in place.
-template <typename Byte, int PAIR_BYTES, typename Reveal> class RecordBytes {
+// held bytes of a scrambled record plain, in place. A BOUNDED source reads
+// no byte past the length; any other trusts the record's terminator.
+template <typename Byte, int PAIR_BYTES, typename Reveal, bool BOUNDED> class RecordBytes {
   public:
     using Pair = Byte*;
 
@@ -53,14 +53,16 @@ template <typename Byte, int PAIR_BYTES, typename Reveal> class RecordBytes {
 
   private:
     bool take(int bytes) {
-        if (left_ < static_cast<size_t>(bytes)) {
-            return false;
+        if constexpr (BOUNDED) {
+            if (left_ < static_cast<size_t>(bytes)) {
+                return false;
+            }
+            left_ -= static_cast<size_t>(bytes);
         }
         for (int i = 0; i < bytes; ++i) {
             reveal_(at_[i]);
         }
         at_ += bytes;
-        left_ -= static_cast<size_t>(bytes);
         return true;
     }
 
@@ -77,7 +79,8 @@ struct KeepBytes {
 
 // A record that decode_glyph wrote is read up to its terminator; nothing
 // bounds it but that.
-inline constexpr size_t UP_TO_TERMINATOR = SIZE_MAX;
+struct UpToTerminator {};
+inline constexpr UpToTerminator UP_TO_TERMINATOR{};
 
 // The pair width of a font type's records.
 constexpr int record_pair_bytes(FontType font_type) {
@@ -85,9 +88,15 @@ constexpr int record_pair_bytes(FontType font_type) {
 }
 
 template <FontType FONT_TYPE, typename Byte, typename Reveal = KeepBytes>
-RecordBytes<Byte, record_pair_bytes(FONT_TYPE), Reveal>
-record_source(Byte* record, size_t length = UP_TO_TERMINATOR, Reveal reveal = {}) {
+RecordBytes<Byte, record_pair_bytes(FONT_TYPE), Reveal, true>
+record_source(Byte* record, size_t length, Reveal reveal = {}) {
     return {record, length, reveal};
+}
+
+template <FontType FONT_TYPE, typename Byte, typename Reveal = KeepBytes>
+RecordBytes<Byte, record_pair_bytes(FONT_TYPE), Reveal, false>
+record_source(Byte* record, UpToTerminator = UP_TO_TERMINATOR, Reveal reveal = {}) {
+    return {record, 0, reveal};
 }
 
 // A visitor that calls visit(pair, role) for every pair of a record that

@@ -7,7 +7,6 @@
 // follows, ended by OP_END.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "format/font_file.hpp"
@@ -28,35 +27,31 @@ struct CommandForm {
     uint8_t pairs = 0; // for PAIRS
 };
 
-namespace command_forms_detail {
-
-using FormTable = std::array<CommandForm, 256>;
-
-constexpr FormTable forms_of(FontType font_type) {
-    FormTable forms{};
-    if (font_type == FontType::LINEAR) {
-        return forms;
-    }
-    forms[OP_MOVE] = {CommandShape::PAIRS, 1};
-    forms[OP_LINE] = {CommandShape::PAIRS, 1};
-    forms[OP_CURVE] = {CommandShape::PAIRS, 3};
-    if (font_type == FontType::BEZIER_SCRAMBLED) {
-        forms[OP_POLY] = {CommandShape::POLY, 0};
-    }
-    forms[OP_MARK] = {CommandShape::MARK, 0};
-    forms[OP_END] = {CommandShape::END, 0};
-    return forms;
-}
-
-inline constexpr std::array<FormTable, 3> FORMS = {
-    forms_of(FontType::LINEAR), forms_of(FontType::BEZIER), forms_of(FontType::BEZIER_SCRAMBLED)};
-
-} // namespace command_forms_detail
-
-// The form of `command` in a glyph of `font_type`; every command of a
-// linear glyph is UNKNOWN.
+// The form of `command` in a glyph of `font_type`, the table of the
+// commands written out case by case, so that a walk of a type known when
+// the program is built compares the command byte with constants rather
+// than loading its form: every command of a linear glyph is UNKNOWN, and
+// only the scrambled type knows OP_POLY.
 constexpr CommandForm command_form(FontType font_type, uint8_t command) {
-    return command_forms_detail::FORMS[static_cast<size_t>(font_type)][command];
+    if (font_type == FontType::LINEAR) {
+        return {};
+    }
+    switch (command) {
+    case OP_MOVE:
+    case OP_LINE:
+        return {CommandShape::PAIRS, 1};
+    case OP_CURVE:
+        return {CommandShape::PAIRS, 3};
+    case OP_POLY:
+        return font_type == FontType::BEZIER_SCRAMBLED ? CommandForm{CommandShape::POLY, 0}
+                                                       : CommandForm{};
+    case OP_MARK:
+        return {CommandShape::MARK, 0};
+    case OP_END:
+        return {CommandShape::END, 0};
+    default:
+        return {};
+    }
 }
 
 // The pairs that follow `command`, or -1 where the count is not fixed (a

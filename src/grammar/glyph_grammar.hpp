@@ -20,12 +20,14 @@
 //   bool command(uint8_t command, CommandForm form)
 //                                   before any command, known or not
 //   bool pair(Pair& pair, PairRole role)
-// A source that holds its symbols in hand and a visitor that takes a
-// linear contour's pairs in one run may both offer
-//   const uint8_t* pairs_in_hand(uint16_t points)   the contour's pairs,
-//                                  taken at once; nullptr when fewer are left
+// A source that holds its symbols in hand may offer
+//   const uint8_t* pairs_in_hand(uint16_t pairs)   that many pairs, taken
+//                                  at once; nullptr when fewer are left
+// and a visitor that takes a run of pairs in one call
 //   bool contour_pairs(const uint8_t* pairs, uint16_t points)
-// and the contour's pairs then go to the visitor in one call.
+//   bool command_pairs(uint8_t command, const uint8_t* pairs, uint16_t count)
+// for a linear contour's pairs or the fixed pairs of a command; with both
+// on hand the parser hands the pairs over in one run.
 #pragma once
 
 #include <concepts>
@@ -63,7 +65,15 @@ concept ContourRuns = requires(Source& source, Visitor& visitor, const uint8_t* 
 };
 
 template <typename Source, typename Visitor>
-GlyphEnd parse_contours(Source& source, Visitor& visitor) {
+concept CommandRuns = requires(Source& source, Visitor& visitor, const uint8_t* pairs) {
+    { source.pairs_in_hand(uint16_t{}) } -> std::same_as<const uint8_t*>;
+    { visitor.command_pairs(uint8_t{}, pairs, uint16_t{}) } -> std::same_as<bool>;
+};
+
+// The walks inline into their callers, so that a visitor's state stays in
+// registers: the stores of a record or stream byte could touch it in memory.
+template <typename Source, typename Visitor>
+[[gnu::always_inline]] inline GlyphEnd parse_contours(Source& source, Visitor& visitor) {
     for (;;) {
         uint16_t points = 0;
         if (!source.count(points)) {
@@ -99,7 +109,7 @@ GlyphEnd parse_contours(Source& source, Visitor& visitor) {
 }
 
 template <FontType FONT_TYPE, typename Source, typename Visitor>
-GlyphEnd parse_commands(Source& source, Visitor& visitor) {
+[[gnu::always_inline]] inline GlyphEnd parse_commands(Source& source, Visitor& visitor) {
     for (;;) {
         uint8_t command = 0;
         if (!source.command(command)) {
@@ -128,19 +138,28 @@ GlyphEnd parse_commands(Source& source, Visitor& visitor) {
                 }
             }
             break;
-        case CommandShape::PAIRS: {
-            const PairRole role = command == OP_MOVE ? PairRole::MOVE : PairRole::DRAW;
-            for (int pair_index = 0; pair_index < form.pairs; ++pair_index) {
-                typename Source::Pair pair;
-                if (!source.pair(pair)) {
+        case CommandShape::PAIRS:
+            if constexpr (CommandRuns<Source, Visitor>) {
+                const uint8_t* pairs = source.pairs_in_hand(form.pairs);
+                if (pairs == nullptr) {
                     return GlyphEnd::SOURCE_ENDED;
                 }
-                if (!visitor.pair(pair, role)) {
+                if (!visitor.command_pairs(command, pairs, form.pairs)) {
                     return GlyphEnd::REFUSED;
+                }
+            } else {
+                const PairRole role = command == OP_MOVE ? PairRole::MOVE : PairRole::DRAW;
+                for (int pair_index = 0; pair_index < form.pairs; ++pair_index) {
+                    typename Source::Pair pair;
+                    if (!source.pair(pair)) {
+                        return GlyphEnd::SOURCE_ENDED;
+                    }
+                    if (!visitor.pair(pair, role)) {
+                        return GlyphEnd::REFUSED;
+                    }
                 }
             }
             break;
-        }
         }
     }
 }
@@ -149,7 +168,7 @@ GlyphEnd parse_commands(Source& source, Visitor& visitor) {
 
 // One glyph of a type known when the program is built.
 template <FontType FONT_TYPE, typename Source, typename Visitor>
-GlyphEnd parse_glyph(Source& source, Visitor& visitor) {
+[[gnu::always_inline]] inline GlyphEnd parse_glyph(Source& source, Visitor& visitor) {
     if constexpr (FONT_TYPE == FontType::LINEAR) {
         return glyph_grammar_detail::parse_contours(source, visitor);
     } else {
