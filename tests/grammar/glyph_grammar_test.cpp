@@ -103,6 +103,15 @@ std::vector<GrammarCase> cases() {
         decodes("bezier mark and a line before any move", test::BEZIER_8X6, 0, {254, 1, 3, 4, 255},
                 bezier_record({OP_MARK, OP_LINE, 3, 4, OP_END}),
                 bezier_record({OP_MARK, OP_LINE, 1, 3, OP_END}), {254, 1, 1, 3, 255}),
+        // A second move is absolute in both grids: (1, 1), (3, 1) and then
+        // (5, 4) turn to (1, 5), (1, 3) and (4, 1).
+        decodes("bezier second move", test::BEZIER_8X6, 0, {0, 1, 1, 1, 2, 0, 0, 5, 4, 255},
+                bezier_record({OP_MOVE, 1, 1, OP_LINE, 3, 1, OP_MOVE, 5, 4, OP_END}),
+                bezier_record({OP_MOVE, 1, 5, OP_LINE, 1, 3, OP_MOVE, 4, 1, OP_END}),
+                {0, 1, 5, 1, 0, 6, 0, 4, 1, 255}),
+        decodes("scrambled second move", test::SCRAMBLED_8X6, 9, {0, 1, 1, 1, 2, 0, 0, 5, 4, 255},
+                {0, 1, 1, 1, 2, 0, 0, 5, 4, 255}, {0, 1, 5, 1, 0, 6, 0, 4, 1, 255},
+                {0, 1, 5, 1, 0, 6, 0, 4, 1, 255}),
         // The points (0, 0), (7, 0), (7, 5), then (0, 5), (1, 5), (1, 0) of
         // a curve that wraps on the grid fill it, and turn by (x, y) ->
         // (y, 7 - x); the poly's closing 0, 0 stays.
