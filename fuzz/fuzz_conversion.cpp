@@ -110,10 +110,10 @@ std::vector<size_t> scrambled_point_places(Bytes record, size_t k) {
     quilmar::ScrambleState state;
     quilmar::scramble_start(state, static_cast<int32_t>(k));
     std::vector<size_t> places;
-    auto source = quilmar::record_source<quilmar::FontType::BEZIER_SCRAMBLED>(
+    auto source = quilmar::record_source<quilmar::FontType::FONT_BEZIER_SCRAMBLED>(
         record.data(), record.size(),
         [&](uint8_t& byte) { byte = quilmar::unscramble_byte(state, byte); });
-    quilmar::for_each_record_point<quilmar::FontType::BEZIER_SCRAMBLED>(
+    quilmar::for_each_record_point<quilmar::FontType::FONT_BEZIER_SCRAMBLED>(
         source,
         [&](const uint8_t* pair, quilmar::PairRole) {
             places.push_back(static_cast<size_t>(pair - record.data()));
@@ -141,7 +141,7 @@ void check_turned_glyphs(const Bytes& input, const Frame& out_frame, const Bytes
         quilmar::turn_record(format, turned.data(), static_cast<int32_t>(k));
         const Bytes written = decode_at(out_frame, output, out_frame.offsets[k], k);
         check(written == turned);
-        if (format.font_type == quilmar::FontType::BEZIER_SCRAMBLED) {
+        if (format.font_type == quilmar::FontType::FONT_BEZIER_SCRAMBLED) {
             check(scrambled_point_places(written, k) == scrambled_point_places(record, k));
         }
         at +=

@@ -44,7 +44,7 @@ template <FontType FONT_TYPE> class StreamWriter {
     bool pair(const uint8_t* point, PairRole role) {
         int16_t x = 0;
         int16_t y = 0;
-        if constexpr (FONT_TYPE == FontType::LINEAR) {
+        if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
             x = point[0];
             y = point[1];
         } else {
@@ -110,11 +110,11 @@ int32_t encode_scrambled(int32_t record_len, const uint8_t* record, uint8_t* str
 int32_t encode_glyph(const GlyphFormat& format, int32_t record_len, const uint8_t* record,
                      uint8_t* stream, int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
-        return encode_points<FontType::LINEAR>(format, record_len, record, stream);
-    case FontType::BEZIER:
-        return encode_points<FontType::BEZIER>(format, record_len, record, stream);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_LINEAR:
+        return encode_points<FontType::FONT_LINEAR>(format, record_len, record, stream);
+    case FontType::FONT_BEZIER:
+        return encode_points<FontType::FONT_BEZIER>(format, record_len, record, stream);
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return encode_scrambled(record_len, record, stream, glyph_index);
     }
     return 0;

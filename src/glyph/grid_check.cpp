@@ -22,8 +22,8 @@ const auto NO_RESTART = [] {};
 
 bool linear_fits(const GlyphFormat& format, const uint8_t* record) {
     unsigned fits = 1;
-    auto source = record_source<FontType::LINEAR>(record);
-    for_each_record_point<FontType::LINEAR>(
+    auto source = record_source<FontType::FONT_LINEAR>(record);
+    for_each_record_point<FontType::FONT_LINEAR>(
         source, [&](const uint8_t* point, PairRole) { fits &= inside(point[0], point[1], format); },
         NO_RESTART);
     return fits != 0;
@@ -31,8 +31,8 @@ bool linear_fits(const GlyphFormat& format, const uint8_t* record) {
 
 bool bezier_fits(const GlyphFormat& format, const uint8_t* record) {
     unsigned fits = 1;
-    auto source = record_source<FontType::BEZIER>(record);
-    for_each_record_point<FontType::BEZIER>(
+    auto source = record_source<FontType::FONT_BEZIER>(record);
+    for_each_record_point<FontType::FONT_BEZIER>(
         source,
         [&](const uint8_t* point, PairRole) {
             fits &= inside(load_coordinate(point), load_coordinate(point + 2), format);
@@ -53,10 +53,10 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
     ScrambleState state;
     scramble_start(state, glyph_index);
     unsigned fits = 1;
-    auto source = record_source<FontType::BEZIER_SCRAMBLED>(
+    auto source = record_source<FontType::FONT_BEZIER_SCRAMBLED>(
         plain.data(), static_cast<size_t>(record_len),
         [&](uint8_t& byte) { byte = unscramble_byte(state, byte); });
-    for_each_record_point<FontType::BEZIER_SCRAMBLED>(
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
         source, [&](const uint8_t* pair, PairRole) { fits &= inside(pair[0], pair[1], format); },
         NO_RESTART);
     return fits != 0;
@@ -67,11 +67,11 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
 bool record_fits_grid(const GlyphFormat& format, const uint8_t* record, int32_t record_len,
                       int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_fits(format, record);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_fits(format, record);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_fits(format, record, record_len, glyph_index);
     }
     return false;

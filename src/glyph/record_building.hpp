@@ -48,7 +48,7 @@ template <FontType FONT_TYPE> class RecordBuilder {
     }
 
     bool pair(const SymbolPair& pair, [[maybe_unused]] PairRole role) {
-        if constexpr (FONT_TYPE == FontType::LINEAR) {
+        if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
             if (role == PairRole::CONTOUR_START) {
                 x_run_ = pair.first;
                 y_run_ = pair.second;
@@ -60,7 +60,7 @@ template <FontType FONT_TYPE> class RecordBuilder {
             put(static_cast<uint8_t>(x_run_));
             put(static_cast<uint8_t>(y_run_));
             return true;
-        } else if constexpr (FONT_TYPE == FontType::BEZIER) {
+        } else if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
             if (!has_room(BEZIER_POINT_BYTES)) {
                 return false;
             }
@@ -101,7 +101,7 @@ template <FontType FONT_TYPE> class RecordBuilder {
         return true;
     }
     bool command_pairs(uint8_t command, const uint8_t* pairs, uint16_t count) {
-        if constexpr (FONT_TYPE == FontType::BEZIER) {
+        if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
             if (!has_room(BEZIER_POINT_BYTES * count)) {
                 return false;
             }
@@ -159,7 +159,7 @@ int32_t build_record(const GlyphFormat& format, Source& source, uint8_t* record,
     if (parse_glyph<FONT_TYPE>(source, builder) != GlyphEnd::WHOLE) {
         return 0;
     }
-    if constexpr (FONT_TYPE == FontType::BEZIER_SCRAMBLED) {
+    if constexpr (FONT_TYPE == FontType::FONT_BEZIER_SCRAMBLED) {
         ScrambleState state;
         scramble_start(state, glyph_index);
         scramble_bytes(state, record, record, builder.length());
@@ -172,13 +172,13 @@ template <typename Source>
 int32_t build_record(const GlyphFormat& format, Source&& source, uint8_t* record, uint16_t capacity,
                      int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
-        return build_record<FontType::LINEAR>(format, source, record, capacity, glyph_index);
-    case FontType::BEZIER:
-        return build_record<FontType::BEZIER>(format, source, record, capacity, glyph_index);
-    case FontType::BEZIER_SCRAMBLED:
-        return build_record<FontType::BEZIER_SCRAMBLED>(format, source, record, capacity,
-                                                        glyph_index);
+    case FontType::FONT_LINEAR:
+        return build_record<FontType::FONT_LINEAR>(format, source, record, capacity, glyph_index);
+    case FontType::FONT_BEZIER:
+        return build_record<FontType::FONT_BEZIER>(format, source, record, capacity, glyph_index);
+    case FontType::FONT_BEZIER_SCRAMBLED:
+        return build_record<FontType::FONT_BEZIER_SCRAMBLED>(format, source, record, capacity,
+                                                             glyph_index);
     }
     return 0;
 }

@@ -84,7 +84,7 @@ inline constexpr UpToTerminator UP_TO_TERMINATOR{};
 
 // The pair width of a font type's records.
 constexpr int record_pair_bytes(FontType font_type) {
-    return font_type == FontType::BEZIER ? BEZIER_POINT_BYTES : LINEAR_POINT_BYTES;
+    return font_type == FontType::FONT_BEZIER ? BEZIER_POINT_BYTES : LINEAR_POINT_BYTES;
 }
 
 template <FontType FONT_TYPE, typename Byte, typename Reveal = KeepBytes>

@@ -567,7 +567,7 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
                          int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
     LinearTurn<TAKE_SUMS> turn(format, steps, s, out);
-    if (parse_glyph<FontType::LINEAR>(source, turn) != GlyphEnd::WHOLE) {
+    if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
     return turn.finish(format);
@@ -827,7 +827,7 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             continue;
         }
         // A glyph that ends inside a command fails there.
-        const CommandForm form = command_form(FontType::BEZIER_SCRAMBLED, command);
+        const CommandForm form = command_form(FontType::FONT_BEZIER_SCRAMBLED, command);
         if (form.shape != CommandShape::PAIRS || limit - at < 2 * form.pairs) {
             return {};
         }
@@ -890,13 +890,13 @@ TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, con
     // Linear and scrambled records take a byte per symbol.
     const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return take_sums ? turn_linear<true>(format, steps, symbols, limit, stream)
                          : turn_linear<false>(format, steps, symbols, limit, stream);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return turn_bezier_counting_if_needed(format, steps, symbols, symbol_count, capacity,
                                               take_sums, stream);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return turn_scrambled(format, steps, symbols, limit, glyph_index, take_sums, stream);
     }
     return {};

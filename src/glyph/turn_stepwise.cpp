@@ -20,13 +20,13 @@ const auto NO_RESTART = [] {};
 
 bool turn_linear(const GlyphFormat& format, uint8_t* record) {
     PointExtent extent;
-    auto measured = record_source<FontType::LINEAR>(record);
-    for_each_record_point<FontType::LINEAR>(
+    auto measured = record_source<FontType::FONT_LINEAR>(record);
+    for_each_record_point<FontType::FONT_LINEAR>(
         measured, [&](const uint8_t* point, PairRole) { extent.include(point[0], point[1]); },
         NO_RESTART);
     const QuarterTurn turn(format, extent.box(format));
-    auto moved = record_source<FontType::LINEAR>(record);
-    for_each_record_point<FontType::LINEAR>(
+    auto moved = record_source<FontType::FONT_LINEAR>(record);
+    for_each_record_point<FontType::FONT_LINEAR>(
         moved,
         [&](uint8_t* point, PairRole) {
             const uint8_t x = point[0];
@@ -40,16 +40,16 @@ bool turn_linear(const GlyphFormat& format, uint8_t* record) {
 
 bool turn_bezier(const GlyphFormat& format, uint8_t* record) {
     PointExtent extent;
-    auto measured = record_source<FontType::BEZIER>(record);
-    for_each_record_point<FontType::BEZIER>(
+    auto measured = record_source<FontType::FONT_BEZIER>(record);
+    for_each_record_point<FontType::FONT_BEZIER>(
         measured,
         [&](const uint8_t* point, PairRole) {
             extent.include(load_coordinate(point), load_coordinate(point + 2));
         },
         NO_RESTART);
     const QuarterTurn turn(format, extent.box(format));
-    auto moved = record_source<FontType::BEZIER>(record);
-    for_each_record_point<FontType::BEZIER>(
+    auto moved = record_source<FontType::FONT_BEZIER>(record);
+    for_each_record_point<FontType::FONT_BEZIER>(
         moved,
         [&](uint8_t* point, PairRole) {
             const int16_t x = load_coordinate(point);
@@ -88,9 +88,9 @@ TurnFault turn_scrambled(const GlyphFormat& format, uint8_t* record, int32_t gly
     BoundingBox box(format);
     Point measured;
     bool pairs_fit = true;
-    auto revealed = record_source<FontType::BEZIER_SCRAMBLED>(
+    auto revealed = record_source<FontType::FONT_BEZIER_SCRAMBLED>(
         record, UP_TO_TERMINATOR, [&](uint8_t& byte) { byte = unscramble_byte(state, byte); });
-    for_each_record_point<FontType::BEZIER_SCRAMBLED>(
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
         revealed,
         [&](const uint8_t* pair, PairRole) {
             pairs_fit &=
@@ -107,8 +107,8 @@ TurnFault turn_scrambled(const GlyphFormat& format, uint8_t* record, int32_t gly
     Point turned;
     const uint8_t* first_pair = nullptr;
     PairRole first_role = PairRole::MOVE;
-    auto plain = record_source<FontType::BEZIER_SCRAMBLED>(record);
-    for_each_record_point<FontType::BEZIER_SCRAMBLED>(
+    auto plain = record_source<FontType::FONT_BEZIER_SCRAMBLED>(record);
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
         plain,
         [&](uint8_t* pair, PairRole role) {
             if (first_pair == nullptr) {
@@ -145,11 +145,11 @@ TurnFault fault_unless(bool inside_grid) {
 
 TurnFault turn_record_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return fault_unless(turn_linear(format, record));
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return fault_unless(turn_bezier(format, record));
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return turn_scrambled(format, record, glyph_index);
     }
     return TurnFault::OUTSIDE_GRID;

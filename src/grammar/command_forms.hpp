@@ -33,7 +33,7 @@ struct CommandForm {
 // than loading its form: every command of a linear glyph is UNKNOWN, and
 // only the scrambled type knows OP_POLY.
 constexpr CommandForm command_form(FontType font_type, uint8_t command) {
-    if (font_type == FontType::LINEAR) {
+    if (font_type == FontType::FONT_LINEAR) {
         return {};
     }
     switch (command) {
@@ -43,8 +43,8 @@ constexpr CommandForm command_form(FontType font_type, uint8_t command) {
     case OP_CURVE:
         return {CommandShape::PAIRS, 3};
     case OP_POLY:
-        return font_type == FontType::BEZIER_SCRAMBLED ? CommandForm{CommandShape::POLY, 0}
-                                                       : CommandForm{};
+        return font_type == FontType::FONT_BEZIER_SCRAMBLED ? CommandForm{CommandShape::POLY, 0}
+                                                            : CommandForm{};
     case OP_MARK:
         return {CommandShape::MARK, 0};
     case OP_END:

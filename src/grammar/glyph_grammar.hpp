@@ -169,7 +169,7 @@ template <FontType FONT_TYPE, typename Source, typename Visitor>
 // One glyph of a type known when the program is built.
 template <FontType FONT_TYPE, typename Source, typename Visitor>
 [[gnu::always_inline]] inline GlyphEnd parse_glyph(Source& source, Visitor& visitor) {
-    if constexpr (FONT_TYPE == FontType::LINEAR) {
+    if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
         return glyph_grammar_detail::parse_contours(source, visitor);
     } else {
         return glyph_grammar_detail::parse_commands<FONT_TYPE>(source, visitor);
@@ -180,12 +180,12 @@ template <FontType FONT_TYPE, typename Source, typename Visitor>
 template <typename Source, typename Visitor>
 GlyphEnd parse_glyph(FontType font_type, Source& source, Visitor& visitor) {
     switch (font_type) {
-    case FontType::LINEAR:
-        return parse_glyph<FontType::LINEAR>(source, visitor);
-    case FontType::BEZIER:
-        return parse_glyph<FontType::BEZIER>(source, visitor);
-    case FontType::BEZIER_SCRAMBLED:
-        return parse_glyph<FontType::BEZIER_SCRAMBLED>(source, visitor);
+    case FontType::FONT_LINEAR:
+        return parse_glyph<FontType::FONT_LINEAR>(source, visitor);
+    case FontType::FONT_BEZIER:
+        return parse_glyph<FontType::FONT_BEZIER>(source, visitor);
+    case FontType::FONT_BEZIER_SCRAMBLED:
+        return parse_glyph<FontType::FONT_BEZIER_SCRAMBLED>(source, visitor);
     }
     return GlyphEnd::UNKNOWN_COMMAND;
 }

@@ -72,9 +72,9 @@ struct GlyphCase {
 
 // Glyphs inside a 100 x 60 grid, each point a canonical delta.
 std::vector<GlyphCase> glyphs() {
-    const GlyphFormat linear{FontType::LINEAR, 100, 60};
-    const GlyphFormat bezier{FontType::BEZIER, 100, 60};
-    const GlyphFormat scrambled{FontType::BEZIER_SCRAMBLED, 100, 60};
+    const GlyphFormat linear{FontType::FONT_LINEAR, 100, 60};
+    const GlyphFormat bezier{FontType::FONT_BEZIER, 100, 60};
+    const GlyphFormat scrambled{FontType::FONT_BEZIER_SCRAMBLED, 100, 60};
     return {
         {"linear_two_contours", linear, {3, 0, 90, 5, 20, 0, 0, 50, 1, 0, 99, 59, 0, 0}},
         {"linear_empty", linear, {0, 0}},

@@ -29,9 +29,9 @@ namespace {
 using test::bezier_record;
 using test::Bytes;
 
-constexpr GlyphFormat LINEAR_100X60{FontType::LINEAR, 100, 60};
-constexpr GlyphFormat BEZIER_100X60{FontType::BEZIER, 100, 60};
-constexpr GlyphFormat SCRAMBLED_100X60{FontType::BEZIER_SCRAMBLED, 100, 60};
+constexpr GlyphFormat LINEAR_100X60{FontType::FONT_LINEAR, 100, 60};
+constexpr GlyphFormat BEZIER_100X60{FontType::FONT_BEZIER, 100, 60};
+constexpr GlyphFormat SCRAMBLED_100X60{FontType::FONT_BEZIER_SCRAMBLED, 100, 60};
 
 // Why a glyph is refused, or NONE; a glyph that does not decode has the
 // diagnosis's words in `reason`.
@@ -160,8 +160,9 @@ std::vector<GrammarCase> cases() {
 
 // A record as decode_glyph leaves it.
 Bytes held_record(const GrammarCase& c, const Bytes& record) {
-    return c.format.font_type == FontType::BEZIER_SCRAMBLED ? test::held_form(record, c.glyph_index)
-                                                            : record;
+    return c.format.font_type == FontType::FONT_BEZIER_SCRAMBLED
+               ? test::held_form(record, c.glyph_index)
+               : record;
 }
 
 // The plain tree walk, one symbol at a time.

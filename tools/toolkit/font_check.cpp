@@ -38,9 +38,9 @@ std::string scrambled_grid_fault(const GlyphFormat& format, Bytes record, int32_
     scramble_start(state, glyph_index);
     size_t count = 0;
     std::string first;
-    auto source = record_source<FontType::BEZIER_SCRAMBLED>(
+    auto source = record_source<FontType::FONT_BEZIER_SCRAMBLED>(
         record.data(), record.size(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); });
-    for_each_record_point<FontType::BEZIER_SCRAMBLED>(
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
         source,
         [&](const uint8_t* pair, PairRole) {
             if (pair[0] >= format.grid_width || pair[1] >= format.grid_height) {
@@ -53,7 +53,7 @@ std::string scrambled_grid_fault(const GlyphFormat& format, Bytes record, int32_
 }
 
 std::string grid_fault(const GlyphFormat& format, const Bytes& record, int32_t glyph_index) {
-    if (format.font_type == FontType::BEZIER_SCRAMBLED) {
+    if (format.font_type == FontType::FONT_BEZIER_SCRAMBLED) {
         return scrambled_grid_fault(format, record, glyph_index);
     }
     size_t count = 0;

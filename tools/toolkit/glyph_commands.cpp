@@ -72,9 +72,9 @@ template <FontType FONT_TYPE> class CommandList {
     }
     bool pair(const uint8_t* pair, [[maybe_unused]] PairRole role) {
         std::vector<Point>& points = commands_.back().points;
-        if constexpr (FONT_TYPE == FontType::LINEAR) {
+        if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
             points.push_back({pair[0], pair[1]});
-        } else if constexpr (FONT_TYPE == FontType::BEZIER) {
+        } else if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
             points.push_back(
                 {static_cast<int16_t>(load_le16(pair)), static_cast<int16_t>(load_le16(pair + 2))});
         } else if (role != PairRole::POLY_CLOSE) {
@@ -99,7 +99,7 @@ GlyphCommands commands_of(const GlyphFormat& format, Bytes record, int32_t glyph
     ScrambleState state;
     scramble_start(state, glyph_index);
     const auto reveal = [&](uint8_t& byte) {
-        if constexpr (FONT_TYPE == FontType::BEZIER_SCRAMBLED) {
+        if constexpr (FONT_TYPE == FontType::FONT_BEZIER_SCRAMBLED) {
             byte = unscramble_byte(state, byte);
         }
     };
@@ -235,7 +235,7 @@ const char* command_keyword(CommandKind kind) {
 
 bool type_has_command(FontType font_type, CommandKind kind) {
     if (kind == CommandKind::CONTOUR) {
-        return font_type == FontType::LINEAR;
+        return font_type == FontType::FONT_LINEAR;
     }
     return command_form(font_type, command_byte(kind)).shape != CommandShape::UNKNOWN;
 }
@@ -252,18 +252,18 @@ int command_point_count(CommandKind kind) {
     case CommandKind::MARK:
         break;
     }
-    return fixed_pairs_of(FontType::BEZIER_SCRAMBLED, command_byte(kind));
+    return fixed_pairs_of(FontType::FONT_BEZIER_SCRAMBLED, command_byte(kind));
 }
 
 GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
                                  int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
-        return commands_of<FontType::LINEAR>(format, record, glyph_index);
-    case FontType::BEZIER:
-        return commands_of<FontType::BEZIER>(format, record, glyph_index);
-    case FontType::BEZIER_SCRAMBLED:
-        return commands_of<FontType::BEZIER_SCRAMBLED>(format, record, glyph_index);
+    case FontType::FONT_LINEAR:
+        return commands_of<FontType::FONT_LINEAR>(format, record, glyph_index);
+    case FontType::FONT_BEZIER:
+        return commands_of<FontType::FONT_BEZIER>(format, record, glyph_index);
+    case FontType::FONT_BEZIER_SCRAMBLED:
+        return commands_of<FontType::FONT_BEZIER_SCRAMBLED>(format, record, glyph_index);
     }
     return {};
 }
@@ -271,11 +271,11 @@ GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
 Bytes record_of_commands(const GlyphFormat& format, const GlyphCommands& commands,
                          int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_record(commands);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_record(commands);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_record(format, commands, glyph_index);
     }
     return {};

@@ -60,7 +60,7 @@ class SymbolWalk {
 class RoomWatch {
   public:
     RoomWatch(SymbolWalk& walk, FontType font_type)
-        : walk_(walk), pair_bytes_(font_type == FontType::BEZIER ? 4 : 2) {}
+        : walk_(walk), pair_bytes_(font_type == FontType::FONT_BEZIER ? 4 : 2) {}
 
     bool contour(uint16_t points) { return walk_.room(2 * (points + 1)); }
     bool command(uint8_t command, CommandForm form) {
