@@ -18,7 +18,7 @@
 #include "conversion/conversion.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 #include "toolkit/font_assembly.hpp"
 #include "toolkit/font_view.hpp"
 #include "toolkit/glyph_drawing.hpp"

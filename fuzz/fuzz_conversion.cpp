@@ -20,9 +20,9 @@
 #include "format/glyph_forms.hpp"
 #include "format/little_endian.hpp"
 #include "glyph/decoder.hpp"
-#include "glyph/record_walk.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/record_sources.hpp"
 #include "glyph/scrambler.hpp"
+#include "glyph/turn_stepwise.hpp"
 #include "work_dir.hpp"
 
 namespace {
@@ -110,9 +110,15 @@ std::vector<size_t> scrambled_point_places(Bytes record, size_t k) {
     quilmar::ScrambleState state;
     quilmar::scramble_start(state, static_cast<int32_t>(k));
     std::vector<size_t> places;
-    quilmar::walk_scrambled_pairs(
-        record.data(), [&](uint8_t& byte) { byte = quilmar::unscramble_byte(state, byte); }, [] {},
-        [&](const uint8_t* pair) { places.push_back(static_cast<size_t>(pair - record.data())); });
+    auto source = quilmar::record_source<quilmar::FontType::FONT_BEZIER_SCRAMBLED>(
+        record.data(), record.size(),
+        [&](uint8_t& byte) { byte = quilmar::unscramble_byte(state, byte); });
+    quilmar::for_each_record_point<quilmar::FontType::FONT_BEZIER_SCRAMBLED>(
+        source,
+        [&](const uint8_t* pair, quilmar::PairRole) {
+            places.push_back(static_cast<size_t>(pair - record.data()));
+        },
+        [] {});
     return places;
 }
 
@@ -132,7 +138,7 @@ void check_turned_glyphs(const Bytes& input, const Frame& out_frame, const Bytes
         const Bytes record = decode_at(in_frame, input, at, k);
         check(!record.empty());
         Bytes turned = record;
-        quilmar::rotate_glyph(format, turned.data(), static_cast<int32_t>(k));
+        quilmar::turn_record(format, turned.data(), static_cast<int32_t>(k));
         const Bytes written = decode_at(out_frame, output, out_frame.offsets[k], k);
         check(written == turned);
         if (format.font_type == quilmar::FontType::FONT_BEZIER_SCRAMBLED) {

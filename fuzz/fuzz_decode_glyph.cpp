@@ -17,9 +17,9 @@
 #include "glyph/byte_sum.hpp"
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
+#include "glyph/turn_stepwise.hpp"
 #include "glyph_input.hpp"
 
 namespace {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     record.resize(static_cast<size_t>(length));
     const uint32_t input_sum = quilmar::byte_sum(record.data(), length);
     const quilmar::TurnFault fault =
-        quilmar::rotate_glyph_checked(input.format, record.data(), input.glyph_index);
+        quilmar::turn_record_checked(input.format, record.data(), input.glyph_index);
     const bool inside_grid = fault != quilmar::TurnFault::OUTSIDE_GRID;
     const bool turns = fault == quilmar::TurnFault::NONE;
     std::vector<uint8_t> stream(static_cast<size_t>(length));

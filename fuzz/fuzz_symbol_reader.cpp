@@ -17,9 +17,10 @@
 
 #include "format/font_file.hpp"
 #include "glyph/decoder.hpp"
+#include "glyph/record_building.hpp"
 #include "glyph/symbol_reader.hpp"
+#include "glyph/symbol_walk.hpp"
 #include "glyph_input.hpp"
-#include "reference/record_decoding.hpp"
 
 namespace {
 
@@ -174,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         static_cast<uint16_t>(input.coded.size()), input.capacity, input.glyph_index, font_type);
     WalkedSymbols walk(input.tree, input.coded);
     const int32_t expected_length =
-        quilmar::decode_record(walk, grid_width, grid_height, expected.data(), input.capacity,
-                               input.glyph_index, font_type);
+        quilmar::build_record(input.format, quilmar::SymbolsOneByOne<WalkedSymbols>(walk),
+                              expected.data(), input.capacity, input.glyph_index);
     check(length == expected_length);
     check(std::equal(record.begin(), record.begin() + length, expected.begin()));
     return 0;

@@ -2,7 +2,7 @@
 
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 
 namespace quilmar {
 

@@ -8,7 +8,7 @@
 
 #include "format/glyph_forms.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 
 namespace quilmar {
 

@@ -9,7 +9,7 @@
 #include "format/font_file.hpp"
 #include "format/glyph_forms.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph/symbol_turn.hpp"
+#include "glyph/turn_fused.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
 #include "platform/input_file.hpp"

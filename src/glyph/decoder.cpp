@@ -10,46 +10,10 @@
 
 #include <array>
 
-#include "glyph/records_from_symbols.hpp"
+#include "glyph/record_building.hpp"
 #include "glyph/symbol_reader.hpp"
 
 namespace quilmar {
-
-namespace {
-
-constexpr uint8_t ROOT_NODE = 1;
-constexpr uint8_t FIRST_BIT_MASK = 0x80;
-constexpr int16_t INCOMPLETE_SYMBOL = -1;
-
-} // namespace
-
-int16_t read_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t coded_len,
-                    uint16_t& read_pos, uint8_t& read_mask) {
-    const uint16_t symbol_pos = read_pos;
-    const uint8_t symbol_mask = read_mask;
-    // A child index is one byte, so every step stays inside the 256 entries;
-    // each step takes one bit, so a looping tree ends when the bytes do.
-    uint8_t node = ROOT_NODE;
-    for (;;) {
-        if (read_pos >= coded_len) {
-            read_pos = symbol_pos;
-            read_mask = symbol_mask;
-            return INCOMPLETE_SYMBOL;
-        }
-        const bool bit = (coded[read_pos] & read_mask) != 0;
-        read_mask = static_cast<uint8_t>(read_mask >> 1);
-        if (read_mask == 0) {
-            ++read_pos;
-            read_mask = FIRST_BIT_MASK;
-        }
-        const CodeNode& current = tree.entries[node];
-        const uint8_t child = bit ? current.right_child : current.left_child;
-        if (child == 0) {
-            return bit ? current.right_symbol : current.left_symbol;
-        }
-        node = child;
-    }
-}
 
 int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const SymbolTable& table,
                      const uint8_t* coded, uint8_t* record, uint16_t coded_len, uint16_t capacity,
@@ -59,8 +23,9 @@ int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const SymbolTable&
     std::array<uint8_t, UINT16_MAX> symbols;
     SymbolReader reader(table, coded, coded_len);
     const int32_t symbol_count = reader.next_symbols(symbols.data(), capacity);
-    return record_from_symbols(symbols.data(), symbol_count, grid_width, grid_height, record,
-                               capacity, glyph_index, font_type);
+    return build_record(GlyphFormat{font_type, grid_width, grid_height},
+                        CountedSymbols(symbols.data(), symbol_count), record, capacity,
+                        glyph_index);
 }
 
 int32_t decode_glyph(int16_t grid_width, int16_t grid_height, const CodeTreeTable& tree,

@@ -1,8 +1,9 @@
 // Huffman-coded glyph bytes to the glyph's outline record.
 //
-// Bad data is answered, never reported: read_symbol gives -1 when the coded
-// bytes end inside a code, decode_glyph gives 0 for any glyph it cannot
-// decode. Neither prints, throws or writes past capacity.
+// Bad data is answered, never reported: decode_glyph gives 0 for any glyph
+// it cannot decode, and neither prints, throws nor writes past capacity.
+// The record is built by the glyph grammar's record builder
+// (record_building.hpp) from the symbols that the fast reader gives.
 #pragma once
 
 #include <cstdint>
@@ -12,12 +13,6 @@
 namespace quilmar {
 
 class SymbolTable;
-
-// One symbol, walking the tree from the root; bits are read from the most
-// significant bit of each byte down. On -1 the read state is left at the
-// start of the incomplete symbol.
-int16_t read_symbol(const CodeTreeTable& tree, const uint8_t* coded, uint16_t coded_len,
-                    uint16_t& read_pos, uint8_t& read_mask);
 
 // The record's length in bytes (never 0) on success, 0 on failure. The
 // first form builds the tree's symbol table for the one glyph; a run

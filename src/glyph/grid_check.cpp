@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "glyph/record_walk.hpp"
+#include "glyph/record_sources.hpp"
 #include "glyph/scrambler.hpp"
 
 namespace quilmar {
@@ -18,18 +18,26 @@ unsigned inside(int x, int y, const GlyphFormat& format) {
                                  static_cast<unsigned>(format.grid_height));
 }
 
+const auto NO_RESTART = [] {};
+
 bool linear_fits(const GlyphFormat& format, const uint8_t* record) {
     unsigned fits = 1;
-    for_each_linear_point(
-        record, [&](const uint8_t* point) { fits &= inside(point[0], point[1], format); });
+    auto source = record_source<FontType::FONT_LINEAR>(record);
+    for_each_record_point<FontType::FONT_LINEAR>(
+        source, [&](const uint8_t* point, PairRole) { fits &= inside(point[0], point[1], format); },
+        NO_RESTART);
     return fits != 0;
 }
 
 bool bezier_fits(const GlyphFormat& format, const uint8_t* record) {
     unsigned fits = 1;
-    for_each_bezier_point(record, [&](const uint8_t* point) {
-        fits &= inside(load_coordinate(point), load_coordinate(point + 2), format);
-    });
+    auto source = record_source<FontType::FONT_BEZIER>(record);
+    for_each_record_point<FontType::FONT_BEZIER>(
+        source,
+        [&](const uint8_t* point, PairRole) {
+            fits &= inside(load_coordinate(point), load_coordinate(point + 2), format);
+        },
+        NO_RESTART);
     return fits != 0;
 }
 
@@ -45,9 +53,12 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
     ScrambleState state;
     scramble_start(state, glyph_index);
     unsigned fits = 1;
-    walk_scrambled_pairs(
-        plain.data(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); }, [] {},
-        [&](const uint8_t* pair) { fits &= inside(pair[0], pair[1], format); });
+    auto source = record_source<FontType::FONT_BEZIER_SCRAMBLED>(
+        plain.data(), static_cast<size_t>(record_len),
+        [&](uint8_t& byte) { byte = unscramble_byte(state, byte); });
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
+        source, [&](const uint8_t* pair, PairRole) { fits &= inside(pair[0], pair[1], format); },
+        NO_RESTART);
     return fits != 0;
 }
 

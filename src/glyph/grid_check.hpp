@@ -13,7 +13,7 @@ namespace quilmar {
 // glyph that passes turns into a record that the output grid carries
 // exactly, so that the written font decodes to the turned glyph. One kind
 // of glyph inside the grid still cannot be written turned; see TurnFault
-// in rotation.hpp.
+// in turn_stepwise.hpp.
 bool record_fits_grid(const GlyphFormat& format, const uint8_t* record, int32_t record_len,
                       int32_t glyph_index);
 

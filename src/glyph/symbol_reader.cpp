@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "glyph/decoder.hpp"
+#include "glyph/symbol_walk.hpp"
 
 namespace quilmar {
 namespace {

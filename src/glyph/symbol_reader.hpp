@@ -1,8 +1,9 @@
 // The fast way through a glyph's coded bytes: a table of the next
 // ROOT_BITS bits from the root gives most symbols in one look, and the
-// plain tree walk (read_symbol) takes every decision the table leaves
-// open. Both read the same bits, most significant first, so the two agree
-// symbol for symbol and position for position on any tree and any bytes.
+// plain tree walk (read_symbol, symbol_walk.hpp: the reader's reference
+// too) takes every decision the table leaves open. Both read the same
+// bits, most significant first, so the two agree symbol for symbol and
+// position for position on any tree and any bytes.
 #pragma once
 
 #include <array>

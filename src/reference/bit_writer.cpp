@@ -1,3 +1,5 @@
+// The reference bit writer, for the code words' stream coder
+// (huffman/code_words.hpp): one bit decision at a time.
 #include "reference/bit_writer.hpp"
 
 #include <bit>

@@ -1,4 +1,6 @@
-// Packs codes into a byte-aligned bit stream, most significant bit first.
+// The reference for the code words' stream coder (huffman/code_words.hpp):
+// packs codes into a byte-aligned bit stream one code at a time, most
+// significant bit first. The tests hold the coder's bytes to it.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// A byte sink that collects the bit writer's bytes in memory.
+// Part of the reference for the code words' stream coder: a byte sink
+// that collects the bit writer's bytes in memory, for the tests to compare.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {

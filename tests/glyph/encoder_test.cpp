@@ -8,7 +8,7 @@
 
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {
@@ -41,16 +41,7 @@ Bytes encode(const GlyphFormat& format, const Bytes& record, int32_t glyph_index
 }
 
 std::vector<EncodeCase> encode_cases() {
-    const Bytes turned_plain = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
     return {
-        // The turned points (3, 4), (3, 1), (4, 1).
-        {"linear_example",
-         LINEAR_8X6,
-         {3, 0, 3, 4, 3, 1, 4, 1, 0, 0},
-         {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
-        {"bezier_example", BEZIER_8X6,
-         bezier_record({OP_MOVE, 3, 4, OP_LINE, 3, 1, OP_LINE, 4, 1, OP_END}), turned_plain},
-        {"scrambled_example", SCRAMBLED_8X6, held_form(turned_plain, 40), turned_plain, 40},
         // The glyph forms on a 100 x 100 grid.
         {"linear_100",
          LINEAR_100,

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "glyph/grid_check.hpp"
-#include "glyph/rotation.hpp"
-#include "glyph_test_support.hpp"
+#include "glyph/turn_stepwise.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -14,7 +14,7 @@ bool fits(FontType type, const Bytes& record, int32_t glyph_index = 0) {
     const bool answer =
         record_fits_grid(format, record.data(), static_cast<int32_t>(record.size()), glyph_index);
     Bytes turned = record;
-    EXPECT_EQ(rotate_glyph_checked(format, turned.data(), glyph_index) != TurnFault::OUTSIDE_GRID,
+    EXPECT_EQ(turn_record_checked(format, turned.data(), glyph_index) != TurnFault::OUTSIDE_GRID,
               answer);
     return answer;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "glyph/decoder.hpp"
-#include "glyph_test_support.hpp"
+#include "glyph/symbol_walk.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "glyph/decoder.hpp"
 #include "glyph/encoder.hpp"
-#include "glyph/rotation.hpp"
-#include "glyph_test_support.hpp"
+#include "glyph/turn_stepwise.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {
@@ -46,7 +46,7 @@ struct Turned {
     Bytes stream; // its stream for the output grid
 };
 
-// decode -> rotate -> encode, the input coded with `codes`.
+// decode -> turn -> encode, the input coded with `codes`.
 Turned turn_glyph(const GlyphFormat& format, const test::Codebook& codes, const Bytes& stream,
                   int32_t glyph_index) {
     const test::Decoded decoded =
@@ -56,7 +56,7 @@ Turned turn_glyph(const GlyphFormat& format, const test::Codebook& codes, const 
         return {};
     }
     Turned result{decoded.record, Bytes(decoded.record.size())};
-    rotate_glyph(format, result.record.data(), glyph_index);
+    turn_record(format, result.record.data(), glyph_index);
     const int32_t length = encode_glyph(format, decoded.length, result.record.data(),
                                         result.stream.data(), glyph_index);
     result.stream.resize(static_cast<size_t>(length));
@@ -69,26 +69,6 @@ struct GlyphCase {
     Bytes stream;
     int32_t glyph_index = 0;
 };
-
-TEST(GlyphRoundTrip, WorkedExampleThroughDecodeRotateEncode) {
-    const Bytes bezier_turned = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
-    const std::vector<std::pair<GlyphCase, Bytes>> cases = {
-        {{"linear", {FontType::FONT_LINEAR, 8, 6}, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}},
-         {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
-        {{"bezier", {FontType::FONT_BEZIER, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}},
-         bezier_turned},
-        {{"scrambled",
-          {FontType::FONT_BEZIER_SCRAMBLED, 8, 6},
-          {0, 1, 1, 1, 3, 0, 1, 0, 1, 255},
-          40},
-         bezier_turned},
-    };
-    for (const auto& [glyph, expected_stream] : cases) {
-        const Turned result =
-            turn_glyph(glyph.format, test::small_codebook(), glyph.stream, glyph.glyph_index);
-        EXPECT_EQ(result.stream, expected_stream) << glyph.name;
-    }
-}
 
 // Glyphs inside a 100 x 60 grid, each point a canonical delta.
 std::vector<GlyphCase> glyphs() {

@@ -6,7 +6,8 @@
 
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
-#include "glyph_test_support.hpp"
+#include "glyph/symbol_walk.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {

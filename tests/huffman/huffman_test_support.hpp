@@ -11,6 +11,7 @@
 
 #include "format/font_file.hpp"
 #include "glyph/decoder.hpp"
+#include "glyph/symbol_walk.hpp"
 #include "huffman/code_table.hpp"
 #include "huffman/code_tree.hpp"
 #include "reference/bit_writer.hpp"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "glyph/decoder.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/turn_stepwise.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -42,7 +42,7 @@ void expect_turned_twin(const FontView& in, const FontView& out) {
         EXPECT_LE(out.offsets[static_cast<size_t>(k)], out.offsets[static_cast<size_t>(k) + 1]);
         Bytes turned = decoded(in, k, buffer);
         ASSERT_FALSE(turned.empty()) << "input glyph " << k;
-        rotate_glyph(in.format(), turned.data(), k);
+        turn_record(in.format(), turned.data(), k);
         // One failure is enough to see what went wrong in a font of many glyphs.
         ASSERT_EQ(decoded(out, k, buffer), turned) << "glyph " << k;
         for (uint8_t byte : turned) {

@@ -42,7 +42,7 @@ Outcome run_command(const std::vector<std::string>& args, long address_space_lim
 }
 
 // From the least memory quilmar-font starts in up to room for the threads
-// of a rotation, over small steps where each command's own allocations
+// of a turn, over small steps where each command's own allocations
 // begin to fit.
 constexpr long TOOL_STEPS[] = {0,       256 * 1024, MIB / 2,  MIB,      2 * MIB,  3 * MIB,  4 * MIB,
                                6 * MIB, 8 * MIB,    12 * MIB, 24 * MIB, 72 * MIB, 136 * MIB};
@@ -102,7 +102,7 @@ TEST(ScarceResources, EveryCommandGivesItsResultOrSaysMemoryRanOut) {
 }
 
 // With a thread's stack as large as the whole address space no thread
-// starts: the rotations are turned by the calling thread alone.
+// starts: the fonts are turned by the calling thread alone.
 TEST(ScarceResources, EveryCommandGivesItsResultWithoutThreads) {
     TempDir inputs;
     for (const std::vector<std::string>& args : every_command(inputs)) {

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "glyph/grid_check.hpp"
-#include "glyph/record_walk.hpp"
-#include "glyph/rotation.hpp"
+#include "glyph/record_sources.hpp"
 #include "glyph/scrambler.hpp"
+#include "glyph/turn_stepwise.hpp"
 #include "toolkit/glyph_commands.hpp"
 #include "toolkit/glyph_diagnosis.hpp"
 
@@ -38,13 +38,16 @@ std::string scrambled_grid_fault(const GlyphFormat& format, Bytes record, int32_
     scramble_start(state, glyph_index);
     size_t count = 0;
     std::string first;
-    walk_scrambled_pairs(
-        record.data(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); }, [] {},
-        [&](const uint8_t* pair) {
+    auto source = record_source<FontType::FONT_BEZIER_SCRAMBLED>(
+        record.data(), record.size(), [&](uint8_t& byte) { byte = unscramble_byte(state, byte); });
+    for_each_record_point<FontType::FONT_BEZIER_SCRAMBLED>(
+        source,
+        [&](const uint8_t* pair, PairRole) {
             if (pair[0] >= format.grid_width || pair[1] >= format.grid_height) {
                 first = count++ == 0 ? pair_text(pair[0], pair[1]) : first;
             }
-        });
+        },
+        [] {});
     return count_text(count, "step", "steps") + " not smaller than the " + grid_text(format) +
            ", the first " + first;
 }
@@ -71,8 +74,7 @@ std::string grid_fault(const GlyphFormat& format, const Bytes& record, int32_t g
 std::optional<std::string> turn_fault(const GlyphFormat& format, const Bytes& record,
                                       int32_t glyph_index) {
     Bytes turned = record;
-    if (rotate_glyph_checked(format, turned.data(), glyph_index) !=
-        TurnFault::POLYGON_ONTO_ORIGIN) {
+    if (turn_record_checked(format, turned.data(), glyph_index) != TurnFault::POLYGON_ONTO_ORIGIN) {
         return std::nullopt;
     }
     // Marks and empty polygons may come ahead of it.

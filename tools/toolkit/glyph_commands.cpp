@@ -3,7 +3,10 @@
 #include "format/little_endian.hpp"
 #include "glyph/encoder.hpp"
 #include "glyph/grid_delta.hpp"
+#include "glyph/record_sources.hpp"
 #include "glyph/scrambler.hpp"
+#include "grammar/command_forms.hpp"
+#include "grammar/glyph_grammar.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -41,80 +44,69 @@ uint8_t command_byte(CommandKind kind) {
     return OP_MARK;
 }
 
-// Points that a Bezier command carries in both forms (a move one, a line
-// one, a curve three: the command byte's own value, a mark none).
-int fixed_point_count(uint8_t command) {
-    return command == OP_MARK ? 0 : command == OP_MOVE ? 1 : command;
-}
+// A visitor of the record's grammar that lists its commands with their
+// points: a linear record's pairs as they are, a Bezier record's words as
+// they are, and a scrambled record's plain pairs as steps from the current
+// point, which every move sets back to the origin first. A record that
+// ends inside a command keeps the points it has.
+template <FontType FONT_TYPE> class CommandList {
+  public:
+    explicit CommandList(const GlyphFormat& format) : format_(format) {}
 
-GlyphCommands linear_commands(const Bytes& record) {
-    GlyphCommands commands;
-    for (size_t at = 0; at + 2 <= record.size();) {
-        const uint16_t count = load_le16(&record[at]);
-        at += 2;
-        if (count == 0) {
-            break;
+    bool contour(uint16_t points) {
+        if (points != 0) {
+            commands_.push_back({CommandKind::CONTOUR, {}});
         }
-        GlyphCommand contour{CommandKind::CONTOUR, {}};
-        for (uint16_t i = 0; i < count && at + 2 <= record.size(); ++i, at += 2) {
-            contour.points.push_back({record[at], record[at + 1]});
-        }
-        commands.push_back(std::move(contour));
+        return true;
     }
-    return commands;
-}
-
-GlyphCommands bezier_commands(const Bytes& record) {
-    GlyphCommands commands;
-    for (size_t at = 0; at < record.size() && record[at] != OP_END;) {
-        const uint8_t command = record[at++];
-        GlyphCommand step{kind_of_command_byte(command), {}};
-        for (int i = 0; i < fixed_point_count(command) && at + 4 <= record.size(); ++i, at += 4) {
-            step.points.push_back({static_cast<int16_t>(load_le16(&record[at])),
-                                   static_cast<int16_t>(load_le16(&record[at + 2]))});
+    bool command(uint8_t command, CommandForm form) {
+        if (form.shape == CommandShape::END || form.shape == CommandShape::UNKNOWN) {
+            return true;
         }
-        commands.push_back(std::move(step));
+        if (command == OP_MOVE) {
+            x_ = 0;
+            y_ = 0;
+        }
+        commands_.push_back({kind_of_command_byte(command), {}});
+        return true;
     }
-    return commands;
-}
+    bool pair(const uint8_t* pair, [[maybe_unused]] PairRole role) {
+        std::vector<Point>& points = commands_.back().points;
+        if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
+            points.push_back({pair[0], pair[1]});
+        } else if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
+            points.push_back(
+                {static_cast<int16_t>(load_le16(pair)), static_cast<int16_t>(load_le16(pair + 2))});
+        } else if (role != PairRole::POLY_CLOSE) {
+            x_ = step_on_grid(x_, pair[0], format_.grid_width);
+            y_ = step_on_grid(y_, pair[1], format_.grid_height);
+            points.push_back({x_, y_});
+        }
+        return true;
+    }
 
-// The plain bytes first; then each pair moves the current point, which
-// every move sets back to the origin first.
-GlyphCommands scrambled_commands(const GlyphFormat& format, Bytes record, int32_t glyph_index) {
+    GlyphCommands take() { return std::move(commands_); }
+
+  private:
+    const GlyphFormat& format_;
+    GlyphCommands commands_;
+    int16_t x_ = 0;
+    int16_t y_ = 0;
+};
+
+template <FontType FONT_TYPE>
+GlyphCommands commands_of(const GlyphFormat& format, Bytes record, int32_t glyph_index) {
     ScrambleState state;
     scramble_start(state, glyph_index);
-    for (uint8_t& byte : record) {
-        byte = unscramble_byte(state, byte);
-    }
-    GlyphCommands commands;
-    int16_t x = 0;
-    int16_t y = 0;
-    const auto step = [&](size_t at) {
-        x = step_on_grid(x, record[at], format.grid_width);
-        y = step_on_grid(y, record[at + 1], format.grid_height);
-        return Point{x, y};
+    const auto reveal = [&](uint8_t& byte) {
+        if constexpr (FONT_TYPE == FontType::FONT_BEZIER_SCRAMBLED) {
+            byte = unscramble_byte(state, byte);
+        }
     };
-    for (size_t at = 0; at < record.size() && record[at] != OP_END;) {
-        const uint8_t command = record[at++];
-        GlyphCommand glyph_step{kind_of_command_byte(command), {}};
-        if (command == OP_MOVE) {
-            x = 0;
-            y = 0;
-        }
-        if (command == OP_POLY) {
-            for (; at + 2 <= record.size() && (record[at] != 0 || record[at + 1] != 0); at += 2) {
-                glyph_step.points.push_back(step(at));
-            }
-            at += 2;
-        } else {
-            for (int i = 0; i < fixed_point_count(command) && at + 2 <= record.size();
-                 ++i, at += 2) {
-                glyph_step.points.push_back(step(at));
-            }
-        }
-        commands.push_back(std::move(glyph_step));
-    }
-    return commands;
+    auto source = record_source<FONT_TYPE>(record.data(), record.size(), reveal);
+    CommandList<FONT_TYPE> list(format);
+    parse_glyph<FONT_TYPE>(source, list);
+    return list.take();
 }
 
 Bytes linear_record(const GlyphCommands& commands) {
@@ -242,15 +234,10 @@ const char* command_keyword(CommandKind kind) {
 }
 
 bool type_has_command(FontType font_type, CommandKind kind) {
-    switch (font_type) {
-    case FontType::FONT_LINEAR:
-        return kind == CommandKind::CONTOUR;
-    case FontType::FONT_BEZIER:
-        return kind != CommandKind::CONTOUR && kind != CommandKind::POLY;
-    case FontType::FONT_BEZIER_SCRAMBLED:
-        return kind != CommandKind::CONTOUR;
+    if (kind == CommandKind::CONTOUR) {
+        return font_type == FontType::FONT_LINEAR;
     }
-    return false;
+    return command_form(font_type, command_byte(kind)).shape != CommandShape::UNKNOWN;
 }
 
 int command_point_count(CommandKind kind) {
@@ -259,26 +246,24 @@ int command_point_count(CommandKind kind) {
         return ONE_OR_MORE_POINTS;
     case CommandKind::POLY:
         return ANY_NUMBER_OF_POINTS;
-    case CommandKind::MARK:
-        return 0;
-    case CommandKind::CURVE:
-        return 3;
     case CommandKind::MOVE:
     case CommandKind::LINE:
+    case CommandKind::CURVE:
+    case CommandKind::MARK:
         break;
     }
-    return 1;
+    return fixed_pairs_of(FontType::FONT_BEZIER_SCRAMBLED, command_byte(kind));
 }
 
 GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
                                  int32_t glyph_index) {
     switch (format.font_type) {
     case FontType::FONT_LINEAR:
-        return linear_commands(record);
+        return commands_of<FontType::FONT_LINEAR>(format, record, glyph_index);
     case FontType::FONT_BEZIER:
-        return bezier_commands(record);
+        return commands_of<FontType::FONT_BEZIER>(format, record, glyph_index);
     case FontType::FONT_BEZIER_SCRAMBLED:
-        return scrambled_commands(format, record, glyph_index);
+        return commands_of<FontType::FONT_BEZIER_SCRAMBLED>(format, record, glyph_index);
     }
     return {};
 }

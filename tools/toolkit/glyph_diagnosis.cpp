@@ -1,8 +1,8 @@
 #include "toolkit/glyph_diagnosis.hpp"
 
-#include <optional>
-
-#include "glyph/decoder.hpp"
+#include "glyph/symbol_walk.hpp"
+#include "grammar/glyph_grammar.hpp"
+#include "grammar/symbol_sources.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -27,7 +27,6 @@ class SymbolWalk {
         ++count_;
         return true;
     }
-    bool next_pair(uint8_t& a, uint8_t& b) { return next(a) && next(b); }
     // Room for `bytes` more record bytes, or the reason to stop.
     bool room(int32_t bytes) {
         record_length_ += bytes;
@@ -37,10 +36,9 @@ class SymbolWalk {
         }
         return true;
     }
-    bool unknown_command(uint8_t command) {
+    void unknown_command(uint8_t command) {
         fault_ =
             "unknown command " + std::to_string(command) + " at symbol " + std::to_string(count_);
-        return false;
     }
     const std::string& fault() const { return fault_; }
 
@@ -55,60 +53,34 @@ class SymbolWalk {
     std::string fault_ = "it does not decode";
 };
 
-// Each walk returns true when the glyph's end is reached.
-bool walk_linear(SymbolWalk& walk) {
-    for (;;) {
-        uint8_t low = 0;
-        uint8_t high = 0;
-        if (!walk.next_pair(low, high)) {
-            return false;
-        }
-        const int32_t points = low | (high << 8);
-        if (!walk.room(2 * (points + 1))) {
-            return false;
-        }
-        if (points == 0) {
-            return true;
-        }
-        for (int32_t i = 0; i < points; ++i) {
-            if (!walk.next_pair(low, high)) {
-                return false;
-            }
-        }
-    }
-}
+// A visitor of the glyph grammar that counts the record's bytes as the
+// decoder would write them, the way decode_glyph measures its room: a
+// linear contour whole, a command byte and each pair of a command as it
+// comes.
+class RoomWatch {
+  public:
+    RoomWatch(SymbolWalk& walk, FontType font_type)
+        : walk_(walk), pair_bytes_(font_type == FontType::FONT_BEZIER ? 4 : 2) {}
 
-bool walk_commands(SymbolWalk& walk, bool scrambled) {
-    const int point_bytes = scrambled ? 2 : 4;
-    for (;;) {
-        uint8_t command = 0;
-        if (!walk.next(command) || !walk.room(1)) {
+    bool contour(uint16_t points) { return walk_.room(2 * (points + 1)); }
+    bool command(uint8_t command, CommandForm form) {
+        if (!walk_.room(1)) {
             return false;
         }
-        if (command == OP_END) {
-            return true;
+        if (form.shape == CommandShape::UNKNOWN) {
+            walk_.unknown_command(command);
         }
-        uint8_t u = 0;
-        uint8_t v = 0;
-        if (scrambled && command == OP_POLY) {
-            do {
-                if (!walk.next_pair(u, v) || !walk.room(2)) {
-                    return false;
-                }
-            } while (u != 0 || v != 0);
-            continue;
-        }
-        if (command != OP_MOVE && command != OP_LINE && command != OP_CURVE && command != OP_MARK) {
-            return walk.unknown_command(command);
-        }
-        const int points = command == OP_MARK ? 0 : command == OP_MOVE ? 1 : command;
-        for (int i = 0; i < points; ++i) {
-            if (!walk.next_pair(u, v) || !walk.room(point_bytes)) {
-                return false;
-            }
-        }
+        return true;
     }
-}
+    bool pair(const SymbolPair&, PairRole role) {
+        return role == PairRole::CONTOUR_START || role == PairRole::CONTOUR_NEXT ||
+               walk_.room(pair_bytes_);
+    }
+
+  private:
+    SymbolWalk& walk_;
+    int32_t pair_bytes_;
+};
 
 } // namespace
 
@@ -118,11 +90,9 @@ std::string why_glyph_does_not_decode(const GlyphFormat& format, const CodeTreeT
         return "it has no coded bytes";
     }
     SymbolWalk walk(tree, coded, coded_len);
-    if (format.font_type == FontType::FONT_LINEAR) {
-        walk_linear(walk);
-    } else {
-        walk_commands(walk, format.font_type == FontType::FONT_BEZIER_SCRAMBLED);
-    }
+    SymbolsOneByOne<SymbolWalk> source(walk);
+    RoomWatch watch(walk, format.font_type);
+    parse_glyph(format.font_type, source, watch);
     return walk.fault();
 }
 

@@ -1,4 +1,5 @@
-// A glyph's decoded symbols straight to its turned stream, in one walk.
+// A glyph's decoded symbols straight to its turned stream, in one walk:
+// the fused form of the stepwise turn (turn_stepwise.hpp).
 //
 // Decoding builds the record, the turn rewrites it and the encoder writes
 // it back as a stream; the conversion needs only the stream at the end and
@@ -10,7 +11,7 @@
 // point) wait for the glyph's box, to be filled in once the walk is done.
 // The record itself is never built.
 //
-// The answer is exactly that of decode_glyph, rotate_glyph_checked and
+// The answer is exactly that of decode_glyph, turn_record_checked and
 // encode_glyph in turn: the same stream, the same sums, and a refusal for
 // exactly the glyphs that do not decode, leave the grid or cannot be
 // turned (a scrambled glyph whose opening polygon would close on its first

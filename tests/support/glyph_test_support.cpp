@@ -1,4 +1,4 @@
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 #include <stdexcept>
 

@@ -1,4 +1,5 @@
-// The quarter turn of one decoded glyph record, in place.
+// The quarter turn of one decoded glyph record, in place, step by step:
+// the reference that the fused turn (turn_fused.hpp) is held to.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +10,7 @@ namespace quilmar {
 
 // The record must be one that decode_glyph produced for the same format and
 // glyph_index; its length, commands, counts and terminators stay as they are.
-void rotate_glyph(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
+void turn_record(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
 
 // What keeps a turned record from reading back as the turned glyph.
 enum class TurnFault {
@@ -26,6 +27,6 @@ enum class TurnFault {
 // The same turn, answering as well whether the turned record is the turned
 // glyph; the walks that measure the glyph's box and move its points check
 // them on the way. A glyph outside the grid is OUTSIDE_GRID whatever else.
-TurnFault rotate_glyph_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
+TurnFault turn_record_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index);
 
 } // namespace quilmar

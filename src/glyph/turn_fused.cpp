@@ -1,4 +1,15 @@
-#include "glyph/symbol_turn.hpp"
+// The fused turn, beside its stepwise reference (turn_stepwise.cpp, with
+// the record builder and the encoder). A linear glyph is walked as a
+// visitor of the glyph grammar, whose contour hook hands it each
+// contour's pairs in one run. The two Bezier types keep a walker of their
+// own: this is the hot path of every conversion, and it takes a glyph in
+// ways the grammar's part-by-part reads do not have: a command tested
+// once against the symbols left while a whole curve fits, the record's
+// room measured once at the end, runs of eight equal lines or curves
+// stepped eight lanes at a time, and a poly's closing 0, 0 found four
+// pairs at a time. Which commands the scrambled type holds and what
+// follows them it still reads from the grammar's table.
+#include "glyph/turn_fused.hpp"
 
 #include <array>
 #include <bit>
@@ -9,6 +20,9 @@
 #include "glyph/record_layout.hpp"
 #include "glyph/scrambler.hpp"
 #include "glyph/turn_geometry.hpp"
+#include "grammar/command_forms.hpp"
+#include "grammar/glyph_grammar.hpp"
+#include "grammar/symbol_sources.hpp"
 
 namespace quilmar {
 namespace {
@@ -496,7 +510,7 @@ class AbsolutePoints {
 // The end of a glyph whose points must lie inside the grid; the sum of the
 // record's other bytes comes from the caller.
 template <bool TAKE_SUMS>
-TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
+TurnedStream finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
                       const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
                       int32_t stream_len, uint32_t other_bytes_sum) {
     if (!walk.inside_grid()) {
@@ -508,45 +522,55 @@ TurnedStream finished(const GlyphFormat& format, PointWalk<TAKE_SUMS> walk,
             other_bytes_sum + walk.output_point_sum(turn)};
 }
 
-// Contours of a point count, a first point and steps, until a count of 0.
+// Contours of a point count, a first point and steps, until a count of 0:
+// a visitor of the glyph grammar that takes each contour's pairs in one
+// run, the first absolute and the rest stepped eight lanes at a time.
+template <bool TAKE_SUMS> class LinearTurn {
+  public:
+    LinearTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), s_(s), out_(out) {}
+
+    bool contour(uint16_t points) {
+        const auto low = static_cast<uint8_t>(points);
+        const auto high = static_cast<uint8_t>(points >> 8);
+        out_[at_] = low;
+        out_[at_ + 1] = high;
+        count_sum_ += static_cast<uint32_t>(low + high);
+        at_ += 2;
+        return true;
+    }
+    bool contour_pairs(const uint8_t* pairs, uint16_t points) {
+        absolute_.add(at_);
+        walk_.start(pairs[0], pairs[1]);
+        at_ += LINEAR_POINT_BYTES;
+        walk_.steps(pairs + LINEAR_POINT_BYTES, points - 1, out_ + at_);
+        at_ += 2 * (points - 1);
+        return true;
+    }
+
+    TurnedStream finish(const GlyphFormat& format) const {
+        return finished(format, walk_, absolute_, s_, out_, at_, count_sum_);
+    }
+
+  private:
+    PointWalk<TAKE_SUMS> walk_;
+    AbsolutePoints absolute_;
+    const uint8_t* s_;
+    uint8_t* out_;
+    int32_t at_ = 0;
+    uint32_t count_sum_ = 0;
+};
+
 // Record and stream have the same length, so `limit` bounds both.
 template <bool TAKE_SUMS>
 TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t limit, uint8_t* out) {
-    PointWalk<TAKE_SUMS> walk(format, steps);
-    AbsolutePoints absolute;
-    uint32_t count_sum = 0;
-    int32_t at = 0;
-    for (;;) {
-        if (limit - at < 2) {
-            return {};
-        }
-        const int32_t point_count = s[at] | (s[at + 1] << 8);
-        if (limit - at < 2 * point_count + 2) {
-            return {};
-        }
-        out[at] = s[at];
-        out[at + 1] = s[at + 1];
-        count_sum += static_cast<uint32_t>(s[at] + s[at + 1]);
-        at += 2;
-        if (point_count == 0) {
-            return finished(format, walk, absolute, s, out, at, count_sum);
-        }
-        absolute.add(at);
-        walk.start(s[at], s[at + 1]);
-        at += LINEAR_POINT_BYTES;
-        walk.steps(s + at, point_count - 1, out + at);
-        at += 2 * (point_count - 1);
+    CountedSymbols source(s, limit);
+    LinearTurn<TAKE_SUMS> turn(format, steps, s, out);
+    if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
+        return {};
     }
-}
-
-// The pairs after a command that carries points, or -1 for a command the
-// record types do not know.
-int pairs_of(uint8_t command) {
-    if (command == OP_MOVE) {
-        return 1;
-    }
-    return command == OP_LINE || command == OP_CURVE ? command : -1;
+    return turn.finish(format);
 }
 
 // The longest command of the Bezier types with a fixed length: OP_CURVE
@@ -803,8 +827,8 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
             continue;
         }
         // A glyph that ends inside a command fails there.
-        const int pairs = pairs_of(command);
-        if (pairs < 0 || limit - at < 2 * pairs) {
+        const CommandForm form = command_form(FontType::FONT_BEZIER_SCRAMBLED, command);
+        if (form.shape != CommandShape::PAIRS || limit - at < 2 * form.pairs) {
             return {};
         }
         // Every such command has a pair, and a curve's later two are steps.

@@ -1,11 +1,11 @@
-#include "glyph/rotation.hpp"
+#include "glyph/turn_stepwise.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "glyph_test_support.hpp"
+#include "support/glyph_test_support.hpp"
 
 namespace quilmar {
 namespace {
@@ -17,7 +17,7 @@ using test::held_form;
 using test::LINEAR_8X6;
 using test::SCRAMBLED_8X6;
 
-struct RotateCase {
+struct TurnCase {
     std::string name;
     GlyphFormat format;
     Bytes before;
@@ -26,13 +26,13 @@ struct RotateCase {
 };
 
 // A scrambled case from its plain bytes before and after the turn.
-RotateCase scrambled(std::string name, const Bytes& plain_before, const Bytes& plain_after,
-                     int32_t glyph_index) {
+TurnCase scrambled(std::string name, const Bytes& plain_before, const Bytes& plain_after,
+                   int32_t glyph_index) {
     return {std::move(name), SCRAMBLED_8X6, held_form(plain_before, glyph_index),
             held_form(plain_after, glyph_index), glyph_index};
 }
 
-std::vector<RotateCase> rotate_cases() {
+std::vector<TurnCase> turn_cases() {
     return {
         // The outline through (1, 1), (4, 1), (4, 2) turns to (3, 4), (3, 1), (4, 1).
         {"linear_example",
@@ -91,10 +91,10 @@ std::vector<RotateCase> rotate_cases() {
     };
 }
 
-TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
-    for (const RotateCase& c : rotate_cases()) {
+TEST(TurnRecord, TurnsEachRecordTypeInPlace) {
+    for (const TurnCase& c : turn_cases()) {
         Bytes record = c.before;
-        rotate_glyph(c.format, record.data(), c.glyph_index);
+        turn_record(c.format, record.data(), c.glyph_index);
         EXPECT_EQ(record, c.after) << c.name;
     }
 }
@@ -105,7 +105,7 @@ TEST(RotateGlyph, TurnsEachRecordTypeInPlace) {
 // (0, 0), (0, 5) to (4, 3) and (1, 2) to (1, 2). From the origin, a point that opens the
 // glyph gets the turned pair 0, 0; only in a polygon does that pair close
 // the command.
-TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
+TEST(TurnRecord, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
     const struct {
         const char* name;
         Bytes plain_before;
@@ -144,7 +144,7 @@ TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
     for (const auto& c : cases) {
         for (const int32_t glyph_index : {0, 12}) {
             Bytes record = held_form(c.plain_before, glyph_index);
-            EXPECT_EQ(rotate_glyph_checked(SCRAMBLED_8X6, record.data(), glyph_index), c.fault)
+            EXPECT_EQ(turn_record_checked(SCRAMBLED_8X6, record.data(), glyph_index), c.fault)
                 << c.name;
             EXPECT_EQ(record, held_form(c.plain_after, glyph_index)) << c.name;
         }
@@ -153,32 +153,32 @@ TEST(RotateGlyph, RefusesAPolygonThatWouldCloseOnItsFirstTurnedPoint) {
 
 // Two quarter turns are a half turn inside the grid: (x, y) goes to
 // (W - 1 - x, H - 1 - y), here (1, 1), (4, 1), (4, 2) to (6, 4), (3, 4), (3, 3).
-TEST(RotateGlyph, TwoTurnsAreAHalfTurnInTheGrid) {
-    const std::vector<RotateCase> cases = {
+TEST(TurnRecord, TwoTurnsAreAHalfTurnInTheGrid) {
+    const std::vector<TurnCase> cases = {
         {"linear", LINEAR_8X6, {3, 0, 1, 1, 4, 1, 4, 2, 0, 0}, {3, 0, 6, 4, 3, 4, 3, 3, 0, 0}},
         {"bezier", BEZIER_8X6, bezier_record({OP_MOVE, 1, 1, OP_LINE, 4, 1, OP_LINE, 4, 2, OP_END}),
          bezier_record({OP_MOVE, 6, 4, OP_LINE, 3, 4, OP_LINE, 3, 3, OP_END})},
         scrambled("scrambled", {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, {0, 6, 4, 1, 5, 0, 1, 0, 5, 255},
                   11),
     };
-    for (const RotateCase& c : cases) {
+    for (const TurnCase& c : cases) {
         const GlyphFormat turned{c.format.font_type, c.format.out_grid_width(),
                                  c.format.out_grid_height()};
         Bytes record = c.before;
-        rotate_glyph(c.format, record.data(), c.glyph_index);
-        rotate_glyph(turned, record.data(), c.glyph_index);
+        turn_record(c.format, record.data(), c.glyph_index);
+        turn_record(turned, record.data(), c.glyph_index);
         EXPECT_EQ(record, c.after) << c.name;
     }
 }
 
 // Holds for every glyph whose points lie inside its grid.
-TEST(RotateGlyph, FourTurnsReturnAGlyphInsideItsGrid) {
-    for (const RotateCase& c : rotate_cases()) {
+TEST(TurnRecord, FourTurnsReturnAGlyphInsideItsGrid) {
+    for (const TurnCase& c : turn_cases()) {
         const GlyphFormat turned{c.format.font_type, c.format.out_grid_width(),
                                  c.format.out_grid_height()};
         Bytes record = c.before;
         for (int turn = 0; turn < 4; ++turn) {
-            rotate_glyph(turn % 2 == 0 ? c.format : turned, record.data(), c.glyph_index);
+            turn_record(turn % 2 == 0 ? c.format : turned, record.data(), c.glyph_index);
         }
         EXPECT_EQ(record, c.before) << c.name;
     }
