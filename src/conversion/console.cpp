@@ -56,17 +56,16 @@ void print_summary(const std::string& input_name, const std::string& output_name
 
 // The bytes of printf's "%4d\b\b\b\b", without reading a format for every
 // glyph of both passes.
-void print_progress(int32_t char_code) {
+size_t progress_text(int32_t char_code, char* text) {
     constexpr size_t COLUMNS = 4;
     char digits[12];
     const size_t length =
         static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, char_code).ptr - digits);
-    char text[sizeof digits + COLUMNS * 2];
     const size_t padding = length < COLUMNS ? COLUMNS - length : 0;
     std::memset(text, ' ', padding);
     std::memcpy(text + padding, digits, length);
     std::memcpy(text + padding + length, "\b\b\b\b", COLUMNS);
-    std::fwrite(text, 1, padding + length + COLUMNS, stdout);
+    return padding + length + COLUMNS;
 }
 
 void print_success(const std::string& output_name) {

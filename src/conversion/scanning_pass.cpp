@@ -55,6 +55,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
     };
     batches.run_pass(state, progress, work, [](GlyphSlot&) {});
+    progress.end_pass();
 
     state.byte_counts.fill(0);
     state.input_checksum = 0;

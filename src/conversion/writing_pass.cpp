@@ -67,6 +67,7 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         out_offset += static_cast<uint32_t>(slot.out_len);
     };
     batches.run_pass(state, progress, work, accept, kept_work);
+    progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }
