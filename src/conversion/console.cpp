@@ -58,7 +58,7 @@ void print_summary(const std::string& input_name, const std::string& output_name
 // backspaces, the digits, the sign, the padding), then moved in one copy of
 // PROGRESS_TEXT_MAX bytes, of which the text is the first.
 size_t progress_text(int32_t char_code, char* text) {
-    constexpr size_t COLUMNS = 4;
+    constexpr size_t COLUMNS = PROGRESS_COLUMNS;
     char row[2 * PROGRESS_TEXT_MAX];
     char* const digits_end = row + PROGRESS_TEXT_MAX;
     std::memcpy(digits_end, "\b\b\b\b", COLUMNS);

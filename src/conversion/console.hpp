@@ -48,6 +48,7 @@ void print_summary(const std::string& input_name, const std::string& output_name
 // The character code in four columns, then the cursor back over them, into
 // `text`, which has room for PROGRESS_TEXT_MAX bytes; returns their count.
 inline constexpr size_t PROGRESS_TEXT_MAX = 16;
+inline constexpr size_t PROGRESS_COLUMNS = 4;
 size_t progress_text(int32_t char_code, char* text);
 
 void print_success(const std::string& output_name);

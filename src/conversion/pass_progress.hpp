@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "conversion/console.hpp"
+
 namespace quilmar {
 
 class PassProgress {
@@ -23,9 +25,10 @@ class PassProgress {
 
 // Gathers the progress of a few hundred glyphs and prints it at once, so
 // that a glyph costs a few stores instead of a call into the console's
-// stream. What is gathered is printed before the next pass's title, at the
-// end of a pass, and when the progress ends (a fatal report unwinding past
-// it included), so it always comes before whatever is printed after it.
+// stream. The passes show codes one after the other, so a glyph's text is
+// mostly its predecessor's with the last digit stepped. What is gathered is printed before the next
+// pass's title, at the end of a pass, and when the progress ends (a fatal report unwinding past it
+// included), so it always comes before whatever is printed after it.
 class ConsoleProgress : public PassProgress {
   public:
     ConsoleProgress() = default;
@@ -39,9 +42,15 @@ class ConsoleProgress : public PassProgress {
 
   private:
     void print_gathered();
+    // The last text, for char_code, which follows its code: true when
+    // stepping its last digit made it, false when it must be made anew.
+    bool step_last_text(int32_t char_code);
 
     std::array<char, 4096> gathered_;
     size_t gathered_len_ = 0;
+    std::array<char, PROGRESS_TEXT_MAX> last_text_;
+    size_t last_len_ = 0; // none yet
+    int32_t last_code_ = 0;
 };
 
 // For runs that keep the console to themselves.
