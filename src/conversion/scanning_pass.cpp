@@ -38,7 +38,6 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 } // namespace
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
-    state.input_symbols = std::make_unique<SymbolTable>(state.input_tree);
     state.turn_steps = TurnSteps(state.format);
     state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
     seek_first_glyph(state);

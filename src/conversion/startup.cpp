@@ -1,6 +1,7 @@
 #include "conversion/startup.hpp"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 
@@ -70,6 +71,7 @@ void read_code_tree(RunState& state) {
         state.input_tree.set_entry_bytes(i, bytes);
     }
     state.stored_checksum = state.input_tree.checksum();
+    state.input_symbols = std::make_unique<SymbolTable>(state.input_tree);
 }
 
 void write_output_frame(RunState& state) {
