@@ -24,11 +24,11 @@ struct FontShape {
 
 inline bool shape_of(const std::string& name, FontShape& shape) {
     if (name == "lines") {
-        shape = {quilmar::FontType::LINEAR, 250, 200};
+        shape = {quilmar::FontType::FONT_LINEAR, 250, 200};
     } else if (name == "bezier") {
-        shape = {quilmar::FontType::BEZIER, 180, 240};
+        shape = {quilmar::FontType::FONT_BEZIER, 180, 240};
     } else if (name == "scrambled") {
-        shape = {quilmar::FontType::BEZIER_SCRAMBLED, 120, 160};
+        shape = {quilmar::FontType::FONT_BEZIER_SCRAMBLED, 120, 160};
     } else {
         return false;
     }
@@ -63,7 +63,7 @@ inline Outline wandering_outline(const FontShape& shape, int point_budget, uint3
     Point at{wander.below(shape.grid_width), wander.below(shape.grid_height)};
     for (int left = point_budget; left > 0;) {
         Contour contour;
-        contour.curved = shape.type != quilmar::FontType::LINEAR && wander.below(2) == 0;
+        contour.curved = shape.type != quilmar::FontType::FONT_LINEAR && wander.below(2) == 0;
         int n = 40 + wander.below(161);
         if (contour.curved) {
             n = n / 3 * 3 + 1;

@@ -135,7 +135,7 @@ void check_turned_glyphs(const Bytes& input, const Frame& out_frame, const Bytes
         quilmar::rotate_glyph(format, turned.data(), static_cast<int32_t>(k));
         const Bytes written = decode_at(out_frame, output, out_frame.offsets[k], k);
         check(written == turned);
-        if (format.font_type == quilmar::FontType::BEZIER_SCRAMBLED) {
+        if (format.font_type == quilmar::FontType::FONT_BEZIER_SCRAMBLED) {
             check(scrambled_point_places(written, k) == scrambled_point_places(record, k));
         }
         at +=

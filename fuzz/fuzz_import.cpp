@@ -29,9 +29,9 @@ struct Shape {
 
 // Each type once, on the default grid, on the widest one and on one so
 // small that most steps round away.
-constexpr Shape SHAPES[] = {{quilmar::FontType::BEZIER, 64, 64},
-                            {quilmar::FontType::LINEAR, 256, 7},
-                            {quilmar::FontType::BEZIER_SCRAMBLED, 2, 3}};
+constexpr Shape SHAPES[] = {{quilmar::FontType::FONT_BEZIER, 64, 64},
+                            {quilmar::FontType::FONT_LINEAR, 256, 7},
+                            {quilmar::FontType::FONT_BEZIER_SCRAMBLED, 2, 3}};
 
 // Printable ASCII, as the import command takes by default.
 constexpr quilmar::toolkit::CharRange CHARS{32, 126};

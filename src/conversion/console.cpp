@@ -9,8 +9,8 @@ namespace quilmar {
 namespace {
 
 const char* font_type_description(FontType font_type) {
-    return font_type == FontType::LINEAR ? "outline description using linear function"
-                                         : "outline description using cubic Bezier polynomial";
+    return font_type == FontType::FONT_LINEAR ? "outline description using linear function"
+                                              : "outline description using cubic Bezier polynomial";
 }
 
 } // namespace

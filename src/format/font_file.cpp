@@ -6,24 +6,24 @@ namespace quilmar {
 
 std::optional<FontType> font_type_of(const Signature& signature) {
     if (signature == SIGNATURE_LINEAR) {
-        return FontType::LINEAR;
+        return FontType::FONT_LINEAR;
     }
     if (signature == SIGNATURE_BEZIER) {
-        return FontType::BEZIER;
+        return FontType::FONT_BEZIER;
     }
     if (signature == SIGNATURE_BEZIER_SCRAMBLED) {
-        return FontType::BEZIER_SCRAMBLED;
+        return FontType::FONT_BEZIER_SCRAMBLED;
     }
     return std::nullopt;
 }
 
 const Signature& signature_of(FontType font_type) {
     switch (font_type) {
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return SIGNATURE_BEZIER;
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return SIGNATURE_BEZIER_SCRAMBLED;
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         break;
     }
     return SIGNATURE_LINEAR;

@@ -37,7 +37,7 @@ inline constexpr size_t OFFSET_TABLE_START = FONT_HEADER_SIZE;
 inline constexpr int MAX_GRID_SIZE = 256;
 
 struct FontHeader {
-    FontType font_type = FontType::LINEAR;
+    FontType font_type = FontType::FONT_LINEAR;
     int16_t first_char = 0;
     int16_t last_char = 0;
     int16_t grid_width = 0;

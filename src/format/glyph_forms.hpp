@@ -24,7 +24,7 @@ inline constexpr uint8_t OP_END = 255;
 // The font a glyph is read from: its type and its grid. The turned glyph
 // belongs to the exchanged grid, out_grid_width() x out_grid_height().
 struct GlyphFormat {
-    FontType font_type = FontType::LINEAR;
+    FontType font_type = FontType::FONT_LINEAR;
     int16_t grid_width = 0;
     int16_t grid_height = 0;
 

@@ -111,11 +111,11 @@ int32_t encode_scrambled(int32_t record_len, const uint8_t* record, uint8_t* str
 int32_t encode_glyph(const GlyphFormat& format, int32_t record_len, const uint8_t* record,
                      uint8_t* stream, int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return encode_linear(format, record_len, record, stream);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return encode_bezier(format, record, stream);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return encode_scrambled(record_len, record, stream, glyph_index);
     }
     return 0;

@@ -56,11 +56,11 @@ bool scrambled_fits(const GlyphFormat& format, const uint8_t* record, int32_t re
 bool record_fits_grid(const GlyphFormat& format, const uint8_t* record, int32_t record_len,
                       int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_fits(format, record);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_fits(format, record);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_fits(format, record, record_len, glyph_index);
     }
     return false;

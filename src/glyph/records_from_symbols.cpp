@@ -158,11 +158,11 @@ int32_t record_from_symbols(const uint8_t* symbols, int32_t symbol_count, int16_
                             int32_t glyph_index, FontType font_type) {
     const Cursors cursors{symbols, symbols + symbol_count, record, record + capacity};
     switch (font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_record(cursors, record, grid_width, grid_height);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_record(cursors, record, grid_width, grid_height);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_record(cursors, record, glyph_index);
     }
     return 0;

@@ -124,11 +124,11 @@ TurnFault fault_unless(bool inside_grid) {
 
 TurnFault rotate_glyph_checked(const GlyphFormat& format, uint8_t* record, int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return fault_unless(rotate_linear(format, record));
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return fault_unless(rotate_bezier(format, record));
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return rotate_scrambled(format, record, glyph_index);
     }
     return TurnFault::OUTSIDE_GRID;

@@ -866,13 +866,13 @@ TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, con
     // Linear and scrambled records take a byte per symbol.
     const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return take_sums ? turn_linear<true>(format, steps, symbols, limit, stream)
                          : turn_linear<false>(format, steps, symbols, limit, stream);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return turn_bezier_counting_if_needed(format, steps, symbols, symbol_count, capacity,
                                               take_sums, stream);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return turn_scrambled(format, steps, symbols, limit, glyph_index, take_sums, stream);
     }
     return {};

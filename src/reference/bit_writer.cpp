@@ -29,11 +29,11 @@ void BitWriter::put_bits(const uint8_t* code, unsigned n, BitsMode mode) {
         restart_byte();
     };
 
-    if (mode == BitsMode::RESET) {
+    if (mode == BitsMode::BITS_RESET) {
         restart_byte();
         return;
     }
-    if (mode == BitsMode::FLUSH) {
+    if (mode == BitsMode::BITS_FLUSH) {
         if (bit_mask_ != FIRST_BIT) {
             hand_on_byte();
         }

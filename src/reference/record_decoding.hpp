@@ -200,11 +200,11 @@ template <typename Source>
 int32_t decode_record(const Source& source, int16_t grid_width, int16_t grid_height,
                       uint8_t* record, uint16_t capacity, int32_t glyph_index, FontType font_type) {
     switch (font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return record_decoding::decode_linear(source, record, capacity, grid_width, grid_height);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return record_decoding::decode_bezier(source, record, capacity, grid_width, grid_height);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return record_decoding::decode_scrambled(source, record, capacity, glyph_index);
     }
     return 0;

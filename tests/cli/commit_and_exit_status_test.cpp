@@ -26,8 +26,8 @@ const Bytes OLD_OUTPUT = {'o', 'l', 'd'};
 Bytes point_font(int glyph_count) {
     const std::vector<Bytes> streams(static_cast<size_t>(glyph_count), Bytes{1, 0, 0, 4, 0, 0});
     uint32_t checksum = 0;
-    toolkit::record_checksum(GlyphFormat{FontType::LINEAR, 8, 6}, streams, checksum);
-    return toolkit::assemble_font(assembly_of(FontType::LINEAR, 0, 8, 6, streams), checksum);
+    toolkit::record_checksum(GlyphFormat{FontType::FONT_LINEAR, 8, 6}, streams, checksum);
+    return toolkit::assemble_font(assembly_of(FontType::FONT_LINEAR, 0, 8, 6, streams), checksum);
 }
 
 std::string success_line(const std::string& output_name) {
@@ -69,7 +69,7 @@ TEST(CommitAndExitStatus, SignalAfterTheCommitEndsWithSuccess) {
     std::string before_commit;
     for (;; ++glyph_count) {
         const std::string full =
-            successful_run("in.font", "out.font", FontType::LINEAR, 0, glyph_count - 1);
+            successful_run("in.font", "out.font", FontType::FONT_LINEAR, 0, glyph_count - 1);
         before_commit = full.substr(0, full.size() - line.size());
         if (before_commit.size() + line.size() > 4096) {
             break;

@@ -58,17 +58,17 @@ TEST(Extremes, FullCharacterRangeOf65536Glyphs) {
         const Point a{k % 50, (k / 50) % 40};
         const Point b{(k * 7 + 3) % 50, (k * 3 + 1) % 40};
         streams.push_back(
-            toolkit::stream_of(FontType::BEZIER_SCRAMBLED, 50, 40, {Contour{{a, b}}}));
+            toolkit::stream_of(FontType::FONT_BEZIER_SCRAMBLED, 50, 40, {Contour{{a, b}}}));
     }
     const Assembly input =
-        assembly_of(FontType::BEZIER_SCRAMBLED, -32768, 50, 40, std::move(streams));
+        assembly_of(FontType::FONT_BEZIER_SCRAMBLED, -32768, 50, 40, std::move(streams));
     ASSERT_EQ(input.header.last_char, 32767);
     const Bytes font = toolkit::assemble_font(input, checksum_of(input));
     Bytes output;
     const ToolResult result = convert(font, output);
     ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
-    EXPECT_TRUE(result.out ==
-                successful_run("in.font", "out.font", FontType::BEZIER_SCRAMBLED, -32768, 32767))
+    EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::FONT_BEZIER_SCRAMBLED,
+                                             -32768, 32767))
         << "the console differs";
     const FontView out(output);
     EXPECT_EQ(out.offsets.size(), 65537u);
@@ -131,9 +131,9 @@ TEST(Extremes, LongestGlyphUsingEveryByteValue) {
     ASSERT_EQ(min_y->y, 0);
     ASSERT_EQ(max_y->y, 255);
 
-    const Bytes stream = toolkit::stream_of(FontType::LINEAR, 256, 256, {Contour{points}});
+    const Bytes stream = toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{points}});
     ASSERT_EQ(stream.size(), GLYPH_BUFFER_SIZE);
-    const Assembly input = assembly_of(FontType::LINEAR, 0, 256, 256, {stream});
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 0, 256, 256, {stream});
     const Bytes font = toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree());
     const FontView in(font);
     ASSERT_EQ(in.offsets[1] - in.offsets[0], GLYPH_BUFFER_SIZE);
@@ -164,10 +164,10 @@ TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
     }
     const std::vector<Point> repeated(8190, Point{0, 0});
     const Bytes scattered_stream =
-        toolkit::stream_of(FontType::LINEAR, 256, 256, {Contour{scattered}});
+        toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{scattered}});
     const Bytes repeated_stream =
-        toolkit::stream_of(FontType::LINEAR, 256, 256, {Contour{repeated}});
-    const Assembly input = assembly_of(FontType::LINEAR, 0, 256, 256,
+        toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{repeated}});
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 0, 256, 256,
                                        {scattered_stream, repeated_stream, repeated_stream});
     Bytes output;
     const ToolResult result =
@@ -202,10 +202,10 @@ TEST(Extremes, InputCodesOf255Bits) {
     // and the record 5 0 0 0 7 0 7 7 0 7 3 4 0 0. The box fills the grid, so
     // each point turns to (y, 7 - x).
     const Bytes stream = {5, 0, 0, 0, 7, 0, 0, 7, 1, 0, 3, 5, 0, 0};
-    ASSERT_EQ(toolkit::stream_of(FontType::LINEAR, 8, 8,
+    ASSERT_EQ(toolkit::stream_of(FontType::FONT_LINEAR, 8, 8,
                                  {Contour{{{0, 0}, {7, 0}, {7, 7}, {0, 7}, {3, 4}}}}),
               stream);
-    Assembly input = assembly_of(FontType::LINEAR, 65, 8, 8, {stream, {1, 0, 0, 0, 0, 0}});
+    Assembly input = assembly_of(FontType::FONT_LINEAR, 65, 8, 8, {stream, {1, 0, 0, 0, 0, 0}});
     chain.set_header(255, checksum_of(input));
     const Bytes font = toolkit::assemble_font_with_tree(input, chain);
     const FontView in(font);
@@ -219,7 +219,7 @@ TEST(Extremes, InputCodesOf255Bits) {
     Bytes output;
     const ToolResult result = convert(font, output);
     ASSERT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::LINEAR, 65, 66));
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::FONT_LINEAR, 65, 66));
     const FontView out(output);
     EXPECT_EQ(out.record(0), (Bytes{5, 0, 0, 7, 0, 0, 7, 0, 7, 7, 4, 4, 0, 0}));
     EXPECT_EQ(out.record(1), (Bytes{1, 0, 7, 0, 0, 0})); // a lone point turns to (7 - y, x)
@@ -230,7 +230,8 @@ TEST(Extremes, InputCodesOf255Bits) {
 // Worked out by hand for codes 32767 to 32766 and a grid 10 wide and 20
 // high.
 TEST(Extremes, FontWithoutGlyphs) {
-    for (const FontType type : {FontType::LINEAR, FontType::BEZIER, FontType::BEZIER_SCRAMBLED}) {
+    for (const FontType type :
+         {FontType::FONT_LINEAR, FontType::FONT_BEZIER, FontType::FONT_BEZIER_SCRAMBLED}) {
         SCOPED_TRACE(static_cast<int>(type));
         const Assembly input = assembly_of(type, 32767, 10, 20, {});
         ASSERT_EQ(input.header.last_char, 32766);

@@ -38,9 +38,9 @@ const std::string QUESTION = "File \"out.font\" exists. Replace it (Y/N) ? ";
 // codes from 0 on.
 Bytes point_font(int glyph_count) {
     const std::vector<Bytes> streams(static_cast<size_t>(glyph_count), Bytes{1, 0, 0, 4, 0, 0});
-    const toolkit::Assembly assembly = assembly_of(FontType::LINEAR, 0, 8, 6, streams);
+    const toolkit::Assembly assembly = assembly_of(FontType::FONT_LINEAR, 0, 8, 6, streams);
     uint32_t checksum = 0;
-    toolkit::record_checksum(GlyphFormat{FontType::LINEAR, 8, 6}, streams, checksum);
+    toolkit::record_checksum(GlyphFormat{FontType::FONT_LINEAR, 8, 6}, streams, checksum);
     return toolkit::assemble_font(assembly, checksum);
 }
 
@@ -83,7 +83,7 @@ TEST(HostileEnvironment, DeviceAsOutputIsWrittenToNotReplaced) {
         if (c.status == 0) {
             EXPECT_EQ(result.out,
                       QUESTION + "Y\n" +
-                          successful_run("in.font", "out.font", FontType::LINEAR, 0, 2));
+                          successful_run("in.font", "out.font", FontType::FONT_LINEAR, 0, 2));
         } else {
             EXPECT_TRUE(ends_with_report(result.out, c.report)) << result.out;
         }
@@ -236,9 +236,9 @@ TEST(HostileEnvironment, ClosedStandardDescriptorsGetNoFile) {
             run_tool(shell_run(dir.path().string(), "exec \"$0\" in.font out.font " + closing));
         EXPECT_EQ(result.exit_status, 0) << result.out;
         const bool console_closed = closing.find(">&-") != std::string::npos;
-        EXPECT_EQ(result.out,
-                  console_closed ? ""
-                                 : successful_run("in.font", "out.font", FontType::LINEAR, 0, 599));
+        EXPECT_EQ(result.out, console_closed ? ""
+                                             : successful_run("in.font", "out.font",
+                                                              FontType::FONT_LINEAR, 0, 599));
         expect_converted(font, read_file(dir.file("out.font")));
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
     }
@@ -320,7 +320,8 @@ TEST(HostileEnvironment, InputThatCannotBeRewoundIsConverted) {
         const ToolResult result = run_tool(run);
         EXPECT_EQ(result.exit_status, 0)
             << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
-        EXPECT_EQ(result.out, successful_run("/dev/stdin", "out.font", FontType::LINEAR, 0, 19999));
+        EXPECT_EQ(result.out,
+                  successful_run("/dev/stdin", "out.font", FontType::FONT_LINEAR, 0, 19999));
         expect_converted(font, read_file(dir.file("out.font")));
     }
     {
@@ -349,7 +350,7 @@ TEST(HostileEnvironment, TypedNameEndsAtItsNulByte) {
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, std::string("Input  font name ? Output font name ? ") +
-                              successful_run("in.font", "out.font", FontType::LINEAR, 0, 0));
+                              successful_run("in.font", "out.font", FontType::FONT_LINEAR, 0, 0));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
 }
 

@@ -49,8 +49,8 @@ TEST(ReplaceQuestion, IgnoresOtherKeysAndTakesLowerCaseY) {
     Workspace ws;
     const ToolResult result = run_tool(at_terminal(ws.run(), "x7y"));
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out,
-              QUESTION + "Y\n" + successful_run("in.font", "out.font", FontType::LINEAR, 1, 0));
+    EXPECT_EQ(result.out, QUESTION + "Y\n" +
+                              successful_run("in.font", "out.font", FontType::FONT_LINEAR, 1, 0));
     EXPECT_EQ(read_file(ws.dir.file("out.font")).size(), 20u);
     EXPECT_EQ(result.terminal_echo, "") << "keys must not be echoed";
     EXPECT_TRUE(is_cooked(result.terminal_after));
@@ -109,7 +109,7 @@ TEST(ReplaceQuestion, NotAskedWhenTheOutputIsAbsent) {
     run.cwd = dir.path().string();
     const ToolResult result = run_tool(run);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, successful_run("in.font", "new.font", FontType::LINEAR, 1, 0));
+    EXPECT_EQ(result.out, successful_run("in.font", "new.font", FontType::FONT_LINEAR, 1, 0));
 }
 
 TEST(ReplaceQuestion, AskedForAnOutputThatCannotBeRead) {

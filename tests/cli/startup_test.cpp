@@ -44,24 +44,24 @@ TEST(StartUp, PromptsForBothNamesBeforeOpeningAnything) {
 
 TEST(StartUp, OneArgumentAsksOnlyForTheOutput) {
     TempDir dir;
-    write_file(dir.file("in.font"), empty_font(FontType::LINEAR, 10, 20));
+    write_file(dir.file("in.font"), empty_font(FontType::FONT_LINEAR, 10, 20));
     const ToolResult result = run_in(dir, {"in.font"}, "out.font\n");
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(result.out, "Output font name ? " +
-                              successful_run("in.font", "out.font", FontType::LINEAR, 1, 0));
+                              successful_run("in.font", "out.font", FontType::FONT_LINEAR, 1, 0));
 }
 
 TEST(StartUp, FurtherArgumentsAreIgnored) {
     TempDir dir;
-    write_file(dir.file("in.font"), empty_font(FontType::BEZIER, 10, 20));
+    write_file(dir.file("in.font"), empty_font(FontType::FONT_BEZIER, 10, 20));
     const ToolResult result = run_in(dir, {"in.font", "out.font", "extra", "more"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::BEZIER, 1, 0));
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::FONT_BEZIER, 1, 0));
 }
 
 TEST(StartUp, EndOfInputAtAPromptGivesAnEmptyName) {
     TempDir dir;
-    write_file(dir.file("in.font"), empty_font(FontType::LINEAR, 10, 20));
+    write_file(dir.file("in.font"), empty_font(FontType::FONT_LINEAR, 10, 20));
     const ToolResult result = run_in(dir, {"in.font"}, "");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(ends_with_report(result.out, "Cannot open output file!")) << result.out;
@@ -71,14 +71,15 @@ TEST(StartUp, EndOfInputAtAPromptGivesAnEmptyName) {
 TEST(StartUp, LongNamesAreKeptWhole) {
     TempDir dir;
     const std::string long_name(200, 'n');
-    write_file(dir.file("in.font"), empty_font(FontType::LINEAR, 10, 20));
+    write_file(dir.file("in.font"), empty_font(FontType::FONT_LINEAR, 10, 20));
     const ToolResult result = run_in(dir, {"in.font"}, long_name + "\n");
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", long_name}));
 }
 
 TEST(StartUp, SummaryNamesTheFontType) {
-    for (FontType type : {FontType::LINEAR, FontType::BEZIER, FontType::BEZIER_SCRAMBLED}) {
+    for (FontType type :
+         {FontType::FONT_LINEAR, FontType::FONT_BEZIER, FontType::FONT_BEZIER_SCRAMBLED}) {
         TempDir dir;
         write_file(dir.file("in.font"), empty_font(type, 100, 60));
         const ToolResult result = run_in(dir, {"in.font", "out.font"});
@@ -137,7 +138,7 @@ TEST(StartUp, RefusesInvalidHeadersBeforeTheQuestion) {
 
 TEST(StartUp, AcceptsTheLargestAndSmallestGrid) {
     TempDir dir;
-    write_file(dir.file("in.font"), empty_font(FontType::LINEAR, 256, 1));
+    write_file(dir.file("in.font"), empty_font(FontType::FONT_LINEAR, 256, 1));
     const ToolResult result = run_in(dir, {"in.font", "out.font"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(read_file(dir.file("out.font")),
@@ -190,10 +191,10 @@ TEST(StartUp, ALoneHelpOrVersionOptionAnswersAndTouchesNothing) {
 
 TEST(StartUp, OptionsAmongOtherArgumentsAndPathsToThemAreFileNames) {
     TempDir dir;
-    write_file(dir.file("--help"), empty_font(FontType::LINEAR, 10, 20));
+    write_file(dir.file("--help"), empty_font(FontType::FONT_LINEAR, 10, 20));
     const ToolResult named = run_in(dir, {"./--help", "out.font"});
     EXPECT_EQ(named.exit_status, 0) << named.out;
-    EXPECT_EQ(named.out, successful_run("./--help", "out.font", FontType::LINEAR, 1, 0));
+    EXPECT_EQ(named.out, successful_run("./--help", "out.font", FontType::FONT_LINEAR, 1, 0));
 
     const ToolResult pair = run_in(dir, {"--version", "other.font"});
     EXPECT_EQ(pair.exit_status, 1);

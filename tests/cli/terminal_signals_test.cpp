@@ -83,10 +83,10 @@ TEST(TerminalSignals, HangUpIgnoredFromTheStartStaysIgnored) {
     TempDir dir;
     const std::vector<toolkit::Bytes> streams(3000, toolkit::Bytes{1, 0, 0, 4, 0, 0});
     toolkit::Assembly assembly;
-    assembly.header = FontHeader{FontType::LINEAR, 0, 2999, 8, 6};
+    assembly.header = FontHeader{FontType::FONT_LINEAR, 0, 2999, 8, 6};
     assembly.streams = streams;
     uint32_t checksum = 0;
-    toolkit::record_checksum(GlyphFormat{FontType::LINEAR, 8, 6}, streams, checksum);
+    toolkit::record_checksum(GlyphFormat{FontType::FONT_LINEAR, 8, 6}, streams, checksum);
     const Bytes font = toolkit::assemble_font(assembly, checksum);
     write_file(dir.file("in.font"), font);
 

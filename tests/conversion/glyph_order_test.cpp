@@ -67,7 +67,7 @@ TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
         run.cwd = dir.path().string();
         const ToolResult result = run_tool(run);
         EXPECT_EQ(result.exit_status, 1);
-        const std::string expected_start = summary("in.font", "out.font", FontType::BEZIER) +
+        const std::string expected_start = summary("in.font", "out.font", FontType::FONT_BEZIER) +
                                            "Scanning character no: " + progress(0, c.bad_glyph) +
                                            "\n" + c.report + "\n";
         EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);

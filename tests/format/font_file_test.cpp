@@ -11,9 +11,9 @@ namespace quilmar {
 namespace {
 
 TEST(Signature, AllFourBytesDecide) {
-    EXPECT_EQ(font_type_of({0xFF, 0xFF, 0xFF, 0xFE}), FontType::LINEAR);
-    EXPECT_EQ(font_type_of({0xFF, 0xFF, 0xFF, 0xFC}), FontType::BEZIER);
-    EXPECT_EQ(font_type_of({0xFD, 0xFD, 0x03, 0x00}), FontType::BEZIER_SCRAMBLED);
+    EXPECT_EQ(font_type_of({0xFF, 0xFF, 0xFF, 0xFE}), FontType::FONT_LINEAR);
+    EXPECT_EQ(font_type_of({0xFF, 0xFF, 0xFF, 0xFC}), FontType::FONT_BEZIER);
+    EXPECT_EQ(font_type_of({0xFD, 0xFD, 0x03, 0x00}), FontType::FONT_BEZIER_SCRAMBLED);
     for (const Signature& other :
          {Signature{0xFF, 0xFF, 0xFF, 0xFD}, Signature{0xFE, 0xFF, 0xFF, 0xFF},
           Signature{0xFD, 0xFD, 0x03, 0x01}, Signature{0, 0, 0, 0}}) {
@@ -22,20 +22,21 @@ TEST(Signature, AllFourBytesDecide) {
 }
 
 TEST(FontHeader, EntryCountsCoverEverySixteenBitRange) {
-    EXPECT_EQ((FontHeader{FontType::LINEAR, 32, 126, 10, 10}.offset_entry_count()), 96);
-    EXPECT_EQ((FontHeader{FontType::LINEAR, -32768, 32767, 10, 10}.offset_entry_count()), 65537);
-    EXPECT_EQ((FontHeader{FontType::LINEAR, 5, 4, 10, 10}.offset_entry_count()), 1);
-    EXPECT_TRUE((FontHeader{FontType::LINEAR, 5, 4, 1, 256}.is_valid()));
-    EXPECT_FALSE((FontHeader{FontType::LINEAR, 5, 3, 10, 10}.is_valid()));
-    EXPECT_FALSE((FontHeader{FontType::LINEAR, 32767, -32768, 10, 10}.is_valid()));
+    EXPECT_EQ((FontHeader{FontType::FONT_LINEAR, 32, 126, 10, 10}.offset_entry_count()), 96);
+    EXPECT_EQ((FontHeader{FontType::FONT_LINEAR, -32768, 32767, 10, 10}.offset_entry_count()),
+              65537);
+    EXPECT_EQ((FontHeader{FontType::FONT_LINEAR, 5, 4, 10, 10}.offset_entry_count()), 1);
+    EXPECT_TRUE((FontHeader{FontType::FONT_LINEAR, 5, 4, 1, 256}.is_valid()));
+    EXPECT_FALSE((FontHeader{FontType::FONT_LINEAR, 5, 3, 10, 10}.is_valid()));
+    EXPECT_FALSE((FontHeader{FontType::FONT_LINEAR, 32767, -32768, 10, 10}.is_valid()));
 }
 
 TEST(FontHeader, RoundTripsThroughItsBytes) {
-    const FontHeader header{FontType::BEZIER_SCRAMBLED, -2, 0x1234, 100, 60};
+    const FontHeader header{FontType::FONT_BEZIER_SCRAMBLED, -2, 0x1234, 100, 60};
     const auto bytes = serialize_header(header);
     EXPECT_EQ(bytes, (std::array<uint8_t, 12>{0xFD, 0xFD, 0x03, 0x00, 0xFE, 0xFF, 0x34, 0x12, 100,
                                               0, 60, 0}));
-    const FontHeader back = parse_header_fields(FontType::BEZIER_SCRAMBLED, bytes.data() + 4);
+    const FontHeader back = parse_header_fields(FontType::FONT_BEZIER_SCRAMBLED, bytes.data() + 4);
     EXPECT_EQ(back.first_char, -2);
     EXPECT_EQ(back.last_char, 0x1234);
     EXPECT_EQ(back.grid_width, 100);

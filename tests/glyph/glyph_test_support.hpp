@@ -20,12 +20,12 @@ using Bytes = std::vector<uint8_t>;
 
 // The grids of the worked examples: 100 x 100, and 8 wide and 6 high (its
 // turned records belong to the output grid, 6 wide and 8 high).
-inline constexpr GlyphFormat LINEAR_100{FontType::LINEAR, 100, 100};
-inline constexpr GlyphFormat BEZIER_100{FontType::BEZIER, 100, 100};
-inline constexpr GlyphFormat SCRAMBLED_100{FontType::BEZIER_SCRAMBLED, 100, 100};
-inline constexpr GlyphFormat LINEAR_8X6{FontType::LINEAR, 8, 6};
-inline constexpr GlyphFormat BEZIER_8X6{FontType::BEZIER, 8, 6};
-inline constexpr GlyphFormat SCRAMBLED_8X6{FontType::BEZIER_SCRAMBLED, 8, 6};
+inline constexpr GlyphFormat LINEAR_100{FontType::FONT_LINEAR, 100, 100};
+inline constexpr GlyphFormat BEZIER_100{FontType::FONT_BEZIER, 100, 100};
+inline constexpr GlyphFormat SCRAMBLED_100{FontType::FONT_BEZIER_SCRAMBLED, 100, 100};
+inline constexpr GlyphFormat LINEAR_8X6{FontType::FONT_LINEAR, 8, 6};
+inline constexpr GlyphFormat BEZIER_8X6{FontType::FONT_BEZIER, 8, 6};
+inline constexpr GlyphFormat SCRAMBLED_8X6{FontType::FONT_BEZIER_SCRAMBLED, 8, 6};
 
 // Symbol -> code bits, written as a string of '0' and '1', first bit first.
 using Codebook = std::map<uint8_t, std::string>;

@@ -73,10 +73,14 @@ struct GlyphCase {
 TEST(GlyphRoundTrip, WorkedExampleThroughDecodeRotateEncode) {
     const Bytes bezier_turned = {0, 3, 4, 1, 0, 5, 1, 1, 0, 255};
     const std::vector<std::pair<GlyphCase, Bytes>> cases = {
-        {{"linear", {FontType::LINEAR, 8, 6}, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}},
+        {{"linear", {FontType::FONT_LINEAR, 8, 6}, {3, 0, 1, 1, 3, 0, 0, 1, 0, 0}},
          {3, 0, 3, 4, 0, 5, 1, 0, 0, 0}},
-        {{"bezier", {FontType::BEZIER, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}}, bezier_turned},
-        {{"scrambled", {FontType::BEZIER_SCRAMBLED, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}, 40},
+        {{"bezier", {FontType::FONT_BEZIER, 8, 6}, {0, 1, 1, 1, 3, 0, 1, 0, 1, 255}},
+         bezier_turned},
+        {{"scrambled",
+          {FontType::FONT_BEZIER_SCRAMBLED, 8, 6},
+          {0, 1, 1, 1, 3, 0, 1, 0, 1, 255},
+          40},
          bezier_turned},
     };
     for (const auto& [glyph, expected_stream] : cases) {
@@ -88,9 +92,9 @@ TEST(GlyphRoundTrip, WorkedExampleThroughDecodeRotateEncode) {
 
 // Glyphs inside a 100 x 60 grid, each point a canonical delta.
 std::vector<GlyphCase> glyphs() {
-    const GlyphFormat linear{FontType::LINEAR, 100, 60};
-    const GlyphFormat bezier{FontType::BEZIER, 100, 60};
-    const GlyphFormat scrambled{FontType::BEZIER_SCRAMBLED, 100, 60};
+    const GlyphFormat linear{FontType::FONT_LINEAR, 100, 60};
+    const GlyphFormat bezier{FontType::FONT_BEZIER, 100, 60};
+    const GlyphFormat scrambled{FontType::FONT_BEZIER_SCRAMBLED, 100, 60};
     return {
         {"linear_two_contours", linear, {3, 0, 90, 5, 20, 0, 0, 50, 1, 0, 99, 59, 0, 0}},
         {"linear_empty", linear, {0, 0}},

@@ -80,9 +80,9 @@ struct Case {
 };
 
 TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
-    constexpr GlyphFormat linear{FontType::LINEAR, 100, 60};
-    constexpr GlyphFormat bezier{FontType::BEZIER, 100, 60};
-    constexpr GlyphFormat scrambled{FontType::BEZIER_SCRAMBLED, 100, 60};
+    constexpr GlyphFormat linear{FontType::FONT_LINEAR, 100, 60};
+    constexpr GlyphFormat bezier{FontType::FONT_BEZIER, 100, 60};
+    constexpr GlyphFormat scrambled{FontType::FONT_BEZIER_SCRAMBLED, 100, 60};
     // On a 1 x 1 grid every step of 255 leaves the point 254 further off,
     // until the running coordinate passes 16 bits.
     Bytes wander_past_16_bits = {200, 0, 0, 0};
@@ -105,7 +105,7 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
          linear,
          {4, 0, 90, 5, 250, 0, 10, 0, 0, 0, 0, 0},
          false},
-        {"linear point past 16 bits", GlyphFormat{FontType::LINEAR, 1, 1}, wander_past_16_bits,
+        {"linear point past 16 bits", GlyphFormat{FontType::FONT_LINEAR, 1, 1}, wander_past_16_bits,
          false},
         {"linear without end", linear, {2, 0, 1, 1, 1, 1}, false},
         {"linear end past capacity", linear, {1, 0, 1, 1, 0, 0}, false, 5},
@@ -153,7 +153,7 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
          false},
         // (0, 1) alone on a 2 x 2 grid turns to (0, 0).
         {"scrambled polygon of one point onto the origin",
-         GlyphFormat{FontType::BEZIER_SCRAMBLED, 2, 2},
+         GlyphFormat{FontType::FONT_BEZIER_SCRAMBLED, 2, 2},
          {2, 0, 1, 0, 0, 255},
          false},
         {"scrambled polygon onto the origin after a move",
@@ -184,7 +184,7 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
 // glyph or after a line, with the closing pair anywhere in a run of four
 // pairs, and with one pair off the grid or a close cut short.
 TEST(SymbolTurn, AgreesOnLongPolylines) {
-    constexpr GlyphFormat scrambled{FontType::BEZIER_SCRAMBLED, 120, 100};
+    constexpr GlyphFormat scrambled{FontType::FONT_BEZIER_SCRAMBLED, 120, 100};
     std::mt19937 random(20261219);
     std::uniform_int_distribution<int> step(1, 99);
     int turned = 0;
@@ -229,7 +229,7 @@ TEST(SymbolTurn, AgreesOnLongRunsOfLinesAndCurves) {
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> step(0, 99);
     int turned = 0;
-    for (const FontType type : {FontType::BEZIER, FontType::BEZIER_SCRAMBLED}) {
+    for (const FontType type : {FontType::FONT_BEZIER, FontType::FONT_BEZIER_SCRAMBLED}) {
         const GlyphFormat format{type, 120, 100};
         for (const uint8_t command : {OP_LINE, OP_CURVE}) {
             const uint8_t other = command == OP_LINE ? OP_CURVE : OP_LINE;
@@ -297,7 +297,7 @@ Bytes random_stream(FontType type, std::mt19937& random) {
     Bytes stream;
     const int parts = small(random) * 3;
     for (int part = 0; part < parts; ++part) {
-        if (type == FontType::LINEAR) {
+        if (type == FontType::FONT_LINEAR) {
             // Now and then a contour long enough for runs of eight steps.
             const int points = small(random) == 0 ? 9 + byte(random) % 40 : small(random);
             stream.push_back(static_cast<uint8_t>(points));
@@ -328,7 +328,7 @@ Bytes random_stream(FontType type, std::mt19937& random) {
         }
     }
     if (small(random) != 0) {
-        if (type == FontType::LINEAR) {
+        if (type == FontType::FONT_LINEAR) {
             stream.push_back(0);
             stream.push_back(0);
         } else {
@@ -341,7 +341,8 @@ Bytes random_stream(FontType type, std::mt19937& random) {
 TEST(SymbolTurn, AgreesOnRandomGlyphs) {
     std::mt19937 random(20261218);
     int turned = 0;
-    for (const FontType type : {FontType::LINEAR, FontType::BEZIER, FontType::BEZIER_SCRAMBLED}) {
+    for (const FontType type :
+         {FontType::FONT_LINEAR, FontType::FONT_BEZIER, FontType::FONT_BEZIER_SCRAMBLED}) {
         for (const GlyphFormat format : {GlyphFormat{type, 40, 30}, GlyphFormat{type, 120, 100},
                                          GlyphFormat{type, 256, 256}, GlyphFormat{type, 1, 1}}) {
             for (int i = 0; i < 2000; ++i) {

@@ -13,11 +13,11 @@ struct Call {
     std::string bits; // the code bits of a write; ignored by reset and flush
 };
 
-Call write(const std::string& bits, BitsMode mode = BitsMode::WRITE) {
+Call write(const std::string& bits, BitsMode mode = BitsMode::BITS_WRITE) {
     return Call{mode, bits};
 }
-const Call RESET{BitsMode::RESET, ""};
-const Call FLUSH{BitsMode::FLUSH, ""};
+const Call RESET{BitsMode::BITS_RESET, ""};
+const Call FLUSH{BitsMode::BITS_FLUSH, ""};
 
 struct PackCase {
     const char* name;
@@ -86,9 +86,9 @@ TEST(BitWriter, TakesOnlyTheFirstNBits) {
     MemorySink sink;
     BitWriter writer(sink);
     const uint8_t code[] = {0xFF, 0xFF};
-    writer.put_bits(nullptr, 0, BitsMode::RESET);
-    writer.put_bits(code, 3, BitsMode::WRITE);
-    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_RESET);
+    writer.put_bits(code, 3, BitsMode::BITS_WRITE);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_FLUSH);
     EXPECT_EQ(sink.bytes, (std::vector<uint8_t>{0xE0}));
 }
 

@@ -42,11 +42,11 @@ CodeTable table_with_every_length() {
 Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
     MemorySink sink;
     BitWriter writer(sink);
-    writer.put_bits(nullptr, 0, BitsMode::RESET);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_RESET);
     for (uint8_t byte : stream) {
-        writer.put_bits(table[byte].data() + 1, table[byte][0], BitsMode::WRITE);
+        writer.put_bits(table[byte].data() + 1, table[byte][0], BitsMode::BITS_WRITE);
     }
-    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_FLUSH);
     return sink.bytes;
 }
 

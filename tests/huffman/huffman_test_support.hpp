@@ -99,16 +99,16 @@ inline BuiltCode build_code(const ByteCounts& counters, uint32_t checksum = 0) {
 inline std::vector<uint8_t> encode(const CodeTable& codes, const std::vector<uint8_t>& message) {
     MemorySink sink;
     BitWriter writer(sink);
-    writer.put_bits(nullptr, 0, BitsMode::RESET);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_RESET);
     for (const uint8_t byte : message) {
         const std::vector<uint8_t>& code = codes[byte];
         if (code.empty()) {
             ADD_FAILURE() << "no code for byte value " << int{byte};
             return {};
         }
-        writer.put_bits(code.data() + 1, code[0], BitsMode::WRITE);
+        writer.put_bits(code.data() + 1, code[0], BitsMode::BITS_WRITE);
     }
-    writer.put_bits(nullptr, 0, BitsMode::FLUSH);
+    writer.put_bits(nullptr, 0, BitsMode::BITS_FLUSH);
     return sink.bytes;
 }
 

@@ -13,7 +13,7 @@ bool ends_with_report(const std::string& out, const std::string& message,
 
 std::string summary(const std::string& input_name, const std::string& output_name,
                     FontType font_type) {
-    const std::string type = font_type == FontType::LINEAR
+    const std::string type = font_type == FontType::FONT_LINEAR
                                  ? "outline description using linear function"
                                  : "outline description using cubic Bezier polynomial";
     return "\nInput  font name:\t" + input_name + "\nOutput font name:\t" + output_name +

@@ -100,7 +100,7 @@ class EndlessFifo {
 // A sound font of three glyphs, 'A' to 'C', in the lines type.
 Bytes small_font() {
     return toolkit::assemble_font(
-        assembly_of(FontType::LINEAR, 65, 8, 6,
+        assembly_of(FontType::FONT_LINEAR, 65, 8, 6,
                     {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1, 1, 0, 0}, {0, 0}}),
         8);
 }
@@ -207,8 +207,8 @@ void write_large_font(const std::string& path, int32_t glyphs) {
     }
     stream.insert(stream.end(), {0, 0});
     CodeTreeTable tree = toolkit::identity_code_tree();
-    const toolkit::FontView one(
-        toolkit::assemble_font_with_tree(assembly_of(FontType::LINEAR, 0, 8, 6, {stream}), tree));
+    const toolkit::FontView one(toolkit::assemble_font_with_tree(
+        assembly_of(FontType::FONT_LINEAR, 0, 8, 6, {stream}), tree));
     const Bytes record = one.record(0);
     ASSERT_FALSE(record.empty());
     uint32_t sum = 0;
@@ -221,8 +221,8 @@ void write_large_font(const std::string& path, int32_t glyphs) {
     const auto put = [&out](const uint8_t* bytes, size_t n) {
         out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n));
     };
-    const auto header =
-        serialize_header(FontHeader{FontType::LINEAR, 0, static_cast<int16_t>(glyphs - 1), 8, 6});
+    const auto header = serialize_header(
+        FontHeader{FontType::FONT_LINEAR, 0, static_cast<int16_t>(glyphs - 1), 8, 6});
     put(header.data(), header.size());
     const size_t tree_end = FONT_HEADER_SIZE + 4 * (size_t(glyphs) + 1) + CODE_ENTRY_SIZE * 256;
     for (int32_t k = 0; k <= glyphs; ++k) {
@@ -266,7 +266,7 @@ TEST(BoundedReading, ShowNamesOffsetsThatRunBackwardsOrPastTheEnd) {
     CodeTreeTable tree = toolkit::identity_code_tree();
     tree.set_header(255, 8);
     Bytes font = toolkit::assemble_font_with_tree(
-        assembly_of(FontType::LINEAR, 65, 8, 6,
+        assembly_of(FontType::FONT_LINEAR, 65, 8, 6,
                     {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1, 1, 0, 0}, {0, 0}}),
         tree);
     ASSERT_EQ(font.size(), 1068u);

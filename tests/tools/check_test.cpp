@@ -26,7 +26,7 @@ Bytes font_of(FontType type, std::vector<Bytes> streams, uint32_t stored) {
 // records sum to 4 + 4 + 0 = 8. The streams lie at 1052, 1058 and 1066; the
 // file ends at 1068.
 Bytes linear_abc(uint32_t stored = 8) {
-    return font_of(FontType::LINEAR, {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1, 1, 0, 0}, {0, 0}},
+    return font_of(FontType::FONT_LINEAR, {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1, 1, 0, 0}, {0, 0}},
                    stored);
 }
 
@@ -57,7 +57,7 @@ Bytes record_too_long() {
     Bytes stream(2 + 2 * 8191 + 2, 0);
     stream[0] = 0xFF;
     stream[1] = 0x1F;
-    return toolkit::assemble_font(assembly_of(FontType::LINEAR, 65, 8, 6, {stream}), 0);
+    return toolkit::assemble_font(assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {stream}), 0);
 }
 
 TEST(Check, FindsEachFaultWithItsCharacterCode) {
@@ -68,37 +68,37 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
     } cases[] = {
         {"clean", linear_abc(), {}},
         {"stream ends early",
-         font_of(FontType::LINEAR, {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1}, {0, 0}}, 0),
+         font_of(FontType::FONT_LINEAR, {{1, 0, 1, 2, 0, 0}, {2, 0, 0, 0, 1}, {0, 0}}, 0),
          {"glyph 66 'B': it does not decode: the coded data ends inside the glyph, after 5 "
           "symbols"}},
         {"no coded bytes",
-         font_of(FontType::BEZIER, {{255}, {}}, 0),
+         font_of(FontType::FONT_BEZIER, {{255}, {}}, 0),
          {"glyph 66 'B': it does not decode: it has no coded bytes"}},
         {"unknown command",
-         font_of(FontType::BEZIER, {{0, 1, 2, 7, 255}}, 0),
+         font_of(FontType::FONT_BEZIER, {{0, 1, 2, 7, 255}}, 0),
          {"glyph 65 'A': it does not decode: unknown command 7 at symbol 4"}},
         {"record too long",
          record_too_long(),
          {"glyph 65 'A': it does not decode: its record passes 16384 bytes"}},
         {"point outside the grid",
-         font_of(FontType::LINEAR, {{1, 0, 8, 0, 0, 0}}, 9),
+         font_of(FontType::FONT_LINEAR, {{1, 0, 8, 0, 0, 0}}, 9),
          {"glyph 65 'A': 1 point outside the 8 x 6 grid, the first (8, 0)"}},
         // Two moves, the record 0, 2 0 6 0, 0, 9 0 1 0, 255.
         {"Bezier points outside the grid",
-         font_of(FontType::BEZIER, {{0, 2, 6, 0, 9, 1, 255}}, 273),
+         font_of(FontType::FONT_BEZIER, {{0, 2, 6, 0, 9, 1, 255}}, 273),
          {"glyph 65 'A': 2 points outside the 8 x 6 grid, the first (2, 6)"}},
         {"scrambled step of the whole grid",
-         font_of(FontType::BEZIER_SCRAMBLED, {{0, 8, 0, 255}}, held_sum({0, 8, 0, 255})),
+         font_of(FontType::FONT_BEZIER_SCRAMBLED, {{0, 8, 0, 255}}, held_sum({0, 8, 0, 255})),
          {"glyph 65 'A': 1 step not smaller than the 8 x 6 grid, the first (8, 0)"}},
         // Beside (0, 5), (3, 1) turns onto the origin; from there its turned
         // pair 0, 0 would close the polygon.
         {"scrambled polygon that cannot be turned",
-         font_of(FontType::BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 255}},
+         font_of(FontType::FONT_BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 255}},
                  held_sum({2, 3, 1, 0, 0, 1, 5, 4, 255})),
          {"glyph 65 'A': cannot be turned: the first point of its opening polygon, (3, 1), turns "
           "onto the origin, where its step would close the polygon"}},
         {"scrambled polygon that cannot be turned, outside the grid as well",
-         font_of(FontType::BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255}},
+         font_of(FontType::FONT_BEZIER_SCRAMBLED, {{2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255}},
                  held_sum({2, 3, 1, 0, 0, 1, 5, 4, 1, 8, 0, 255})),
          {"glyph 65 'A': 1 step not smaller than the 8 x 6 grid, the first (8, 0)"}},
         {"checksum",
@@ -116,7 +116,7 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
          {"glyph 67 'C': the file ends early: its coded bytes run from offset 1066 to 1068, the "
           "file has 1067 bytes"}},
         {"glyph data inside the tree",
-         with_offset(font_of(FontType::LINEAR, {{0, 0}}, 0), 0, 1020),
+         with_offset(font_of(FontType::FONT_LINEAR, {{0, 0}}, 0), 0, 1020),
          {"the glyph data begins at offset 1020, inside the code tree, which ends at 1044",
           // From 1020 on lie the tree's entries 249 to 254, read as a
           // contour of 242 + 256 x 243 points.
@@ -140,8 +140,8 @@ TEST(Check, FindsEachFaultWithItsCharacterCode) {
         // 'A' holds an unknown command, 'B' a point outside the grid, 'C'
         // is sound and 'D' (1066 to 1070) is cut short by the file's end.
         {"several faults",
-         cut(font_of(FontType::BEZIER, {{0, 1, 2, 7, 255}, {0, 9, 1, 255}, {255}, {0, 1, 1, 255}},
-                     0),
+         cut(font_of(FontType::FONT_BEZIER,
+                     {{0, 1, 2, 7, 255}, {0, 9, 1, 255}, {255}, {0, 1, 1, 255}}, 0),
              1068),
          {"glyph 65 'A': it does not decode: unknown command 7 at symbol 4",
           "glyph 66 'B': 1 point outside the 8 x 6 grid, the first (9, 1)",

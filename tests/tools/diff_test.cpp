@@ -85,12 +85,12 @@ std::string line_of_json(const nlohmann::json& d) {
 // the status; the JSON says the same, difference for difference.
 TEST(Diff, ListsEachDifferenceOnALineAndTheSameAsJson) {
     TempDir dir;
-    const FontHeader base{FontType::LINEAR, 65, 66, 8, 6};
+    const FontHeader base{FontType::FONT_LINEAR, 65, 66, 8, 6};
     const std::string a = font_file(dir, "a.qfont", base, {TRIANGLE, STROKE});
     const Path curve{{2, 2}, {{true, {3, 4}, {4, 4}, {4, 2}}}};
     const Path other_curve{{2, 2}, {{true, {3, 5}, {4, 4}, {4, 2}}}};
     const std::string curved =
-        font_file(dir, "curved.qfont", {FontType::BEZIER, 65, 66, 8, 6}, {TRIANGLE, {curve}});
+        font_file(dir, "curved.qfont", {FontType::FONT_BEZIER, 65, 66, 8, 6}, {TRIANGLE, {curve}});
     const struct {
         std::string name;
         FontHeader header;
@@ -105,22 +105,22 @@ TEST(Diff, ListsEachDifferenceOnALineAndTheSameAsJson) {
          "",
          "65 'A': contour 1 point 2: (5, 1) -> (6, 1)\n"},
         {"added.qfont",
-         {FontType::LINEAR, 65, 67, 8, 6},
+         {FontType::FONT_LINEAR, 65, 67, 8, 6},
          {TRIANGLE, STROKE, STROKE},
          "",
          "characters: 65 to 66 -> 65 to 67\n67 'C': added\n"},
         {"missing.qfont",
-         {FontType::LINEAR, 64, 65, 8, 6},
+         {FontType::FONT_LINEAR, 64, 65, 8, 6},
          {STROKE, TRIANGLE},
          "",
          "characters: 65 to 66 -> 64 to 65\n64 '@': added\n66 'B': missing\n"},
         {"bezier.qfont",
-         {FontType::BEZIER, 65, 66, 8, 6},
+         {FontType::FONT_BEZIER, 65, 66, 8, 6},
          {TRIANGLE, STROKE},
          "",
          "type: linear -> bezier\n"},
         {"scrambled-wide.qfont",
-         {FontType::BEZIER_SCRAMBLED, 65, 66, 9, 7},
+         {FontType::FONT_BEZIER_SCRAMBLED, 65, 66, 9, 7},
          {TRIANGLE, STROKE},
          "",
          "type: linear -> scrambled\ngrid: 8 x 6 -> 9 x 7\n"},
@@ -130,12 +130,12 @@ TEST(Diff, ListsEachDifferenceOnALineAndTheSameAsJson) {
          "",
          "65 'A': contours: 1 -> 2\n66 'B': contour 1 points: 2 -> 3\n"},
         {"curve-moved.qfont",
-         {FontType::BEZIER, 65, 66, 8, 6},
+         {FontType::FONT_BEZIER, 65, 66, 8, 6},
          {TRIANGLE, {other_curve}},
          curved,
          "66 'B': contour 1 point 2: control (3, 4) -> control (3, 5)\n"},
         {"curve-straight.qfont",
-         {FontType::BEZIER, 65, 66, 8, 6},
+         {FontType::FONT_BEZIER, 65, 66, 8, 6},
          {TRIANGLE, {chain({{2, 2}, {3, 4}, {4, 4}, {4, 2}})}},
          curved,
          "66 'B': contour 1 point 2: control (3, 4) -> (3, 4)\n"
@@ -190,9 +190,9 @@ TEST(Diff, DrawsEachDifferingGlyphWithBsOutlineOverAs) {
     const Path bottom = chain({{0, 0}, {7, 0}});
     const Path top = chain({{0, 5}, {7, 5}});
     const std::string a =
-        font_file(dir, "a.qfont", {FontType::BEZIER, 65, 66, 8, 6}, {{bottom}, {top}});
+        font_file(dir, "a.qfont", {FontType::FONT_BEZIER, 65, 66, 8, 6}, {{bottom}, {top}});
     const std::string b =
-        font_file(dir, "b.qfont", {FontType::BEZIER, 65, 67, 8, 6}, {{top}, {top}, {bottom}});
+        font_file(dir, "b.qfont", {FontType::FONT_BEZIER, 65, 67, 8, 6}, {{top}, {top}, {bottom}});
     const std::string picture = dir.file("diff.png");
     const ToolResult result = font_tool({"diff", a, b, "--render", picture});
     EXPECT_EQ(result.exit_status, 1) << result.err;
@@ -201,7 +201,7 @@ TEST(Diff, DrawsEachDifferingGlyphWithBsOutlineOverAs) {
                           "65 'A': contour 1 point 2: (7, 0) -> (7, 5)\n"
                           "67 'C': added\n");
     const GreyImage sheet = imaging::read_png(picture);
-    const FontHeader frame{FontType::BEZIER, 65, 67, 8, 6};
+    const FontHeader frame{FontType::FONT_BEZIER, 65, 67, 8, 6};
     const toolkit::SheetGeometry geometry =
         toolkit::comparison_geometry(frame, frame, {65, 67}, 128);
     ASSERT_EQ(sheet.width, geometry.width());
@@ -232,7 +232,7 @@ TEST(Diff, DrawsEachDifferingGlyphWithBsOutlineOverAs) {
 // picture.
 TEST(Diff, TellsAFontItCannotReadFromFontsThatDiffer) {
     TempDir dir;
-    const FontHeader header{FontType::LINEAR, 65, 66, 8, 6};
+    const FontHeader header{FontType::FONT_LINEAR, 65, 66, 8, 6};
     const std::string a = font_file(dir, "a.qfont", header, {TRIANGLE, STROKE});
     const std::string b = font_file(dir, "b.qfont", header, {STROKE, STROKE});
     toolkit::Bytes cut_short = read_file(a);

@@ -136,7 +136,7 @@ std::vector<uint8_t> small_font() {
         {1, 1}, {{false, {}, {}, {8, 1}}, {true, {8, 5}, {5, 9}, {1, 9}}, {false, {}, {}, {1, 1}}}};
     const Path open_line{{3, 3}, {{false, {}, {}, {4, 6}}}};
     const Path open_curve{{2, 2}, {{true, {2, 8}, {8, 8}, {8, 2}}}};
-    return toolkit::font_of_paths({FontType::BEZIER, -1, 1, 10, 12},
+    return toolkit::font_of_paths({FontType::FONT_BEZIER, -1, 1, 10, 12},
                                   {{}, {closed, open_line}, {open_curve}});
 }
 

@@ -78,9 +78,9 @@ TEST(GlyphPaths, ComeBackFromEveryFontType) {
         FontType font_type;
         const GlyphPaths& paths;
     } cases[] = {
-        {FontType::LINEAR, lines},           {FontType::BEZIER, lines},
-        {FontType::BEZIER, mixed},           {FontType::BEZIER_SCRAMBLED, lines},
-        {FontType::BEZIER_SCRAMBLED, mixed},
+        {FontType::FONT_LINEAR, lines},           {FontType::FONT_BEZIER, lines},
+        {FontType::FONT_BEZIER, mixed},           {FontType::FONT_BEZIER_SCRAMBLED, lines},
+        {FontType::FONT_BEZIER_SCRAMBLED, mixed},
     };
     for (const auto& c : cases) {
         for (int32_t glyph_index : {0, 7, 400}) {
@@ -95,11 +95,11 @@ TEST(GlyphPaths, RefuseWhatTheTypeCannotCarry) {
     const GlyphPaths curved = {{{1, 1}, {curve(2, 2, 3, 3, 4, 1)}}};
     const GlyphPaths repeated = {{{1, 1}, {line(5, 1), line(5, 1), line(1, 1)}}};
     const GlyphPaths outside = {{{1, 1}, {line(64, 1)}}};
-    EXPECT_THROW(toolkit::record_of_paths({FontType::LINEAR, 64, 48}, curved, 0),
+    EXPECT_THROW(toolkit::record_of_paths({FontType::FONT_LINEAR, 64, 48}, curved, 0),
                  std::invalid_argument);
-    EXPECT_THROW(toolkit::record_of_paths({FontType::BEZIER_SCRAMBLED, 64, 48}, repeated, 0),
+    EXPECT_THROW(toolkit::record_of_paths({FontType::FONT_BEZIER_SCRAMBLED, 64, 48}, repeated, 0),
                  std::invalid_argument);
-    EXPECT_THROW(toolkit::record_of_paths({FontType::BEZIER, 64, 48}, outside, 0),
+    EXPECT_THROW(toolkit::record_of_paths({FontType::FONT_BEZIER, 64, 48}, outside, 0),
                  std::invalid_argument);
 }
 

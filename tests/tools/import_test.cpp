@@ -36,9 +36,9 @@ const std::string MONO_SOURCE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono
 const struct {
     const char* name;
     FontType font_type;
-} TYPES[] = {{"lines", FontType::LINEAR},
-             {"bezier", FontType::BEZIER},
-             {"scrambled", FontType::BEZIER_SCRAMBLED}};
+} TYPES[] = {{"lines", FontType::FONT_LINEAR},
+             {"bezier", FontType::FONT_BEZIER},
+             {"scrambled", FontType::FONT_BEZIER_SCRAMBLED}};
 
 ToolResult font_tool(std::vector<std::string> args) {
     ToolRun run;
@@ -167,7 +167,8 @@ TEST(Import, WritesCleanFontsOfClosedContours) {
                     }
                 }
             }
-            EXPECT_EQ(any_curve, type.font_type != FontType::LINEAR) << source << " " << type.name;
+            EXPECT_EQ(any_curve, type.font_type != FontType::FONT_LINEAR)
+                << source << " " << type.name;
             const ToolResult check =
                 font_tool({"check", dir.file(std::string(type.name) + ".qfont")});
             EXPECT_EQ(check.exit_status, 0) << check.out;
@@ -240,7 +241,7 @@ TEST(Import, RefusesAGlyphTooLargeForTheFormatNamingItsCode) {
         }
         return toolkit::GlyphPaths{path};
     };
-    const FontHeader header{FontType::LINEAR, 65, 66, 64, 64};
+    const FontHeader header{FontType::FONT_LINEAR, 65, 66, 64, 64};
     EXPECT_NO_THROW(toolkit::font_of_paths(header, {{}, zigzag(8190)}));
     try {
         toolkit::font_of_paths(header, {{}, zigzag(8191)});

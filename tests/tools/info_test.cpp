@@ -19,7 +19,7 @@ using toolkit::Bytes;
 Bytes one_glyph_font(const Bytes& stream, uint32_t stored) {
     CodeTreeTable tree = toolkit::identity_code_tree();
     tree.set_header(255, stored);
-    return toolkit::assemble_font_with_tree(assembly_of(FontType::LINEAR, 65, 8, 6, {stream}),
+    return toolkit::assemble_font_with_tree(assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {stream}),
                                             tree);
 }
 

@@ -142,7 +142,7 @@ TEST(Render, SvgSheetDrawsLikeThePngSheet) {
 // and in what a real SVG renderer makes of the SVG sheet.
 TEST(Render, DrawsAOnePointContourAsADot) {
     TempDir dir;
-    const FontHeader header{FontType::LINEAR, 65, 65, 8, 8};
+    const FontHeader header{FontType::FONT_LINEAR, 65, 65, 8, 8};
     write_file(dir.file("dot.qfont"),
                toolkit::font_of_paths(header, {{toolkit::Path{{3, 5}, {}}}}));
     ASSERT_EQ(font_tool({"render", dir.file("dot.qfont"), "-o", dir.file("dot.svg")}).exit_status,
@@ -202,7 +202,7 @@ toolkit::GlyphPaths cut_into_chains(const toolkit::Path& chain, size_t length) {
 // pieced together, every point of it inked; the SVG sheet shows it too.
 TEST(Render, DrawsAChainTooLongForOneOutlineAsItsShortPiecesDo) {
     TempDir dir;
-    const FontHeader header{FontType::LINEAR, 65, 66, 256, 256};
+    const FontHeader header{FontType::FONT_LINEAR, 65, 66, 256, 256};
     for (const int count : {5000, 8000}) {
         SCOPED_TRACE(count);
         const toolkit::Path chain = toothed_spiral(count);
@@ -247,12 +247,12 @@ TEST(Render, DrawsABigSheetAsSheetsOfOneGlyphEach) {
     for (int n = 0; n < count; ++n) {
         glyphs.push_back({toothed_spiral(8000 - 500 * n)});
     }
-    const FontHeader header{FontType::LINEAR, 65, 65 + count - 1, 256, 256};
+    const FontHeader header{FontType::FONT_LINEAR, 65, 65 + count - 1, 256, 256};
     write_file(dir.file("all.qfont"), toolkit::font_of_paths(header, glyphs));
     const GreyImage sheet = rendered({"render", dir.file("all.qfont"), "-o", dir.file("all.png")});
     const SheetGeometry geometry(header, nullptr, count, 128);
     for (int n = 0; n < count; ++n) {
-        const FontHeader alone_header{FontType::LINEAR, 65, 65, 256, 256};
+        const FontHeader alone_header{FontType::FONT_LINEAR, 65, 65, 256, 256};
         const std::string alone = dir.file("alone-" + std::to_string(n) + ".qfont");
         write_file(alone, toolkit::font_of_paths(alone_header, {glyphs[static_cast<size_t>(n)]}));
         const GreyImage own_sheet = rendered({"render", alone, "-o", dir.file("alone.png")});

@@ -164,7 +164,7 @@ TEST(RenderText, LeavesAMissingCharacterEmptyAndNamesIt) {
 
 // A glyph whose points lie far apart: a closed contour of a line and a
 // curve, back to its start by a line, and a contour of one point.
-const FontHeader POINTS_HEADER{FontType::BEZIER, 65, 65, 16, 16};
+const FontHeader POINTS_HEADER{FontType::FONT_BEZIER, 65, 65, 16, 16};
 const toolkit::GlyphPaths POINTS_GLYPH = {
     {{2, 2},
      {{false, {}, {}, {13, 2}}, {true, {13, 9}, {9, 13}, {2, 13}}, {false, {}, {}, {2, 2}}}},

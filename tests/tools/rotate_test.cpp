@@ -45,7 +45,7 @@ std::vector<std::pair<std::string, Bytes>> fonts_of_every_type() {
         fonts.emplace_back(name, read_file(sample_font(name)));
     }
     fonts.emplace_back("identity-bezier", toolkit::assemble_font_with_tree(
-                                              assembly_of(FontType::BEZIER, 65, 9, 5,
+                                              assembly_of(FontType::FONT_BEZIER, 65, 9, 5,
                                                           {{0, 1, 2, 3, 1, 1, 2, 2, 7, 2, 255}}),
                                               toolkit::identity_code_tree()));
     return fonts;
@@ -78,9 +78,10 @@ TEST(Rotate, ShowsQuilmarsProgressOnlyWhenAsked) {
     EXPECT_EQ(quiet.out, "");
     EXPECT_EQ(quiet.err, "");
     const ToolResult shown = rotate(dir, {"--progress", "in.qfont", "shown.qfont"});
-    const std::string full = successful_run("in.qfont", "shown.qfont", FontType::LINEAR, '0', '9');
+    const std::string full =
+        successful_run("in.qfont", "shown.qfont", FontType::FONT_LINEAR, '0', '9');
     const std::string without_summary =
-        full.substr(summary("in.qfont", "shown.qfont", FontType::LINEAR).size());
+        full.substr(summary("in.qfont", "shown.qfont", FontType::FONT_LINEAR).size());
     EXPECT_EQ(shown.out, without_summary);
     EXPECT_EQ(shown.exit_status, 0);
 }
@@ -126,14 +127,15 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
         {"invalid header", {0xFF, 0xFF, 0xFF, 0xFE, 66, 0, 64, 0, 8, 0, 6, 0}},
         {"ends inside the header", {0xFF, 0xFF, 0xFF, 0xFE, 65, 0}},
         {"glyph does not decode",
-         toolkit::assemble_font(assembly_of(FontType::BEZIER, 65, 8, 6, {{0, 1, 2, 7, 255}}), 0)},
+         toolkit::assemble_font(assembly_of(FontType::FONT_BEZIER, 65, 8, 6, {{0, 1, 2, 7, 255}}),
+                                0)},
         {"point outside the grid", read_file(std::string(QUILMAR_SOURCE_DIR) +
                                              "/tests/fixtures/linear-point-outside-grid.qfont")},
         // On the 8 x 6 grid, beside (0, 5), (3, 1) turns onto the origin.
         {"polygon that would close on its first turned point",
-         toolkit::assemble_font(
-             assembly_of(FontType::BEZIER_SCRAMBLED, 65, 8, 6, {{2, 3, 1, 0, 0, 1, 5, 4, 255}}),
-             0)},
+         toolkit::assemble_font(assembly_of(FontType::FONT_BEZIER_SCRAMBLED, 65, 8, 6,
+                                            {{2, 3, 1, 0, 0, 1, 5, 4, 255}}),
+                                0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -159,9 +161,9 @@ TEST(Rotate, FailsWithQuilmarsMessagesAndLeavesNoOutput) {
 
 TEST(Rotate, WarnsWhenTheInputsChecksumDoesNotAgree) {
     TempDir dir;
-    write_file(
-        dir.file("in.qfont"),
-        toolkit::assemble_font(assembly_of(FontType::LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}}), 99));
+    write_file(dir.file("in.qfont"),
+               toolkit::assemble_font(
+                   assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}}), 99));
     const ToolResult result = rotate(dir, {"--turns", "2", "in.qfont", "out.qfont"});
     EXPECT_EQ(result.err, "quilmar-font: in.qfont: Warning : check-sums do not agree !\n");
     EXPECT_EQ(result.exit_status, 0);
@@ -173,10 +175,10 @@ TEST(Rotate, WarnsWhenTheInputsChecksumDoesNotAgree) {
 // first turn writes the glyph, the second refuses it.
 TEST(Rotate, RefusesAGlyphAtTheTurnThatCannotWriteIt) {
     TempDir dir;
-    write_file(
-        dir.file("in.qfont"),
-        toolkit::assemble_font(
-            assembly_of(FontType::BEZIER_SCRAMBLED, 65, 8, 6, {{2, 7, 5, 0, 0, 1, 2, 2, 255}}), 0));
+    write_file(dir.file("in.qfont"),
+               toolkit::assemble_font(assembly_of(FontType::FONT_BEZIER_SCRAMBLED, 65, 8, 6,
+                                                  {{2, 7, 5, 0, 0, 1, 2, 2, 255}}),
+                                      0));
     const ToolResult once = rotate(dir, {"--turns", "1", "in.qfont", "once.qfont"});
     ASSERT_EQ(once.exit_status, 0) << once.err;
     const ToolResult quilmar = quilmar_run(dir, "once.qfont", "twice.qfont");

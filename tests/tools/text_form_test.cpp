@@ -65,16 +65,16 @@ TEST(TextForm, WorkedExamplesOfEveryType) {
         Bytes stream;
         std::string text;
     } cases[] = {
-        {FontType::LINEAR,
+        {FontType::FONT_LINEAR,
          {3, 0, 90, 5, 20, 0, 0, 90, 0, 0},
          header_text("linear", "65 to 65", "100 100") +
              "\nglyph 65  # 'A'\n  contour (90, 5) (10, 5) (10, 95)\n"},
-        {FontType::BEZIER,
+        {FontType::FONT_BEZIER,
          {0, 10, 20, 1, 85, 0, 3, 0, 30, 55, 40, 60, 60, 255},
          header_text("bezier", "65 to 65", "100 100") +
              "\nglyph 65  # 'A'\n  move (10, 20)\n  line (95, 20)\n"
              "  curve (95, 50) (50, 90) (10, 50)\n"},
-        {FontType::BEZIER_SCRAMBLED,
+        {FontType::FONT_BEZIER_SCRAMBLED,
          {0, 10, 20, 2, 20, 0, 0, 20, 0, 0, 1, 80, 80, 255},
          header_text("scrambled", "65 to 65", "100 100") +
              "\nglyph 65  # 'A'\n  move (10, 20)\n  poly (30, 20) (30, 40)\n  line (10, 20)\n"},
@@ -109,18 +109,18 @@ TEST(TextForm, RoundTripsFontsOfEveryTypeAndTree) {
         Bytes font;
     } cases[] = {
         {"linear",
-         identity_coded(FontType::LINEAR, -2, 256, 3,
+         identity_coded(FontType::FONT_LINEAR, -2, 256, 3,
                         {{0, 0}, {1, 0, 255, 2, 0, 0}, {3, 0, 0, 0, 255, 1, 2, 1, 0, 0}})},
-        {"bezier", identity_coded(FontType::BEZIER, 34, 7, 9,
+        {"bezier", identity_coded(FontType::FONT_BEZIER, 34, 7, 9,
                                   {{255}, {1, 3, 4, 254, 0, 6, 8, 3, 1, 1, 2, 2, 6, 8, 254, 255}})},
         {"scrambled",
          identity_coded(
-             FontType::BEZIER_SCRAMBLED, 38, 5, 5,
+             FontType::FONT_BEZIER_SCRAMBLED, 38, 5, 5,
              {{2, 0, 0, 255}, {254, 0, 4, 4, 2, 1, 0, 0, 1, 0, 0, 3, 4, 4, 0, 0, 1, 1, 255}})},
         // A sound font that no turn can write: its polygon's first point
         // (3, 1) turns onto the origin.
         {"scrambled, opening with a polygon that cannot be turned",
-         identity_coded(FontType::BEZIER_SCRAMBLED, 65, 8, 6,
+         identity_coded(FontType::FONT_BEZIER_SCRAMBLED, 65, 8, 6,
                         {{254, 2, 3, 1, 0, 0, 1, 5, 4, 255}})},
     };
     for (const auto& c : cases) {

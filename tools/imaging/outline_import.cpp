@@ -283,7 +283,7 @@ GlyphPaths grid_paths(const SourceGlyph& glyph, const ImportRequest& request,
             const Vec end = out.grid(segment.end);
             if (!segment.curve) {
                 out.line(end);
-            } else if (request.font_type == FontType::LINEAR) {
+            } else if (request.font_type == FontType::FONT_LINEAR) {
                 flatten(out, from, out.grid(segment.control1), out.grid(segment.control2), end);
             } else {
                 out.curve(out.grid(segment.control1), out.grid(segment.control2), end);

@@ -22,7 +22,7 @@ namespace quilmar::imaging {
 
 struct ImportRequest {
     std::string source;
-    FontType font_type = FontType::BEZIER;
+    FontType font_type = FontType::FONT_BEZIER;
     int grid_width = 64;
     int grid_height = 64;
     toolkit::CharRange chars{32, 126};

@@ -11,9 +11,9 @@ struct FontTypeName {
 };
 
 constexpr FontTypeName NAMES[] = {
-    {FontType::LINEAR, "linear", "lines", "lines"},
-    {FontType::BEZIER, "bezier", nullptr, "cubic Bezier"},
-    {FontType::BEZIER_SCRAMBLED, "scrambled", nullptr, "cubic Bezier, scrambled records"},
+    {FontType::FONT_LINEAR, "linear", "lines", "lines"},
+    {FontType::FONT_BEZIER, "bezier", nullptr, "cubic Bezier"},
+    {FontType::FONT_BEZIER_SCRAMBLED, "scrambled", nullptr, "cubic Bezier, scrambled records"},
 };
 
 const FontTypeName* entry_of(FontType font_type) {

@@ -243,11 +243,11 @@ const char* command_keyword(CommandKind kind) {
 
 bool type_has_command(FontType font_type, CommandKind kind) {
     switch (font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return kind == CommandKind::CONTOUR;
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return kind != CommandKind::CONTOUR && kind != CommandKind::POLY;
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return kind != CommandKind::CONTOUR;
     }
     return false;
@@ -273,11 +273,11 @@ int command_point_count(CommandKind kind) {
 GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
                                  int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_commands(record);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_commands(record);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_commands(format, record, glyph_index);
     }
     return {};
@@ -286,11 +286,11 @@ GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
 Bytes record_of_commands(const GlyphFormat& format, const GlyphCommands& commands,
                          int32_t glyph_index) {
     switch (format.font_type) {
-    case FontType::LINEAR:
+    case FontType::FONT_LINEAR:
         return linear_record(commands);
-    case FontType::BEZIER:
+    case FontType::FONT_BEZIER:
         return bezier_record(commands);
-    case FontType::BEZIER_SCRAMBLED:
+    case FontType::FONT_BEZIER_SCRAMBLED:
         return scrambled_record(format, commands, glyph_index);
     }
     return {};

@@ -118,10 +118,10 @@ std::string why_glyph_does_not_decode(const GlyphFormat& format, const CodeTreeT
         return "it has no coded bytes";
     }
     SymbolWalk walk(tree, coded, coded_len);
-    if (format.font_type == FontType::LINEAR) {
+    if (format.font_type == FontType::FONT_LINEAR) {
         walk_linear(walk);
     } else {
-        walk_commands(walk, format.font_type == FontType::BEZIER_SCRAMBLED);
+        walk_commands(walk, format.font_type == FontType::FONT_BEZIER_SCRAMBLED);
     }
     return walk.fault();
 }

@@ -35,14 +35,14 @@ GlyphCommands commands_of_outline(FontType font_type, const Outline& outline) {
     GlyphCommands commands;
     for (const Contour& contour : outline) {
         const std::vector<Point>& points = contour.points;
-        if (font_type == FontType::LINEAR) {
+        if (font_type == FontType::FONT_LINEAR) {
             commands.push_back({CommandKind::CONTOUR, points});
             continue;
         }
         commands.push_back({CommandKind::MOVE, {points.front()}});
         if (contour.curved) {
             add_curves(commands, points);
-        } else if (font_type == FontType::BEZIER || points.size() == 2) {
+        } else if (font_type == FontType::FONT_BEZIER || points.size() == 2) {
             add_chain(commands, CommandKind::LINE, points, 1);
         } else {
             add_poly(commands, points);

@@ -69,13 +69,13 @@ GlyphCommands commands_of_paths(FontType font_type, const GlyphPaths& paths) {
     GlyphCommands commands;
     for (const Path& path : paths) {
         switch (font_type) {
-        case FontType::LINEAR:
+        case FontType::FONT_LINEAR:
             linear_commands(commands, path);
             break;
-        case FontType::BEZIER:
+        case FontType::FONT_BEZIER:
             bezier_commands(commands, path);
             break;
-        case FontType::BEZIER_SCRAMBLED:
+        case FontType::FONT_BEZIER_SCRAMBLED:
             scrambled_commands(commands, path);
             break;
         }
