@@ -1,6 +1,5 @@
 #include "conversion/console.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -55,18 +54,30 @@ void print_summary(const std::string& input_name, const std::string& output_name
 }
 
 // The bytes of printf's "%4d\b\b\b\b", without reading a format for every
-// glyph of both passes.
-void print_progress(int32_t char_code) {
-    constexpr size_t COLUMNS = 4;
-    char digits[12];
-    const size_t length =
-        static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, char_code).ptr - digits);
-    char text[sizeof digits + COLUMNS * 2];
-    const size_t padding = length < COLUMNS ? COLUMNS - length : 0;
-    std::memset(text, ' ', padding);
-    std::memcpy(text + padding, digits, length);
-    std::memcpy(text + padding + length, "\b\b\b\b", COLUMNS);
-    std::fwrite(text, 1, padding + length + COLUMNS, stdout);
+// glyph of both passes: written from the right into a scratch row (the
+// backspaces, the digits, the sign, the padding), then moved in one copy of
+// PROGRESS_TEXT_MAX bytes, of which the text is the first.
+size_t progress_text(int32_t char_code, char* text) {
+    constexpr size_t COLUMNS = PROGRESS_COLUMNS;
+    char row[2 * PROGRESS_TEXT_MAX];
+    char* const digits_end = row + PROGRESS_TEXT_MAX;
+    std::memcpy(digits_end, "\b\b\b\b", COLUMNS);
+    const bool negative = char_code < 0;
+    uint32_t magnitude =
+        negative ? 0u - static_cast<uint32_t>(char_code) : static_cast<uint32_t>(char_code);
+    char* first = digits_end;
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (negative) {
+        *--first = '-';
+    }
+    while (digits_end - first < static_cast<ptrdiff_t>(COLUMNS)) {
+        *--first = ' ';
+    }
+    std::memcpy(text, first, PROGRESS_TEXT_MAX);
+    return static_cast<size_t>(digits_end - first) + COLUMNS;
 }
 
 void print_success(const std::string& output_name) {

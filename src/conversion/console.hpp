@@ -2,6 +2,7 @@
 // and the replace question. All output goes to standard output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -44,8 +45,11 @@ bool ask_to_replace(const std::string& output_name);
 void print_summary(const std::string& input_name, const std::string& output_name,
                    FontType font_type);
 
-// The character code in four columns, then the cursor back over them.
-void print_progress(int32_t char_code);
+// The character code in four columns, then the cursor back over them, into
+// `text`, which has room for PROGRESS_TEXT_MAX bytes; returns their count.
+inline constexpr size_t PROGRESS_TEXT_MAX = 16;
+inline constexpr size_t PROGRESS_COLUMNS = 4;
+size_t progress_text(int32_t char_code, char* text);
 
 void print_success(const std::string& output_name);
 

@@ -191,7 +191,7 @@ void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         return;
     }
     TurnBuffers& buffers = buffers_[worker];
-    decode_glyphs(state.input_symbols, slots[0]->coded, slots[0]->coded_len,
+    decode_glyphs(*state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
     for (int k = 0; k < glyphs; ++k) {

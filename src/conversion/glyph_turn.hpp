@@ -17,12 +17,15 @@ using GlyphBuffer = std::array<uint8_t, GLYPH_BUFFER_SIZE>;
 // One glyph's working room. The turn reads symbol i just after writing
 // stream byte i - 2; were the two buffers a multiple of 4 KiB apart, the
 // processor would take each such read for one of the store it follows and
-// hold it back, so the stream starts a few cache lines further on.
+// hold it back, so the stream starts a few cache lines further on. The
+// buffers are not cleared: what comes of a glyph depends only on the bytes
+// it writes there, whatever an earlier glyph left behind, and a small
+// font's run touches only the pages its glyphs use.
 struct GlyphRoom {
-    GlyphBuffer symbols{}; // the decoded symbols
+    GlyphBuffer symbols; // the decoded symbols
     int32_t symbol_count = 0;
-    std::array<uint8_t, 320> apart{};
-    GlyphBuffer stream{}; // the turned stream
+    std::array<uint8_t, 320> apart;
+    GlyphBuffer stream; // the turned stream
 };
 
 // One thread's working room: two glyphs are decoded side by side.

@@ -1,14 +1,18 @@
 #include "conversion/kept_streams.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "format/glyph_forms.hpp"
 #include "platform/spare_memory.hpp"
 
 namespace quilmar {
 
 void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
     budget_ = threads == 1 ? KEPT_BYTES_ALONE : threads == 2 ? KEPT_BYTES_OF_TWO : 0;
+    // No font needs more than room for its every glyph.
+    budget_ = std::min(budget_, static_cast<size_t>(std::max(glyph_count, 0)) * GLYPH_BUFFER_SIZE);
     used_.store(0);
     bytes_.reset();
     entries_.reset();

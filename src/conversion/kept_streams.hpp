@@ -13,13 +13,15 @@
 
 namespace quilmar {
 
-// The budget leaves a run, threads and all, well within 16 MiB: a run of
-// one thread has one batch under way and the most room, a run of two has
-// the batches under way of a run with threads. With more threads, keeping
-// costs more than it saves: the turning is shared so widely that the
-// writing pass waits on the calling thread's writes, not on the turning.
-inline constexpr size_t KEPT_BYTES_ALONE = 8 * 1024 * 1024;
-inline constexpr size_t KEPT_BYTES_OF_TWO = 5 * 1024 * 1024;
+// The budget holds the turned streams of every glyph of most fonts, so that
+// a run of one or two threads decodes each glyph once; a font at the
+// format's limits (about 1 GiB of coded data) keeps its first 40 MiB. With
+// the batches under way, the code and the tables, a run then stays below
+// 64 MiB, threads and all. With more threads, keeping costs more than it
+// saves: the turning is shared so widely that the writing pass waits on
+// the calling thread's writes, not on the turning.
+inline constexpr size_t KEPT_BYTES_ALONE = 40 * 1024 * 1024;
+inline constexpr size_t KEPT_BYTES_OF_TWO = 40 * 1024 * 1024;
 
 class KeptStreams {
   public:

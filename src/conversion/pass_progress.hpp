@@ -3,7 +3,11 @@
 // them a PassProgress of its own, which may show nothing.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+
+#include "conversion/console.hpp"
 
 namespace quilmar {
 
@@ -14,12 +18,39 @@ class PassProgress {
     virtual void begin_pass(const char* title) = 0;
     // The pass reaches the glyph of this character code.
     virtual void at_glyph(int32_t char_code) = 0;
+    // The pass has shown its last glyph: what it showed is out before
+    // anything else is printed.
+    virtual void end_pass() = 0;
 };
 
+// Gathers the progress of a few hundred glyphs and prints it at once, so
+// that a glyph costs a few stores instead of a call into the console's
+// stream. The passes show codes one after the other, so a glyph's text is
+// mostly its predecessor's with the last digit stepped. What is gathered is printed before the next
+// pass's title, at the end of a pass, and when the progress ends (a fatal report unwinding past it
+// included), so it always comes before whatever is printed after it.
 class ConsoleProgress : public PassProgress {
   public:
+    ConsoleProgress() = default;
+    ConsoleProgress(const ConsoleProgress&) = delete;
+    ConsoleProgress& operator=(const ConsoleProgress&) = delete;
+    ~ConsoleProgress() override;
+
     void begin_pass(const char* title) override;
     void at_glyph(int32_t char_code) override;
+    void end_pass() override;
+
+  private:
+    void print_gathered();
+    // The last text, for char_code, which follows its code: true when
+    // stepping its last digit made it, false when it must be made anew.
+    bool step_last_text(int32_t char_code);
+
+    std::array<char, 4096> gathered_;
+    size_t gathered_len_ = 0;
+    std::array<char, PROGRESS_TEXT_MAX> last_text_;
+    size_t last_len_ = 0; // none yet
+    int32_t last_code_ = 0;
 };
 
 // For runs that keep the console to themselves.
@@ -27,6 +58,7 @@ class SilentProgress : public PassProgress {
   public:
     void begin_pass(const char*) override {}
     void at_glyph(int32_t) override {}
+    void end_pass() override {}
 };
 
 } // namespace quilmar

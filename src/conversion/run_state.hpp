@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "conversion/kept_streams.hpp"
@@ -29,8 +30,11 @@ struct RunState {
     // The input's glyph offsets; the writing pass replaces them by the output's.
     OffsetTable offsets;
     CodeTreeTable input_tree;
-    SymbolTable input_symbols; // of input_tree, made when the scanning pass starts
-    TurnSteps turn_steps;      // of format, made when the scanning pass starts
+    // Of input_tree, made in place as the tree is read, before the batches
+    // and threads take what memory they find: the table is large, and a
+    // small font's run should not clear it more than once.
+    std::unique_ptr<SymbolTable> input_symbols;
+    TurnSteps turn_steps; // of format, made when the scanning pass starts
     uint32_t stored_checksum = 0;
 
     CodeTreeTable output_tree;

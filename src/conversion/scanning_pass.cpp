@@ -38,7 +38,6 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 } // namespace
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
-    state.input_symbols = SymbolTable(state.input_tree);
     state.turn_steps = TurnSteps(state.format);
     state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
     seek_first_glyph(state);
@@ -55,6 +54,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
     };
     batches.run_pass(state, progress, work, [](GlyphSlot&) {});
+    progress.end_pass();
 
     state.byte_counts.fill(0);
     state.input_checksum = 0;

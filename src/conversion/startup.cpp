@@ -1,6 +1,7 @@
 #include "conversion/startup.hpp"
 
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 
@@ -50,11 +51,13 @@ void allocate_offset_table(RunState& state) {
     state.offsets.assign(static_cast<size_t>(state.header.offset_entry_count()), 0);
 }
 
+// In one read into the entries themselves, each then taken as the
+// little-endian number the file holds.
 void read_offset_table(RunState& state) {
-    for (uint32_t& offset : state.offsets) {
-        uint8_t bytes[4];
-        state.input.read_exact(bytes, sizeof bytes);
-        offset = load_le32(bytes);
+    auto* bytes = reinterpret_cast<uint8_t*>(state.offsets.data());
+    state.input.read_exact(bytes, state.offsets.size() * sizeof(uint32_t));
+    for (size_t i = 0; i < state.offsets.size(); ++i) {
+        state.offsets[i] = load_le32(bytes + i * sizeof(uint32_t));
     }
 }
 
@@ -68,6 +71,7 @@ void read_code_tree(RunState& state) {
         state.input_tree.set_entry_bytes(i, bytes);
     }
     state.stored_checksum = state.input_tree.checksum();
+    state.input_symbols = std::make_unique<SymbolTable>(state.input_tree);
 }
 
 void write_output_frame(RunState& state) {

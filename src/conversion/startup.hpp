@@ -18,7 +18,7 @@ FontHeader read_header(InputFile& input); // signature and header, checked
 bool name_exists(const std::string& name);
 void allocate_offset_table(RunState& state);
 void read_offset_table(RunState& state);
-void read_code_tree(RunState& state);
+void read_code_tree(RunState& state);     // and its symbol table
 void write_output_frame(RunState& state); // header and an offset table of zeros
 
 } // namespace quilmar

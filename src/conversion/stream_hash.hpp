@@ -26,37 +26,60 @@ inline uint64_t mix(uint64_t h) {
     return h;
 }
 
+// The last n bytes of a glyph, n below 8, in one word: two words of four
+// that may overlap, or the first, middle and last byte. Either way every
+// byte counts, and the length in the glyph's term tells the overlaps apart.
+inline uint64_t tail_word(const uint8_t* bytes, int32_t n) {
+    if (n >= 4) {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        std::memcpy(&first, bytes, sizeof first);
+        std::memcpy(&last, bytes + n - 4, sizeof last);
+        return static_cast<uint64_t>(first) << 32 | last;
+    }
+    if (n > 0) {
+        return static_cast<uint64_t>(bytes[0]) << 16 | static_cast<uint64_t>(bytes[n / 2]) << 8 |
+               bytes[n - 1];
+    }
+    return 0;
+}
+
 } // namespace stream_hash_detail
 
-// Four words at a time go into four chains of their own, so that no word
-// waits for the multiplication before it; the chains are then folded.
+// A long glyph goes four words at a time into four chains of their own, so
+// that no word waits for the multiplication before it; the chains are then
+// folded, which only pays beyond a few words. A short one, as most glyphs
+// are, takes one chain, and its last bytes are read in at most two loads
+// instead of a copy.
 inline uint64_t stream_hash_term(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
     using namespace stream_hash_detail;
-    const uint64_t start = mix(static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
-                               static_cast<uint32_t>(stream_len));
-    uint64_t chains[4] = {start, start + 1, start + 2, start + 3};
-    const auto take = [](uint64_t& h, const uint8_t* bytes) {
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
+                  static_cast<uint32_t>(stream_len)) *
+                 MULTIPLIER;
+    const auto take = [](uint64_t& chain, const uint8_t* bytes) {
         uint64_t word = 0;
         std::memcpy(&word, bytes, sizeof word);
-        h = (h ^ word) * MULTIPLIER;
-        h ^= h >> 29;
+        chain = (chain ^ word) * MULTIPLIER;
+        chain ^= chain >> 29;
     };
+    constexpr int32_t CHAINED_BYTES = 128;
     int32_t i = 0;
-    for (; i + 32 <= stream_len; i += 32) {
-        for (int chain = 0; chain < 4; ++chain) {
-            take(chains[chain], stream + i + 8 * chain);
+    if (stream_len >= CHAINED_BYTES) {
+        uint64_t chains[4] = {h, h + 1, h + 2, h + 3};
+        for (; i + 32 <= stream_len; i += 32) {
+            for (int chain = 0; chain < 4; ++chain) {
+                take(chains[chain], stream + i + 8 * chain);
+            }
         }
-    }
-    uint64_t h = chains[0];
-    for (int chain = 1; chain < 4; ++chain) {
-        h = mix(h ^ chains[chain]);
+        h = chains[0];
+        for (int chain = 1; chain < 4; ++chain) {
+            h = mix(h ^ chains[chain]);
+        }
     }
     for (; i + 8 <= stream_len; i += 8) {
         take(h, stream + i);
     }
-    uint64_t tail = 0;
-    std::memcpy(&tail, stream + i, static_cast<size_t>(stream_len - i));
-    return mix(h ^ tail);
+    return mix(h ^ tail_word(stream + i, stream_len - i));
 }
 
 } // namespace quilmar

@@ -53,11 +53,14 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::SKIP, room);
         code_stream(words, room.stream.data(), turned.stream_len, slot);
     };
-    // A kept glyph is read again, and hashed, but not decoded.
+    // A kept glyph is read again, and hashed, but not decoded. Its bytes
+    // were counted into the code, so every one of them has a code.
     const auto kept_work = [&](unsigned, GlyphSlot& slot) {
         const KeptStreams::Stream kept = state.kept_streams.find(slot.glyph_index);
-        if (kept.bytes != nullptr) {
-            code_stream(words, kept.bytes, kept.len, slot);
+        if (kept.bytes != nullptr &&
+            !words.code_short_counted_stream(kept.bytes, kept.len, GLYPH_BUFFER_SIZE, slot.out,
+                                             slot.out_len)) {
+            code_glyph(words, kept.bytes, kept.len, slot);
         }
         return kept.bytes != nullptr;
     };
@@ -67,6 +70,7 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         out_offset += static_cast<uint32_t>(slot.out_len);
     };
     batches.run_pass(state, progress, work, accept, kept_work);
+    progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);
     }

@@ -77,28 +77,43 @@ bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& 
 
 size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const {
     bool all_coded = true;
-    return code(stream, stream_len, out, all_coded);
+    return code<false>(stream, stream_len, out, all_coded);
+}
+
+bool CodeWords::surely_within(int32_t stream_len, size_t limit) const {
+    return static_cast<uint64_t>(stream_len) * longest_ <= static_cast<uint64_t>(limit) * 8;
 }
 
 bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
                                   uint8_t* out, size_t& written) const {
-    if (static_cast<uint64_t>(stream_len) * longest_ > static_cast<uint64_t>(limit) * 8) {
+    if (!surely_within(stream_len, limit)) {
         return false;
     }
     bool all_coded = true;
-    written = code(stream, stream_len, out, all_coded);
+    written = code<true>(stream, stream_len, out, all_coded);
     return all_coded;
+}
+
+bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                          uint8_t* out, size_t& written) const {
+    if (!surely_within(stream_len, limit)) {
+        return false;
+    }
+    written = code_stream(stream, stream_len, out);
+    return true;
 }
 
 // A byte without a code adds no bits and clears all_coded. While four (or
 // two) codes together fit a word, they are joined first and put in one go:
 // the buffer's steps, which each wait on the one before, are fewer. A
 // length less one sets the top bit only for a byte without a code; those
-// bits are gathered in a register, so that no flag is kept in memory.
+// bits are gathered in a register, so that no flag is kept in memory; a
+// stream known to have every code skips that.
+template <bool TEST_CODES>
 size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                        bool& all_coded) const {
     WordBuffer buffer(out);
-    uint32_t missing = 0;
+    [[maybe_unused]] uint32_t missing = 0;
     int32_t i = 0;
     if (4 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 4; i += 4) {
@@ -107,7 +122,9 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
             const uint32_t l1 = lengths_[four[1]];
             const uint32_t l2 = lengths_[four[2]];
             const uint32_t l3 = lengths_[four[3]];
-            missing |= (l0 - 1) | (l1 - 1) | (l2 - 1) | (l3 - 1);
+            if constexpr (TEST_CODES) {
+                missing |= (l0 - 1) | (l1 - 1) | (l2 - 1) | (l3 - 1);
+            }
             const uint64_t first_two = words_[four[0]] << l1 | words_[four[1]];
             const uint64_t last_two = words_[four[2]] << l3 | words_[four[3]];
             buffer.put(first_two << (l2 + l3) | last_two, l0 + l1 + l2 + l3);
@@ -119,7 +136,9 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
             const uint8_t second = stream[i + 1];
             const uint32_t first_length = lengths_[first];
             const uint32_t second_length = lengths_[second];
-            missing |= (first_length - 1) | (second_length - 1);
+            if constexpr (TEST_CODES) {
+                missing |= (first_length - 1) | (second_length - 1);
+            }
             buffer.put(words_[first] << second_length | words_[second],
                        first_length + second_length);
         }
@@ -127,7 +146,9 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
     for (; i < stream_len; ++i) {
         const uint8_t symbol = stream[i];
         const uint32_t length = lengths_[symbol];
-        missing |= length - 1;
+        if constexpr (TEST_CODES) {
+            missing |= length - 1;
+        }
         if (length <= WORD_CODE_BITS) {
             buffer.put(words_[symbol], length);
             continue;
@@ -139,7 +160,9 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
             buffer.put(code[1 + done / 8] >> (8 - take), take);
         }
     }
-    all_coded = missing >> 31 == 0;
+    if constexpr (TEST_CODES) {
+        all_coded = missing >> 31 == 0;
+    }
     return buffer.length();
 }
 

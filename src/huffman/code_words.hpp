@@ -39,11 +39,23 @@ class CodeWords {
     bool code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit, uint8_t* out,
                            size_t& written) const;
 
+    // As code_short_stream, for a stream whose every byte was counted into
+    // the code, so has one: no byte is tested. False, with `out` holding
+    // nothing of use, for a stream that might pass `limit`.
+    bool code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                   uint8_t* out, size_t& written) const;
+
   private:
     // Longest code held in a word: with fewer than 8 bits pending, it still
     // fits the 64-bit buffer.
     static constexpr unsigned WORD_CODE_BITS = 56;
 
+    // Whether a stream of stream_len bytes stays within `limit` coded bytes
+    // whatever its bytes.
+    bool surely_within(int32_t stream_len, size_t limit) const;
+    // With TEST_CODES, all_coded tells whether every byte had a code;
+    // without, it is left alone.
+    template <bool TEST_CODES>
     size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
 
     const CodeTable& table_;

@@ -29,13 +29,9 @@ size_t mapped_bytes() {
     return static_cast<size_t>(pages) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
-bool room_for(size_t depth) {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
-        return true;
-    }
+bool room_for(size_t depth, rlim_t address_space) {
     const size_t mapped = mapped_bytes();
-    return mapped == 0 || mapped + depth + STACK_SLACK <= limit.rlim_cur;
+    return mapped == 0 || mapped + depth + STACK_SLACK <= address_space;
 }
 
 size_t depth_allowed() {
@@ -64,9 +60,16 @@ size_t depth_allowed() {
 
 } // namespace
 
+// Without a limit on the address space the stack grows as far as
+// RLIMIT_STACK lets it, so there is nothing to reserve: a small font's run
+// does not wait on touching pages it will never use.
 bool reserve_stack_depth() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
     const size_t depth = depth_allowed();
-    if (!room_for(depth)) {
+    if (!room_for(depth, limit.rlim_cur)) {
         return false;
     }
     touch_stack(depth);

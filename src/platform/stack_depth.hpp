@@ -13,8 +13,9 @@ namespace quilmar {
 // but no more than half of what RLIMIT_STACK allows.
 inline constexpr size_t STACK_DEPTH = 256 * 1024;
 
-// Touches the stack to its depth; false, touching nothing, when a limit on
-// the address space leaves no room for it: memory has run out.
+// Under a limit on the address space, touches the stack to its depth;
+// false, touching nothing, when the limit leaves no room for it: memory
+// has run out. Without such a limit the stack needs no reserving.
 bool reserve_stack_depth();
 
 } // namespace quilmar

@@ -305,28 +305,36 @@ TEST(Conversion, GlyphDataCutShort) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
 }
 
-// More glyph data than a run keeps between its passes: the glyphs coded
-// from what the scanning pass kept and those decoded a second time all
-// come out as their turned twins, on one processor, on two (which keep
-// less) and on all of them (which may keep none).
-TEST(Conversion, FontLargerThanWhatARunKeepsTurnsIntoItsTwin) {
-    const Bytes font = zigzag_font(8000);
-    ASSERT_GT(font.size(), KEPT_BYTES_ALONE + 1024 * 1024);
-    for (const int processors : {1, 2, 0}) {
-        SCOPED_TRACE("processors " + std::to_string(processors));
-        TempDir dir;
-        write_file(dir.file("in.font"), font);
-        ToolRun run;
-        run.args = {"in.font", "out.font"};
-        run.cwd = dir.path().string();
-        run.processors = processors;
-        const ToolResult result = run_tool(run);
-        ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
-        // The font stores no checksum, hence the warning.
-        EXPECT_TRUE(result.out ==
-                    successful_run("in.font", "out.font", FontType::FONT_BEZIER, 0, 7999, true))
-            << "the console differs";
-        expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+// A font whose turned streams all fit what a run keeps between its passes,
+// and one with more: the glyphs coded from what the scanning pass kept and
+// those decoded a second time all come out as their turned twins, on one
+// processor, on two and on all of them (which keep none).
+TEST(Conversion, FontsWithinAndBeyondWhatARunKeepsTurnIntoTheirTwins) {
+    constexpr int GLYPHS = 8000;
+    const struct {
+        int lines;
+        bool beyond_kept;
+    } fonts[] = {{450, false}, {2000, true}};
+    for (const auto& shape : fonts) {
+        const Bytes font = zigzag_font(GLYPHS, shape.lines);
+        ASSERT_EQ(font.size() > KEPT_BYTES_ALONE + 1024 * 1024, shape.beyond_kept);
+        for (const int processors : {1, 2, 0}) {
+            SCOPED_TRACE("lines " + std::to_string(shape.lines) + ", processors " +
+                         std::to_string(processors));
+            TempDir dir;
+            write_file(dir.file("in.font"), font);
+            ToolRun run;
+            run.args = {"in.font", "out.font"};
+            run.cwd = dir.path().string();
+            run.processors = processors;
+            const ToolResult result = run_tool(run);
+            ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
+            // The font stores no checksum, hence the warning.
+            EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::FONT_BEZIER,
+                                                     0, GLYPHS - 1, true))
+                << "the console differs";
+            expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+        }
     }
 }
 

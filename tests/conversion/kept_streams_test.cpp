@@ -43,7 +43,8 @@ TEST(KeptStreams, KeepsInOrderUpToTheBudgetOfTheRun) {
     } runs[] = {{1, KEPT_BYTES_ALONE}, {2, KEPT_BYTES_OF_TWO}, {3, 0}, {16, 0}};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.threads);
-        constexpr int32_t GLYPHS = 1000;
+        // Streams of about 13 KB: more than either budget holds.
+        constexpr int32_t GLYPHS = 4000;
         KeptStreams kept;
         kept.prepare(GLYPHS, run.threads);
         size_t offered = 0;
@@ -68,7 +69,7 @@ TEST(KeptStreams, KeepsInOrderUpToTheBudgetOfTheRun) {
 }
 
 TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
-    constexpr int32_t GLYPHS = 2000;
+    constexpr int32_t GLYPHS = 4000;
     constexpr unsigned THREADS = 8;
     KeptStreams kept;
     // The budget of a run of two threads, filled by eight.

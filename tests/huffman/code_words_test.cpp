@@ -74,17 +74,21 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
         out.resize(n);
         EXPECT_EQ(out, expected);
         // The longest code has 255 bits: a stream of n bytes is short
-        // enough for any limit of at least 255 n bits.
+        // enough for any limit of at least 255 n bits, whether its bytes
+        // are tested for codes or known to have them.
         const size_t limit = (stream.size() * 255 + 7) / 8;
-        Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
-        size_t written = 0;
-        ASSERT_TRUE(words.code_short_stream(stream.data(), static_cast<int32_t>(stream.size()),
+        for (const auto code_short :
+             {&CodeWords::code_short_stream, &CodeWords::code_short_counted_stream}) {
+            Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
+            size_t written = 0;
+            ASSERT_TRUE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
                                             limit, short_out.data(), written));
-        short_out.resize(written);
-        EXPECT_EQ(short_out, expected);
-        if (!stream.empty()) {
-            EXPECT_FALSE(words.code_short_stream(stream.data(), static_cast<int32_t>(stream.size()),
+            short_out.resize(written);
+            EXPECT_EQ(short_out, expected);
+            if (!stream.empty()) {
+                EXPECT_FALSE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
                                                  limit - 1, short_out.data(), written));
+            }
         }
     }
 }
