@@ -212,6 +212,21 @@ void OutputFile::write_to_stream(const uint8_t* bytes, size_t n) {
     }
 }
 
+void OutputFile::begin_blocks() {
+    if (std::fflush(file_) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+}
+
+// Only the temporary file is sent to the disk as it grows: a device or
+// scratch file is not synced.
+void OutputFile::write_block(uint32_t offset, const iovec* pieces, int count) {
+    const int failure = write_block_at(fileno(file_), offset, pieces, count, !temp_path_.empty());
+    if (failure != 0) {
+        cannot_write(__LINE__, name_, failure);
+    }
+}
+
 uint32_t OutputFile::position() {
     const off_t offset = ftello(file_);
     if (offset < 0 || offset > off_t{UINT32_MAX}) {

@@ -300,28 +300,45 @@ TEST(Conversion, GlyphDataCutShort) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
 }
 
-// More glyph data than a run keeps between its passes: the glyphs coded
-// from what the scanning pass kept and those decoded a second time all
-// come out as their turned twins, on one processor, on two (which keep
-// less) and on all of them (which may keep none).
-TEST(Conversion, FontLargerThanWhatARunKeepsTurnsIntoItsTwin) {
-    const Bytes font = zigzag_font(8000);
-    ASSERT_GT(font.size(), KEPT_BYTES_ALONE + 1024 * 1024);
-    for (const int processors : {1, 2, 0}) {
-        SCOPED_TRACE("processors " + std::to_string(processors));
-        TempDir dir;
-        write_file(dir.file("in.font"), font);
-        ToolRun run;
-        run.args = {"in.font", "out.font"};
-        run.cwd = dir.path().string();
-        run.processors = processors;
-        const ToolResult result = run_tool(run);
-        ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
-        // The font stores no checksum, hence the warning.
-        EXPECT_TRUE(result.out ==
-                    successful_run("in.font", "out.font", FontType::BEZIER, 0, 7999, true))
-            << "the console differs";
-        expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+// Fonts turned by several threads come out as their turned twins, console
+// and all, on one processor, on two and on all of them: more glyph data than
+// a run keeps between its passes (the glyphs coded from what the scanning
+// pass kept and those decoded a second time; two processors keep less, all
+// of them may keep none), and many glyphs, so short that
+// their batches are read whole and not glyph pair by glyph pair, from the
+// lowest character code on.
+TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
+    struct Case {
+        const char* name;
+        int glyphs;
+        int lines;
+        int16_t first_char;
+    };
+    const Case cases[] = {{"more than is kept", 8000, 450, 0},
+                          {"30000 short glyphs", 30000, 48, -32768}};
+    for (const Case& c : cases) {
+        const Bytes font = zigzag_font(c.glyphs, c.lines, c.first_char);
+        ASSERT_GT(font.size(), 4u * 1024 * 1024) << "too little for a thread on most processors";
+        if (c.lines == 450) {
+            ASSERT_GT(font.size(), KEPT_BYTES_ALONE + 1024 * 1024);
+        }
+        for (const int processors : {1, 2, 0}) {
+            SCOPED_TRACE(std::string(c.name) + ", processors " + std::to_string(processors));
+            TempDir dir;
+            write_file(dir.file("in.font"), font);
+            ToolRun run;
+            run.args = {"in.font", "out.font"};
+            run.cwd = dir.path().string();
+            run.processors = processors;
+            const ToolResult result = run_tool(run);
+            ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
+            // The font stores no checksum, hence the warning.
+            EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::BEZIER,
+                                                     c.first_char, c.first_char + c.glyphs - 1,
+                                                     true))
+                << "the console differs";
+            expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+        }
     }
 }
 

@@ -10,14 +10,14 @@ toolkit::Bytes empty_font(FontType type, int16_t width, int16_t height) {
     return toolkit::assemble_font(assembly, 0);
 }
 
-toolkit::Bytes zigzag_font(int glyph_count) {
+toolkit::Bytes zigzag_font(int glyph_count, int lines, int16_t first_char) {
     toolkit::Assembly assembly;
-    assembly.header =
-        FontHeader{FontType::BEZIER, 0, static_cast<int16_t>(glyph_count - 1), 200, 120};
+    assembly.header = FontHeader{FontType::BEZIER, first_char,
+                                 static_cast<int16_t>(first_char + glyph_count - 1), 200, 120};
     for (int k = 0; k < glyph_count; ++k) {
         toolkit::Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200),
                                  static_cast<uint8_t>(k % 120)};
-        for (int i = 0; i < 450; ++i) {
+        for (int i = 0; i < lines; ++i) {
             stream.insert(stream.end(), {OP_LINE, static_cast<uint8_t>(i % 2 ? 193 : 7),
                                          static_cast<uint8_t>(i % 2 ? 117 : 3)});
         }
