@@ -9,12 +9,12 @@
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "huffman/code_words.hpp"
-#include "platform/batch_writer.hpp"
+#include "platform/block_write.hpp"
 
 namespace quilmar {
 namespace {
 
-static_assert(BATCH_GLYPHS <= BATCH_WRITER_PIECES);
+static_assert(BATCH_GLYPHS <= BLOCK_WRITE_PIECES);
 
 void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len, GlyphSlot& slot);
 

@@ -112,8 +112,8 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
 }
 
 // A font of a few MiB is sent on its way to the disk while it is written,
-// block by block as each is written, so before the final sync, and still
-// synced whole before the rename.
+// after its first MiB, and the final sync, which waits for all of it, comes
+// only after that request and still before the rename.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
