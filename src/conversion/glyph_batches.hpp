@@ -27,8 +27,9 @@ namespace quilmar {
 
 // A batch holds up to BATCH_GLYPHS glyphs, and no more glyphs once their
 // coded bytes reach BATCH_CODED_BYTES: with their output (about as long,
-// each in a slot of its own whose untouched pages take no memory) the
-// batches under way hold a few MiB however long the glyphs.
+// each in a slot of its own whose untouched pages take no memory, so that
+// a short glyph's output takes a page) the batches under way hold less
+// than 20 MiB however long the glyphs.
 inline constexpr int32_t BATCH_GLYPHS = 512;
 // The threads take glyphs two at a time, and decode the two side by side.
 inline constexpr int32_t GLYPHS_PER_ITEM = 2;
@@ -62,7 +63,7 @@ class GlyphBatches {
     // coded bytes are read: it may do the slot's work from what the pass
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
-    // accept_batch(slots, count), where given, runs on the calling thread
+    // accept_whole(slots, count), where given, runs on the calling thread
     // once every glyph of a batch is accepted, with the batch's slots in
     // glyph order; it may end the run through fatal_error.
     using AcceptBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
@@ -76,7 +77,7 @@ class GlyphBatches {
     unsigned threads() const { return pool_.threads(); }
 
     void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept,
-                  const KeptWork& kept_work = {}, const AcceptBatch& accept_batch = {});
+                  const KeptWork& kept_work = {}, const AcceptBatch& accept_whole = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;

@@ -46,7 +46,9 @@ class WorkerPool {
     void ready_up_to(int32_t count);
     // The caller takes items too until done() holds. done() must turn true
     // through the tasks of items already made ready; it is also called on
-    // the pool's threads, after their items, to tell when to wake the caller.
+    // the pool's threads, after their items, to tell when to wake the
+    // caller, so it reads what the tasks publish through atomics (in their
+    // default, sequentially consistent order).
     void help_until(const std::function<bool()>& done);
     // Hands out no further item and returns once no thread works on one.
     void close();
