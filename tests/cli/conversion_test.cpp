@@ -34,11 +34,11 @@ ToolResult convert(const TempDir& dir, const std::string& in, const std::string&
 // glyph's bits 010111 are the byte 5C.
 TEST(Conversion, OneGlyphFontByteForByte) {
     TempDir dir;
-    const Assembly input = assembly_of(FontType::LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
     write_file(dir.file("in.font"), toolkit::assemble_font(input, 5));
     const ToolResult result = convert(dir, "in.font", "out.font");
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::LINEAR, 65, 65));
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::FONT_LINEAR, 65, 65));
     const Bytes expected = {0xFF, 0xFF, 0xFF, 0xFE, 65, 0, 65, 0, 6, 0, 8, 0, // header
                             28,   0,    0,    0,    29, 0, 0,  0,             // offsets
                             1,    2,    0,    0,    1,  0, 0,  0,             // code tree
@@ -54,12 +54,12 @@ TEST(Conversion, StoredChecksumDecidesTheWarning) {
     } cases[] = {{5, false}, {6, true}, {0x7F000005, false}, {0x01000006, true}};
     for (const auto& c : cases) {
         TempDir dir;
-        const Assembly input = assembly_of(FontType::LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+        const Assembly input = assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
         write_file(dir.file("in.font"), toolkit::assemble_font(input, c.stored));
         const ToolResult result = convert(dir, "in.font", "out.font");
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(result.out,
-                  successful_run("in.font", "out.font", FontType::LINEAR, 65, 65, c.warning));
+                  successful_run("in.font", "out.font", FontType::FONT_LINEAR, 65, 65, c.warning));
     }
 }
 
@@ -71,13 +71,13 @@ TEST(Conversion, ChecksumsPastTwentyFourBitsAgree) {
     stream.insert(stream.end(), {0, 0});
     const std::vector<Bytes> streams(5, stream);
     uint32_t sum = 0;
-    const Assembly input = assembly_of(FontType::LINEAR, 0, 256, 256, streams);
-    ASSERT_TRUE(toolkit::record_checksum(GlyphFormat{FontType::LINEAR, 256, 256}, streams, sum));
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 0, 256, 256, streams);
+    ASSERT_TRUE(toolkit::record_checksum(GlyphFormat{FontType::FONT_LINEAR, 256, 256}, streams, sum));
     ASSERT_GT(sum, 1u << 24);
     TempDir dir;
     write_file(dir.file("in.font"), toolkit::assemble_font(input, sum));
     const ToolResult result = convert(dir, "in.font", "out.font");
-    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::LINEAR, 0, 4));
+    EXPECT_EQ(result.out, successful_run("in.font", "out.font", FontType::FONT_LINEAR, 0, 4));
     const FontView out(read_file(dir.file("out.font")));
     EXPECT_EQ(out.tree.checksum(), out.record_checksum() & CHECKSUM_MASK);
 }
@@ -91,7 +91,7 @@ TEST(Conversion, FirstGlyphBeginsBehindTheNewTree) {
         streams.push_back({1, 0, static_cast<uint8_t>(v), static_cast<uint8_t>(99 - v), 0, 0});
     }
     TempDir dir;
-    const Assembly input = assembly_of(FontType::LINEAR, 32, 100, 100, streams);
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 32, 100, 100, streams);
     write_file(dir.file("in.font"), toolkit::assemble_font(input, 0));
     const ToolResult result = convert(dir, "in.font", "out.font");
     EXPECT_EQ(result.exit_status, 0);
@@ -136,7 +136,7 @@ TEST(Conversion, ReadsForeignTreesGapsAndLargeOffsets) {
         stream.push_back(OP_END);
         streams.push_back(stream);
     }
-    Assembly input = assembly_of(FontType::BEZIER, 0, 10, 10, streams);
+    Assembly input = assembly_of(FontType::FONT_BEZIER, 0, 10, 10, streams);
     input.first_offset = 60000;
     TempDir dir;
     const Bytes font = toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree());
@@ -159,7 +159,7 @@ Bytes with_glyph_bytes(Bytes font, size_t glyph_length) {
 }
 
 TEST(Conversion, GlyphLengthLimits) {
-    const Assembly input = assembly_of(FontType::LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
+    const Assembly input = assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}});
     const Bytes font = toolkit::assemble_font(input, 5);
     struct Case {
         size_t length;
@@ -192,15 +192,15 @@ TEST(Conversion, BadGlyphsLeaveAnExistingOutputUntouched) {
         const char* report;
     };
     const Case cases[] = {
-        {{good, good, {1, 0, 2}}, FontType::LINEAR, "Error in the input data!"},
-        {{{OP_MOVE, 1, 1, OP_POLY, 0, 0, OP_END}}, FontType::BEZIER, "Error in the input data!"},
+        {{good, good, {1, 0, 2}}, FontType::FONT_LINEAR, "Error in the input data!"},
+        {{{OP_MOVE, 1, 1, OP_POLY, 0, 0, OP_END}}, FontType::FONT_BEZIER, "Error in the input data!"},
         // Points outside the 8 x 6 grid, which no turned font could carry.
-        {{{OP_MOVE, 0, 0, OP_LINE, 200, 0, OP_END}}, FontType::BEZIER, "Error in the input data!"},
-        {{{1, 0, 8, 0, 0, 0}}, FontType::LINEAR, "Error in the input data!"},
+        {{{OP_MOVE, 0, 0, OP_LINE, 200, 0, OP_END}}, FontType::FONT_BEZIER, "Error in the input data!"},
+        {{{1, 0, 8, 0, 0, 0}}, FontType::FONT_LINEAR, "Error in the input data!"},
         // A delta of the whole grid width stays on the spot; turned, it
         // would become the pair that closes the polygon.
         {{{OP_MOVE, 1, 1, OP_POLY, 8, 0, 0, 1, 0, 0, OP_END}},
-         FontType::BEZIER_SCRAMBLED,
+         FontType::FONT_BEZIER_SCRAMBLED,
          "Error in the input data!"},
     };
     for (const Case& c : cases) {
@@ -247,12 +247,12 @@ TEST(Conversion, PolygonThatWouldCloseOnItsFirstTurnedPointIsRefusedAtItsGlyph) 
         TempDir dir;
         write_file(dir.file("in.font"),
                    toolkit::assemble_font_with_tree(
-                       assembly_of(FontType::BEZIER_SCRAMBLED, 65, 8, 6, c.streams),
+                       assembly_of(FontType::FONT_BEZIER_SCRAMBLED, 65, 8, 6, c.streams),
                        toolkit::identity_code_tree()));
         const ToolResult result = convert(dir, "in.font", "out.font");
         EXPECT_EQ(result.exit_status, 1);
         const std::string before_report =
-            summary("in.font", "out.font", FontType::BEZIER_SCRAMBLED) +
+            summary("in.font", "out.font", FontType::FONT_BEZIER_SCRAMBLED) +
             "Scanning character no: " + progress(65, c.refused);
         EXPECT_EQ(result.out.substr(0, before_report.size()), before_report);
         EXPECT_EQ(result.out.rfind("\nError in the input data!\n"), before_report.size())
@@ -275,21 +275,21 @@ TEST(Conversion, PointsThatTurnOntoTheOriginOutsideAnOpeningPolygonTurn) {
     for (const Bytes& stream : streams) {
         TempDir dir;
         const Bytes font = toolkit::assemble_font_with_tree(
-            assembly_of(FontType::BEZIER_SCRAMBLED, 65, 8, 6, {stream}),
+            assembly_of(FontType::FONT_BEZIER_SCRAMBLED, 65, 8, 6, {stream}),
             toolkit::identity_code_tree());
         write_file(dir.file("in.font"), font);
         const ToolResult result = convert(dir, "in.font", "out.font");
         EXPECT_EQ(result.exit_status, 0) << result.out;
         // The identity tree stores no checksum, hence the warning.
         EXPECT_EQ(result.out,
-                  successful_run("in.font", "out.font", FontType::BEZIER_SCRAMBLED, 65, 65, true));
+                  successful_run("in.font", "out.font", FontType::FONT_BEZIER_SCRAMBLED, 65, 65, true));
         expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
     }
 }
 
 TEST(Conversion, GlyphDataCutShort) {
     const Assembly input =
-        assembly_of(FontType::LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}, {1, 0, 0, 4, 0, 0}});
+        assembly_of(FontType::FONT_LINEAR, 65, 8, 6, {{1, 0, 0, 4, 0, 0}, {1, 0, 0, 4, 0, 0}});
     Bytes font = toolkit::assemble_font(input, 10);
     font.pop_back();
     TempDir dir;
@@ -333,7 +333,7 @@ TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
             const ToolResult result = run_tool(run);
             ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
             // The font stores no checksum, hence the warning.
-            EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::BEZIER,
+            EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::FONT_BEZIER,
                                                      c.first_char, c.first_char + c.glyphs - 1,
                                                      true))
                 << "the console differs";

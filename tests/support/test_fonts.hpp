@@ -9,7 +9,7 @@
 namespace quilmar::test {
 
 // A font without glyphs: first_char 1, last_char 0, one offset entry.
-toolkit::Bytes empty_font(FontType type = FontType::LINEAR, int16_t width = 10,
+toolkit::Bytes empty_font(FontType type = FontType::FONT_LINEAR, int16_t width = 10,
                           int16_t height = 20);
 
 // Bezier glyphs of a zigzag of 450 lines each on a grid 200 wide and 120
