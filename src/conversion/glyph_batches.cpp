@@ -12,6 +12,10 @@ namespace {
 
 // Below this much coded glyph data a thread costs more than it saves.
 constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
+// Items read their own glyphs only when they are this long on average:
+// the reads of shorter ones cost more in calls, and in threads reading the
+// same page of the input, than the caller takes to read their batch whole.
+constexpr size_t LEAST_BYTES_READ_BY_AN_ITEM = 1024;
 
 // The coded bytes are counted as the offset table claims them, but no more
 // than the file holds: a damaged table must not start threads for a font of
@@ -115,7 +119,9 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
     batch.short_read.store(false);
     // With threads to share the copying, each item reads its own glyphs;
     // alone, the calling thread reads the batch in one go.
-    batch.read_by_items = lengths_sound && pool_.threads() > 1;
+    batch.read_by_items =
+        lengths_sound && pool_.threads() > 1 &&
+        packed >= LEAST_BYTES_READ_BY_AN_ITEM * static_cast<size_t>(batch.count / GLYPHS_PER_ITEM);
     if (!batch.read_by_items &&
         !(lengths_sound && InputFile::read_some_at(input_fd_, batch.coded.get(), packed,
                                                    read_position_) == packed)) {
@@ -243,7 +249,8 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
 }
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
-                            const Accept& accept, const KeptWork& kept_work) {
+                            const Accept& accept, const KeptWork& kept_work,
+                            const AcceptBatch& accept_whole) {
     const PassWork pass{work, kept_work};
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
@@ -277,6 +284,9 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
             turn_on_caller_if_read_short(state, pass, batch);
             accept_batch(state, progress, batch, accept);
+            if (accept_whole) {
+                accept_whole(batch.slots, batch.count);
+            }
             if (!all_read) {
                 read_next();
             }

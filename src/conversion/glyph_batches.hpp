@@ -27,14 +27,15 @@ namespace quilmar {
 
 // A batch holds up to BATCH_GLYPHS glyphs, and no more glyphs once their
 // coded bytes reach BATCH_CODED_BYTES: with their output (about as long,
-// each in a slot of its own whose untouched pages take no memory) the
-// batches under way hold a few MiB however long the glyphs.
-inline constexpr int32_t BATCH_GLYPHS = 128;
+// each in a slot of its own whose untouched pages take no memory, so that
+// a short glyph's output takes a page) the batches under way hold less
+// than 20 MiB however long the glyphs.
+inline constexpr int32_t BATCH_GLYPHS = 512;
 // The threads take glyphs two at a time, and decode the two side by side.
 inline constexpr int32_t GLYPHS_PER_ITEM = 2;
 inline constexpr int32_t BATCH_ITEMS = BATCH_GLYPHS / GLYPHS_PER_ITEM;
 inline constexpr size_t BATCH_CODED_BYTES = 384 * 1024;
-inline constexpr int BATCHES_UNDER_WAY = 4;
+inline constexpr int BATCHES_UNDER_WAY = 8;
 // Room for one glyph's output bytes, with the slack of the code writer.
 inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
 
@@ -62,6 +63,10 @@ class GlyphBatches {
     // coded bytes are read: it may do the slot's work from what the pass
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
+    // accept_whole(slots, count), where given, runs on the calling thread
+    // once every glyph of a batch is accepted, with the batch's slots in
+    // glyph order; it may end the run through fatal_error.
+    using AcceptBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
 
     // Threads for the run: one per usable processor, but none beyond the
     // first for a font too small to gain from them, and one batch under
@@ -72,7 +77,7 @@ class GlyphBatches {
     unsigned threads() const { return pool_.threads(); }
 
     void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept,
-                  const KeptWork& kept_work = {});
+                  const KeptWork& kept_work = {}, const AcceptBatch& accept_whole = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;

@@ -1,14 +1,20 @@
 #include "conversion/writing_pass.hpp"
 
+#include <array>
+#include <sys/uio.h>
+
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
 #include "conversion/output_code.hpp"
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "huffman/code_words.hpp"
+#include "platform/block_write.hpp"
 
 namespace quilmar {
 namespace {
+
+static_assert(BATCH_GLYPHS <= BLOCK_WRITE_PIECES);
 
 void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_len, GlyphSlot& slot);
 
@@ -66,10 +72,20 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     };
     const auto accept = [&](GlyphSlot& slot) {
         state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
-        state.output.write(slot.out, slot.out_len);
         out_offset += static_cast<uint32_t>(slot.out_len);
     };
-    batches.run_pass(state, progress, work, accept, kept_work);
+    // Each batch is written whole at its place in the output, from the
+    // slots themselves, in one call.
+    state.output.begin_blocks();
+    std::array<iovec, BATCH_GLYPHS> pieces;
+    const auto accept_batch = [&](const GlyphSlot* slots, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            pieces[static_cast<size_t>(i)] = iovec{slots[i].out, slots[i].out_len};
+        }
+        state.output.write_block(state.offsets[static_cast<size_t>(slots[0].glyph_index)],
+                                 pieces.data(), count);
+    };
+    batches.run_pass(state, progress, work, accept, kept_work, accept_batch);
     progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);

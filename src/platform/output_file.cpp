@@ -212,6 +212,28 @@ void OutputFile::write_to_stream(const uint8_t* bytes, size_t n) {
     }
 }
 
+void OutputFile::begin_blocks() {
+    if (std::fflush(file_) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+}
+
+// Only the temporary file is sent to the disk as it grows: a device or
+// scratch file is not synced.
+void OutputFile::write_block(uint32_t offset, const iovec* pieces, int count) {
+    const int failure = write_block_at(fileno(file_), offset, pieces, count);
+    if (failure != 0) {
+        cannot_write(__LINE__, name_, failure);
+    }
+    if (!temp_path_.empty()) {
+        size_t bytes = 0;
+        for (int i = 0; i < count; ++i) {
+            bytes += pieces[i].iov_len;
+        }
+        write_back_.written(fileno(file_), bytes);
+    }
+}
+
 uint32_t OutputFile::position() {
     const off_t offset = ftello(file_);
     if (offset < 0 || offset > off_t{UINT32_MAX}) {
@@ -233,11 +255,13 @@ void OutputFile::finish() {
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
-    if (fsync(fileno(file_)) != 0) {
-        cannot_write(__LINE__, name_);
-    }
+    // The write-out asked for last is started before the sync that waits
+    // for all of it.
     if (!write_back_.stop()) {
         cannot_write(__LINE__, name_, EIO);
+    }
+    if (fsync(fileno(file_)) != 0) {
+        cannot_write(__LINE__, name_);
     }
     // The name must still hold this very file: whatever took its place is
     // not put under the output's name.

@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/block_write.hpp"
 #include "platform/write_back.hpp"
 
 namespace quilmar {
@@ -46,6 +47,12 @@ class OutputFile {
     uint32_t position();
     // To an absolute offset, to fill in what was left open (the offset table).
     void seek(uint32_t offset);
+    // From here on the bulk of the font goes in blocks at offsets of their
+    // own, beyond what was written so far, which reaches the file first.
+    void begin_blocks();
+    // A block: the pieces (at most BLOCK_WRITE_PIECES) one after the other
+    // from offset on.
+    void write_block(uint32_t offset, const iovec* pieces, int count);
     // Writes out everything and syncs it to the disk; then only commit() is
     // left to do.
     void finish();

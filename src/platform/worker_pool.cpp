@@ -1,30 +1,30 @@
 #include "platform/worker_pool.hpp"
 
-#include <chrono>
+#include <algorithm>
 #include <climits>
+#include <linux/futex.h>
 #include <new>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/signals_held_back.hpp"
 
 namespace quilmar {
 namespace {
 
-// How long a thread without work keeps looking for more before it sleeps:
-// first busily, then giving its processor to any other thread that wants
-// it. Waking a sleeping thread can cost the waker hundreds of microseconds
-// (measured on a virtual machine), so the threads stay awake through the
-// gaps of a pass, longer than the caller needs between two batches; a pass
-// that ends, or a caller held up by its console, lets them sleep soon.
-constexpr auto SPIN_TIME = std::chrono::microseconds(50);
-constexpr auto AWAKE_TIME = std::chrono::microseconds(2000);
-constexpr int CHECKS_PER_CLOCK_READ = 64;
+// A thread sleeps in the kernel while *word still holds seen, and wakes
+// when woken through the word (or for no reason at all: every sleeper looks
+// again at what it waits for). The wait is private to the process.
+void sleep_while(const std::atomic<uint32_t>& word, uint32_t seen) {
+    syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+}
 
-void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
+void wake(std::atomic<uint32_t>& word, int64_t threads) {
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE,
+            static_cast<int>(std::min<int64_t>(threads, INT_MAX)), nullptr, nullptr, 0);
 }
 
 } // namespace
@@ -62,11 +62,9 @@ void WorkerPool::start(unsigned threads) {
 
 WorkerPool::~WorkerPool() {
     close();
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_.store(true);
-    }
-    items_ready_.notify_all();
+    stopping_.store(true);
+    work_signal_.fetch_add(1);
+    wake(work_signal_, INT_MAX);
     for (std::thread& worker : workers_) {
         worker.join();
     }
@@ -82,22 +80,30 @@ void WorkerPool::open(const Task& task) {
     next_item_.store(0);
 }
 
-// A sleeping thread either sees the new count before it waits or is woken:
-// it counts itself as sleeping before it looks at the count. One thread is
-// woken here, and each thread that takes an item wakes the next while more
-// are waiting, so that the caller never pays for waking them all.
+// A sleeping thread either sees the new count before it sleeps or is
+// woken: it counts itself as sleeping before it reads the signal and then
+// looks at the count. As many threads are woken here as there are new
+// items, in one call, since a chain of threads each waking the next would
+// put a wake-up's delay between every two of them; a thread that takes an
+// item still wakes another while more are waiting, for the threads that
+// were on their way to sleep.
 void WorkerPool::ready_up_to(int32_t count) {
-    ready_items_.store(count);
-    wake_worker_if_sleeping();
+    const int32_t before = ready_items_.exchange(count);
+    work_signal_.fetch_add(1);
+    const unsigned sleeping = sleeping_workers_.load();
+    if (sleeping > 0 && count > before) {
+        wake(work_signal_, std::min<int64_t>(sleeping, int64_t{count} - before));
+    }
 }
 
 void WorkerPool::wake_worker_if_sleeping() {
     if (sleeping_workers_.load() > 0) {
-        { const std::lock_guard lock(mutex_); }
-        items_ready_.notify_one();
+        wake(work_signal_, 1);
     }
 }
 
+// The caller sleeps only once it has said what it waits for and has seen
+// it not yet hold; the thread whose item makes it hold then wakes it.
 void WorkerPool::help_until(const std::function<bool()>& done) {
     for (;;) {
         if (done()) {
@@ -108,13 +114,17 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
             run_item(0, item);
             continue;
         }
-        if (spin_until(done)) {
-            return;
-        }
-        std::unique_lock lock(mutex_);
+        caller_done_.store(&done);
         caller_sleeping_.store(true);
-        item_done_.wait(lock, done);
+        const uint32_t seen = done_signal_.load();
+        if (!done() && !item_waiting()) {
+            sleep_while(done_signal_, seen);
+        }
         caller_sleeping_.store(false);
+        caller_done_.store(nullptr);
+        // done may go with this call: no thread may still be looking at it.
+        while (done_lookers_.load() > 0) {
+        }
     }
 }
 
@@ -146,49 +156,38 @@ bool WorkerPool::item_waiting() const {
 }
 
 // The caller, asleep in help_until(), either sees this item done before it
-// waits or is woken.
+// sleeps or is woken.
 void WorkerPool::run_item(unsigned worker, int32_t item) {
     (*task_)(worker, item);
     done_items_.fetch_add(1);
     if (caller_sleeping_.load()) {
-        { const std::lock_guard lock(mutex_); }
-        item_done_.notify_one();
+        wake_caller_if_done();
     }
 }
 
-bool WorkerPool::spin_until(const std::function<bool()>& condition) const {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;) {
-        for (int check = 0; check < CHECKS_PER_CLOCK_READ; ++check) {
-            if (condition()) {
-                return true;
-            }
-            relax();
-        }
-        const auto waited = std::chrono::steady_clock::now() - start;
-        if (waited >= AWAKE_TIME) {
-            return false;
-        }
-        if (waited >= SPIN_TIME) {
-            std::this_thread::yield();
-        }
+void WorkerPool::wake_caller_if_done() {
+    done_lookers_.fetch_add(1);
+    const std::function<bool()>* done = caller_done_.load();
+    const bool holds = done != nullptr && (*done)();
+    done_lookers_.fetch_sub(1);
+    if (holds) {
+        done_signal_.fetch_add(1);
+        wake(done_signal_, 1);
     }
 }
 
 void WorkerPool::work_loop(unsigned worker) {
-    const auto work_or_stop = [this] { return stopping_.load() || item_waiting(); };
     while (!stopping_.load()) {
         const int32_t item = take_item();
         if (item >= 0) {
             run_item(worker, item);
             continue;
         }
-        if (spin_until(work_or_stop)) {
-            continue;
-        }
-        std::unique_lock lock(mutex_);
         sleeping_workers_.fetch_add(1);
-        items_ready_.wait(lock, work_or_stop);
+        const uint32_t seen = work_signal_.load();
+        if (!stopping_.load() && !item_waiting()) {
+            sleep_while(work_signal_, seen);
+        }
         sleeping_workers_.fetch_sub(1);
     }
 }

@@ -3,14 +3,13 @@
 // order, and the threads take them one at a time as they come, so that no
 // thread waits for its neighbours between one lot of items and the next.
 // The calling thread works too, whenever it would otherwise wait, so a pool
-// of one thread is the caller alone and starts no thread at all.
+// of one thread is the caller alone and starts no thread at all. A thread
+// with nothing to do sleeps until it is given work: none spins.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -46,7 +45,10 @@ class WorkerPool {
     // Items below count are ready to be taken; count only grows in a round.
     void ready_up_to(int32_t count);
     // The caller takes items too until done() holds. done() must turn true
-    // through the tasks of items already made ready.
+    // through the tasks of items already made ready; it is also called on
+    // the pool's threads, after their items, to tell when to wake the
+    // caller, so it reads what the tasks publish through atomics (in their
+    // default, sequentially consistent order).
     void help_until(const std::function<bool()>& done);
     // Hands out no further item and returns once no thread works on one.
     void close();
@@ -57,7 +59,7 @@ class WorkerPool {
     bool item_waiting() const;
     void wake_worker_if_sleeping();
     void run_item(unsigned worker, int32_t item);
-    bool spin_until(const std::function<bool()>& condition) const;
+    void wake_caller_if_done();
     void work_loop(unsigned worker);
 
     std::vector<std::thread> workers_;
@@ -66,13 +68,17 @@ class WorkerPool {
     std::atomic<int32_t> next_item_ = 0;
     std::atomic<int32_t> ready_items_ = 0;
     std::atomic<int32_t> done_items_ = 0;
-    // Who waits on the condition variables, so that a wake-up is only sent
-    // where it is needed.
+    // The threads sleep on work_signal_, the caller on done_signal_; each
+    // changes whenever what its sleepers wait for may have come. Who sleeps
+    // is counted, so that a wake-up is only sent where it is needed.
+    std::atomic<uint32_t> work_signal_ = 0;
+    std::atomic<uint32_t> done_signal_ = 0;
     std::atomic<unsigned> sleeping_workers_ = 0;
     std::atomic<bool> caller_sleeping_ = false;
-    std::mutex mutex_;
-    std::condition_variable items_ready_;
-    std::condition_variable item_done_;
+    // What the sleeping caller waits for, and how many threads are looking
+    // at it: the caller returns only once none is.
+    std::atomic<const std::function<bool()>*> caller_done_ = nullptr;
+    std::atomic<unsigned> done_lookers_ = 0;
     std::atomic<bool> stopping_ = false;
 };
 

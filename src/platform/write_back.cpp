@@ -58,9 +58,10 @@ void WriteBack::give_up_syncer() {
     fd_ = -1;
 }
 
-// One sync at a time; whatever is asked for meanwhile is covered by the
-// next one. A sync asked for is done even when the stop comes first, so a
-// file that grew past a step is always synced from here before stop()
+// One write-out at a time; whatever is asked for meanwhile is covered by
+// the next one, which takes the whole file: pages already on their way are
+// left alone. One asked for is done even when the stop comes first, so a
+// file that grew past a step is always sent from here before stop()
 // returns, however late this thread got to run.
 void WriteBack::sync_loop() {
     std::unique_lock lock(mutex_);
@@ -71,7 +72,7 @@ void WriteBack::sync_loop() {
         }
         sync_wanted_ = false;
         lock.unlock();
-        const bool synced = fdatasync(fd_) == 0;
+        const bool synced = sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
         lock.lock();
         failed_ = failed_ || !synced;
     }

@@ -1,6 +1,8 @@
 // Sends a file being written on its way to the disk while the writing still
 // goes on, so that the sync that makes it durable at the end finds little
-// left to do: every so many bytes a thread of its own syncs the file's data,
+// left to do: every so many bytes a thread of its own asks the disk to start
+// writing whatever of the file it has not started on yet, without waiting
+// for it and without flushing the disk's cache (the final sync does both),
 // and the writer never waits for the disk. A file that never grows beyond
 // the first step starts no thread.
 #pragma once
@@ -26,8 +28,8 @@ class WriteBack {
     // n more bytes were handed to the file open as fd. The syncs work on a
     // descriptor of their own, so fd may be closed at any time.
     void written(int fd, size_t n);
-    // Waits for the sync under way and one asked for, and ends the thread. False when
-    // a sync of the file failed: what was written may not be on the disk.
+    // Waits for the write-out under way and one asked for, and ends the
+    // thread. False when one failed: what was written may not be on the disk.
     bool stop();
 
   private:

@@ -305,22 +305,33 @@ TEST(Conversion, GlyphDataCutShort) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.font"});
 }
 
-// A font whose turned streams all fit what a run keeps between its passes,
-// and one with more: the glyphs coded from what the scanning pass kept and
-// those decoded a second time all come out as their turned twins, on one
-// processor, on two and on all of them (which keep none).
-TEST(Conversion, FontsWithinAndBeyondWhatARunKeepsTurnIntoTheirTwins) {
-    constexpr int GLYPHS = 8000;
-    const struct {
+// Fonts turned by several threads come out as their turned twins, console
+// and all, on one processor, on two and on all of them: a font whose turned
+// streams all fit what a run keeps between its passes, one with more (the
+// glyphs coded from what the scanning pass kept and those decoded a second
+// time; two processors keep less, all of them may keep none), and many
+// glyphs so short that their batches are read whole and not glyph pair by
+// glyph pair, from the lowest character code on.
+TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
+    enum class Kept { ALL, PART, ANY };
+    struct Case {
+        const char* name;
+        int glyphs;
         int lines;
-        bool beyond_kept;
-    } fonts[] = {{450, false}, {2000, true}};
-    for (const auto& shape : fonts) {
-        const Bytes font = zigzag_font(GLYPHS, shape.lines);
-        ASSERT_EQ(font.size() > KEPT_BYTES_ALONE + 1024 * 1024, shape.beyond_kept);
+        int16_t first_char;
+        Kept kept;
+    };
+    const Case cases[] = {{"all kept", 8000, 450, 0, Kept::ALL},
+                          {"more than is kept", 8000, 2000, 0, Kept::PART},
+                          {"30000 short glyphs", 30000, 48, -32768, Kept::ANY}};
+    for (const Case& c : cases) {
+        const Bytes font = zigzag_font(c.glyphs, c.lines, c.first_char);
+        ASSERT_GT(font.size(), 4u * 1024 * 1024) << "too little for a thread on most processors";
+        if (c.kept != Kept::ANY) {
+            ASSERT_EQ(font.size() > KEPT_BYTES_ALONE + 1024 * 1024, c.kept == Kept::PART);
+        }
         for (const int processors : {1, 2, 0}) {
-            SCOPED_TRACE("lines " + std::to_string(shape.lines) + ", processors " +
-                         std::to_string(processors));
+            SCOPED_TRACE(std::string(c.name) + ", processors " + std::to_string(processors));
             TempDir dir;
             write_file(dir.file("in.font"), font);
             ToolRun run;
@@ -331,7 +342,8 @@ TEST(Conversion, FontsWithinAndBeyondWhatARunKeepsTurnIntoTheirTwins) {
             ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
             // The font stores no checksum, hence the warning.
             EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::FONT_BEZIER,
-                                                     0, GLYPHS - 1, true))
+                                                     c.first_char, c.first_char + c.glyphs - 1,
+                                                     true))
                 << "the console differs";
             expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
         }

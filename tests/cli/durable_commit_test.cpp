@@ -58,9 +58,11 @@ CommitTrace trace_conversion(const TempDir& dir, const toolkit::Bytes& font) {
     ToolRun run;
     run.program = STRACE;
     run.args = {
-        "-f",        "-y",      "-o",
-        log,         "-e",      "trace=open,openat,fsync,fdatasync,rename,renameat,renameat2",
-        QUILMAR_EXE, "in.font", "out.font"};
+        "-f",        "-y",
+        "-o",        log,
+        "-e",        "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2",
+        QUILMAR_EXE, "in.font",
+        "out.font"};
     run.cwd = dir.path().string();
     run.stdin_text = "y";
     // The leak checker of a sanitizer build cannot work under a tracer.
@@ -109,11 +111,9 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
         << "the temporary file was opened again by its name";
 }
 
-// A font of a few MiB is synced while it is written, and still synced
-// whole before the rename. The syncing thread is asked after the first MiB
-// and usually gets to its sync while the rest is written; on a slow machine
-// it may only get there at the stop, which waits for it, so its sync is
-// held to come before the rename.
+// A font of a few MiB is sent on its way to the disk while it is written,
+// after its first MiB, and the final sync, which waits for all of it, comes
+// only after that request and still before the rename.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
@@ -126,11 +126,11 @@ TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     const std::vector<std::string>& lines = trace.lines;
     ASSERT_LT(trace.created, lines.size()) << "no temporary file created";
     const size_t early_sync =
-        find_line(lines, trace.created, {"fdatasync(", trace.temporary + ">"});
+        find_line(lines, trace.created, {"sync_file_range(", trace.temporary + ">"});
     const size_t final_sync = find_line(lines, trace.created, {"fsync(", trace.temporary + ">"});
     const size_t renamed =
         find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
-    EXPECT_LT(early_sync, renamed) << "no sync while the font was written";
+    EXPECT_LT(early_sync, final_sync) << "nothing sent to the disk while the font was written";
     EXPECT_LT(final_sync, renamed) << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
 }

@@ -10,10 +10,10 @@ toolkit::Bytes empty_font(FontType type, int16_t width, int16_t height) {
     return toolkit::assemble_font(assembly, 0);
 }
 
-toolkit::Bytes zigzag_font(int glyph_count, int lines) {
+toolkit::Bytes zigzag_font(int glyph_count, int lines, int16_t first_char) {
     toolkit::Assembly assembly;
-    assembly.header =
-        FontHeader{FontType::FONT_BEZIER, 0, static_cast<int16_t>(glyph_count - 1), 200, 120};
+    assembly.header = FontHeader{FontType::FONT_BEZIER, first_char,
+                                 static_cast<int16_t>(first_char + glyph_count - 1), 200, 120};
     for (int k = 0; k < glyph_count; ++k) {
         toolkit::Bytes stream = {OP_MOVE, static_cast<uint8_t>(k % 200),
                                  static_cast<uint8_t>(k % 120)};
