@@ -15,6 +15,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -63,7 +64,11 @@ class ThreadTeam {
 };
 
 // read(i) -> Input on the caller, make(i, input) -> Result on the threads,
-// take(result) -> bool on the caller in the order of i; false stops.
+// take(result) -> bool on the caller in the order of i; false stops. What
+// read or make throws is thrown in that order too, once every result
+// before it is taken, as one thread would meet it: a glyph's fault is not
+// reported ahead of the glyphs before it, nor a fault of a later glyph
+// ahead of its own.
 template <class Input, class Result, class Read, class Make, class Take>
 void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     ThreadTeam team(processors_to_use());
@@ -72,16 +77,39 @@ void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     const size_t batch = size_t{32} * team.threads();
     std::vector<Input> inputs(std::min(batch, count));
     std::vector<Result> results(inputs.size());
+    std::vector<std::exception_ptr> faults(inputs.size());
     for (size_t first = 0; first < count; first += batch) {
         const size_t n = std::min(batch, count - first);
-        for (size_t i = 0; i < n; ++i) {
-            inputs[i] = read(first + i);
+        size_t read_count = 0;
+        std::exception_ptr read_fault;
+        for (; read_count < n; ++read_count) {
+            try {
+                inputs[read_count] = read(first + read_count);
+            } catch (...) {
+                read_fault = std::current_exception();
+                break;
+            }
         }
-        team.run(n, [&](size_t i) { results[i] = make(first + i, inputs[i]); });
-        for (size_t i = 0; i < n; ++i) {
+        team.run(read_count, [&](size_t i) {
+            faults[i] = nullptr;
+            try {
+                results[i] = make(first + i, inputs[i]);
+            } catch (const std::bad_alloc&) {
+                throw; // the team leaves the item to the caller
+            } catch (...) {
+                faults[i] = std::current_exception();
+            }
+        });
+        for (size_t i = 0; i < read_count; ++i) {
+            if (faults[i]) {
+                std::rethrow_exception(faults[i]);
+            }
             if (!take(results[i])) {
                 return;
             }
+        }
+        if (read_fault) {
+            std::rethrow_exception(read_fault);
         }
     }
 }
