@@ -4,6 +4,7 @@
 // first bad glyph is the one reported.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include "format/font_file.hpp"
@@ -52,21 +53,28 @@ Bytes zigzag_text() {
 // The zigzag font's text with faults far apart: glyph 1500's record is
 // too long for a font, glyph 1501 holds a word that is no command, glyph
 // 2800 a point off its grid.
+// Adds `lines` to the end of the lines of the glyph before `glyph_line`.
+void insert_before(std::string& text, const std::string& glyph_line, const std::string& lines) {
+    const size_t at = text.find(glyph_line);
+    ASSERT_NE(at, std::string::npos) << glyph_line;
+    text.insert(at, lines);
+}
+
+// Lines that make a glyph's record longer than a font holds.
+std::string too_many_lines() {
+    std::string lines;
+    for (int i = 0; i < 6000; ++i) {
+        lines += i % 2 == 0 ? "\n  line (10, 10)" : "\n  line (20, 20)";
+    }
+    return lines;
+}
+
 Bytes damaged_text() {
     const Bytes bytes = zigzag_text();
     std::string text(bytes.begin(), bytes.end());
-    const auto insert_before = [&text](const std::string& glyph_line, const std::string& lines) {
-        const size_t at = text.find(glyph_line);
-        EXPECT_NE(at, std::string::npos) << glyph_line;
-        text.insert(at, lines);
-    };
-    insert_before("\nglyph 2801", "  line (7, 300)\n");
-    insert_before("\nglyph 1502", "  bogus\n");
-    std::string many_lines;
-    for (int i = 0; i < 6000; ++i) {
-        many_lines += i % 2 == 0 ? "  line (10, 10)\n" : "  line (20, 20)\n";
-    }
-    insert_before("\nglyph 1501", many_lines);
+    insert_before(text, "\nglyph 2801", "\n  line (7, 300)");
+    insert_before(text, "\nglyph 1502", "\n  bogus");
+    insert_before(text, "\nglyph 1501", too_many_lines());
     return Bytes(text.begin(), text.end());
 }
 
@@ -170,19 +178,60 @@ TEST(GlyphPassesOnThreads, DecompileNamesTheFirstBadGlyph) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.qfont"});
 }
 
-// The first glyph that does not compile is the one named, though the
-// text of later ones is read before it is coded.
-TEST(GlyphPassesOnThreads, CompileNamesTheFirstBadGlyph) {
-    TempDir dir;
-    write_file(dir.file("in.txt"), damaged_text());
-    const ToolResult result = font_tool_on(dir, 0, {"compile", "in.txt", "-o", "out.qfont"});
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err.rfind("quilmar-font: in.txt:", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find(": expected a glyph whose decoded record fits 16384 bytes, found "
-                              "glyph 1500 with "),
-              std::string::npos)
-        << result.err;
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+// The first fault of the text is the one named, though the lines of later
+// glyphs are taken from the text before a glyph is read and made.
+TEST(GlyphPassesOnThreads, CompileNamesTheFirstFault) {
+    struct Case {
+        const char* fault;
+        std::function<void(std::string&)> edit;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a record too long, then a word that is no command in the next glyph",
+         [](std::string& text) {
+             insert_before(text, "\nglyph 1502", "\n  bogus");
+             insert_before(text, "\nglyph 1501", too_many_lines());
+         },
+         ": expected a glyph whose decoded record fits 16384 bytes, found glyph 1500 with "},
+        {"a record too long, then the wrong code on the glyph line that ends it",
+         [](std::string& text) {
+             insert_before(text, "\nglyph 1501", too_many_lines());
+             text.replace(text.find("\nglyph 1501") + 7, 4, "1502");
+         },
+         ": expected glyph 1501 (every character in order), found glyph 1502\n"},
+        {"a word that is no command, then a NUL byte in the same glyph",
+         [](std::string& text) {
+             insert_before(text, "\nglyph 1501", "\n  bogus");
+             insert_before(text, "\nglyph 1501", std::string("\n  mark\n  x\0", 12));
+         },
+         ": expected \"glyph\" or a command of the bezier type (move, line, curve or mark), "
+         "found \"bogus\"\n"},
+        {"a word that is no command in the last glyph of a text cut short",
+         [](std::string& text) {
+             text.resize(text.find("\nglyph 2000"));
+             text += "\n  bogus\n";
+         },
+         "found \"bogus\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        const Bytes bytes = zigzag_text();
+        std::string text(bytes.begin(), bytes.end());
+        c.edit(text);
+        std::string errors[2];
+        for (int processors : {1, 0}) {
+            TempDir dir;
+            write_file(dir.file("in.txt"), Bytes(text.begin(), text.end()));
+            const ToolResult result =
+                font_tool_on(dir, processors, {"compile", "in.txt", "-o", "out.qfont"});
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+            errors[processors == 0] = result.err;
+        }
+        EXPECT_EQ(errors[1].rfind("quilmar-font: in.txt:", 0), 0u) << errors[1];
+        EXPECT_NE(errors[1].find(c.error), std::string::npos) << errors[1];
+        EXPECT_EQ(errors[0], errors[1]);
+    }
 }
 
 } // namespace

@@ -59,21 +59,26 @@ MadeGlyph make_glyph(const FontHeader& header, size_t k, const TextGlyph& glyph)
     return made;
 }
 
-// The text is read on the calling thread; the glyphs are made from their
-// commands on every processor there is, and kept in order.
+// The text's lines are taken on the calling thread; every glyph's are
+// read as commands and made on every processor there is, and kept in
+// order.
 void read_glyphs(FontTextReader& text, ReadGlyphs& glyphs, ProgressMeter* progress) {
     const FontHeader& header = text.header();
-    in_order_on_threads<TextGlyph, MadeGlyph>(
+    in_order_on_threads<GlyphLines, MadeGlyph>(
         static_cast<size_t>(header.glyph_count()),
         [&](size_t) {
-            TextGlyph glyph;
+            GlyphLines lines;
             // The reader refuses a text that ends before the last glyph.
-            if (!text.next_glyph(glyph)) {
+            if (!text.next_glyph_lines(lines)) {
                 throw std::logic_error("the text ended before its last glyph");
             }
-            return glyph;
+            return lines;
         },
-        [&](size_t k, const TextGlyph& glyph) { return make_glyph(header, k, glyph); },
+        [&](size_t k, const GlyphLines& lines) {
+            TextGlyph glyph;
+            text.read_glyph(lines, glyph);
+            return make_glyph(header, k, glyph);
+        },
         [&](const MadeGlyph& made) {
             glyphs.checksum += made.record_sum;
             for (size_t byte = 0; byte < made.counts.size(); ++byte) {

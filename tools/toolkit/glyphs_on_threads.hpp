@@ -41,7 +41,16 @@ class ThreadTeam {
     // task(i) for every i below count; returns when all are done. The
     // first exception a task throws is thrown again here, and no further
     // task starts after it.
-    void run(size_t count, const std::function<void(size_t)>& task);
+    void run(size_t count, const std::function<void(size_t)>& task) {
+        start(count, task);
+        wait();
+    }
+    // The same in two steps: start() sets the helpers to work on the tasks
+    // and returns at once, so that the caller can do work of its own; wait()
+    // joins them in what is left. `task` lives until wait() returns, and
+    // every start() has its wait() before the next start().
+    void start(size_t count, const std::function<void(size_t)>& task);
+    void wait();
 
   private:
     void work(bool on_helper);
@@ -61,55 +70,92 @@ class ThreadTeam {
     std::exception_ptr fault_;
     std::vector<size_t> left_to_caller_;
     bool helpers_short_of_memory_ = false;
+    bool round_alone_ = false; // the round started is the caller's alone
+};
+
+// One batch of an in-order pass: its items' inputs, results and faults.
+template <class Input, class Result> struct InOrderBatch {
+    explicit InOrderBatch(size_t size) : inputs(size), results(size), faults(size) {}
+
+    size_t first = 0; // the index of its first item
+    size_t read = 0;  // the items whose input has been read
+    std::vector<Input> inputs;
+    std::vector<Result> results;
+    std::vector<std::exception_ptr> faults;
+    std::exception_ptr read_fault; // of item `read`, which ends the pass
 };
 
 // read(i) -> Input on the caller, make(i, input) -> Result on the threads,
-// take(result) -> bool on the caller in the order of i; false stops. What
-// read or make throws is thrown in that order too, once every result
-// before it is taken, as one thread would meet it: a glyph's fault is not
-// reported ahead of the glyphs before it, nor a fault of a later glyph
-// ahead of its own.
+// take(result) -> bool on the caller in the order of i; false stops. The
+// caller reads the next batch and takes the one before while the helpers
+// make this one. What read or make throws is thrown in that order too,
+// once every result before it is taken, as one thread would meet it: a
+// glyph's fault is not reported ahead of the glyphs before it, nor a fault
+// of a later glyph ahead of its own.
 template <class Input, class Result, class Read, class Make, class Take>
 void in_order_on_threads(size_t count, Read read, Make make, Take take) {
-    ThreadTeam team(processors_to_use());
-    // Enough items that every thread has a good share, few enough that a
-    // batch holds little memory.
-    const size_t batch = size_t{32} * team.threads();
-    std::vector<Input> inputs(std::min(batch, count));
-    std::vector<Result> results(inputs.size());
-    std::vector<std::exception_ptr> faults(inputs.size());
-    for (size_t first = 0; first < count; first += batch) {
-        const size_t n = std::min(batch, count - first);
-        size_t read_count = 0;
-        std::exception_ptr read_fault;
-        for (; read_count < n; ++read_count) {
+    const unsigned threads = processors_to_use();
+    // Enough items that every thread has a good share, few enough that the
+    // two batches hold little memory.
+    const size_t batch_size = size_t{8} * threads;
+    using Batch = InOrderBatch<Input, Result>;
+    Batch batches[2] = {Batch(std::min(batch_size, count)), Batch(std::min(batch_size, count))};
+    const auto fill = [&](Batch& batch, size_t first) {
+        batch.first = first;
+        batch.read = 0;
+        batch.read_fault = nullptr;
+        for (const size_t n = std::min(batch_size, count - first); batch.read < n; ++batch.read) {
             try {
-                inputs[read_count] = read(first + read_count);
+                batch.inputs[batch.read] = read(first + batch.read);
             } catch (...) {
-                read_fault = std::current_exception();
-                break;
-            }
-        }
-        team.run(read_count, [&](size_t i) {
-            faults[i] = nullptr;
-            try {
-                results[i] = make(first + i, inputs[i]);
-            } catch (const std::bad_alloc&) {
-                throw; // the team leaves the item to the caller
-            } catch (...) {
-                faults[i] = std::current_exception();
-            }
-        });
-        for (size_t i = 0; i < read_count; ++i) {
-            if (faults[i]) {
-                std::rethrow_exception(faults[i]);
-            }
-            if (!take(results[i])) {
+                batch.read_fault = std::current_exception();
                 return;
             }
         }
-        if (read_fault) {
-            std::rethrow_exception(read_fault);
+    };
+    const auto made = [&](Batch& batch, size_t i) {
+        batch.faults[i] = nullptr;
+        try {
+            batch.results[i] = make(batch.first + i, batch.inputs[i]);
+        } catch (const std::bad_alloc&) {
+            throw; // the team leaves the item to the caller
+        } catch (...) {
+            batch.faults[i] = std::current_exception();
+        }
+    };
+    const std::function<void(size_t)> tasks[2] = {[&](size_t i) { made(batches[0], i); },
+                                                  [&](size_t i) { made(batches[1], i); }};
+    // Last, so that its helpers are gone before what they work on.
+    ThreadTeam team(threads);
+    if (count == 0) {
+        return;
+    }
+    fill(batches[0], 0);
+    team.start(batches[0].read, tasks[0]);
+    for (int now = 0;; now = 1 - now) {
+        Batch& batch = batches[now];
+        const size_t next_first = batch.first + batch_size;
+        const bool more = !batch.read_fault && next_first < count;
+        if (more) {
+            fill(batches[1 - now], next_first);
+        }
+        team.wait();
+        if (more) {
+            team.start(batches[1 - now].read, tasks[1 - now]);
+        }
+        for (size_t i = 0; i < batch.read; ++i) {
+            if (batch.faults[i]) {
+                std::rethrow_exception(batch.faults[i]);
+            }
+            if (!take(batch.results[i])) {
+                return;
+            }
+        }
+        if (batch.read_fault) {
+            std::rethrow_exception(batch.read_fault);
+        }
+        if (!more) {
+            return;
         }
     }
 }
