@@ -6,6 +6,8 @@
 // Items are done a batch at a time. The calling thread reads each item's
 // input (reads of a file stay on one thread and in order), the threads make
 // the results, then the caller takes them in order; it may stop there.
+// While the threads make one batch, the caller takes the batch before and
+// reads the batch after, so that its own share of the work is not waited on.
 #pragma once
 
 #include <algorithm>
@@ -38,17 +40,12 @@ class ThreadTeam {
 
     unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
 
-    // task(i) for every i below count; returns when all are done. The
-    // first exception a task throws is thrown again here, and no further
-    // task starts after it.
-    void run(size_t count, const std::function<void(size_t)>& task) {
-        start(count, task);
-        wait();
-    }
-    // The same in two steps: start() sets the helpers to work on the tasks
-    // and returns at once, so that the caller can do work of its own; wait()
-    // joins them in what is left. `task` lives until wait() returns, and
-    // every start() has its wait() before the next start().
+    // task(i) for every i below count, in two steps: start() sets the
+    // helpers to work and returns at once, so that the caller can do work
+    // of its own; wait() joins them in what is left and returns when all is
+    // done. The first exception a task throws is thrown again by wait(), and
+    // no further task starts after it. `task` lives until wait() returns,
+    // and every start() has its wait() before the next start().
     void start(size_t count, const std::function<void(size_t)>& task);
     void wait();
 
