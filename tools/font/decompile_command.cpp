@@ -30,14 +30,16 @@ using Coded = std::optional<toolkit::Bytes>;
 // every glyph must decompile before the first line goes out. The glyphs
 // are decoded on every processor there is.
 void expect_every_glyph_decompiles(const toolkit::FontView& font, toolkit::ProgressMeter& meter) {
-    toolkit::in_order_on_threads<Coded, bool>(
+    // Nothing is kept of a glyph that decompiles.
+    struct Decompiles {};
+    toolkit::in_order_on_threads<Coded, Decompiles>(
         static_cast<size_t>(font.header.glyph_count()),
         [&](size_t k) { return font.found_coded_bytes(static_cast<int32_t>(k)); },
         [&](size_t k, const Coded& coded) {
             toolkit::decompile_glyph(font, static_cast<int32_t>(k), coded);
-            return true;
+            return Decompiles{};
         },
-        [&](bool) {
+        [&](Decompiles) {
             meter.step();
             return true;
         });

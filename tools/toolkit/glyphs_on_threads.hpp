@@ -19,6 +19,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace quilmar::toolkit {
@@ -72,6 +73,10 @@ class ThreadTeam {
 
 // One batch of an in-order pass: its items' inputs, results and faults.
 template <class Input, class Result> struct InOrderBatch {
+    // Threads write results side by side, each its own: a vector<bool>
+    // would pack them into words that they share.
+    static_assert(!std::is_same_v<Result, bool>, "a result of its own type, not bool");
+
     explicit InOrderBatch(size_t size) : inputs(size), results(size), faults(size) {}
 
     size_t first = 0; // the index of its first item
