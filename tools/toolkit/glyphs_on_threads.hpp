@@ -99,7 +99,7 @@ void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     const unsigned threads = processors_to_use();
     // Enough items that every thread has a good share, few enough that the
     // two batches hold little memory.
-    const size_t batch_size = size_t{8} * threads;
+    const size_t batch_size = size_t{16} * threads;
     using Batch = InOrderBatch<Input, Result>;
     Batch batches[2] = {Batch(std::min(batch_size, count)), Batch(std::min(batch_size, count))};
     const auto fill = [&](Batch& batch, size_t first) {
