@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "driver/output_file.hpp"
+#include "platform/output_file.hpp"
 #include "font/font_files.hpp"
 #include "font/progress_option.hpp"
 #include "format/fatal_error.hpp"

@@ -51,7 +51,7 @@ std::string scrambled_grid_fault(const GlyphFormat& format, Bytes record, int32_
 }
 
 std::string grid_fault(const GlyphFormat& format, const Bytes& record, int32_t glyph_index) {
-    if (format.font_type == FONT_BEZIER_SCRAMBLED) {
+    if (format.font_type == FontType::FONT_BEZIER_SCRAMBLED) {
         return scrambled_grid_fault(format, record, glyph_index);
     }
     size_t count = 0;

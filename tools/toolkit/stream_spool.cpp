@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <unistd.h>
 
-#include "driver/unnamed_temporary_file.hpp"
+#include "platform/unnamed_temporary_file.hpp"
 #include "format/little_endian.hpp"
 
 namespace quilmar::toolkit {
