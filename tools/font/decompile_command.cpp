@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "font/font_files.hpp"
@@ -10,6 +11,7 @@
 #include "format/shown_name.hpp"
 #include "platform/output_file.hpp"
 #include "toolkit/font_compiler.hpp"
+#include "toolkit/glyphs_on_threads.hpp"
 #include "toolkit/progress_meter.hpp"
 
 namespace quilmar::font {
@@ -22,29 +24,50 @@ struct DecompileOptions {
     bool force = false;
 };
 
+using Coded = std::optional<toolkit::Bytes>;
+
 // Nothing is written to standard output for a font that has no text:
-// every glyph must decompile before the first line goes out.
+// every glyph must decompile before the first line goes out. The glyphs
+// are decoded on every processor there is.
 void expect_every_glyph_decompiles(const toolkit::FontView& font, toolkit::ProgressMeter& meter) {
-    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
-        toolkit::decompile_glyph(font, k);
-        meter.step();
-    }
+    // Nothing is kept of a glyph that decompiles.
+    struct Decompiles {};
+    toolkit::in_order_on_threads<Coded, Decompiles>(
+        static_cast<size_t>(font.header.glyph_count()),
+        [&](size_t k) { return font.found_coded_bytes(static_cast<int32_t>(k)); },
+        [&](size_t k, const Coded& coded) {
+            toolkit::decompile_glyph(font, static_cast<int32_t>(k), coded);
+            return Decompiles{};
+        },
+        [&](Decompiles) {
+            meter.step();
+            return true;
+        });
 }
 
-// The text a glyph at a time; stops early once `write` says the output
-// fails. Throws std::runtime_error for a glyph that does not decompile.
+// The text a glyph at a time, each glyph's made on any processor and
+// written in order; stops early once `write` says the output fails. Throws
+// std::runtime_error for a glyph that does not decompile.
 template <typename Write>
 void write_text(const toolkit::FontView& font, toolkit::ProgressMeter& meter, Write write) {
     if (!write(toolkit::font_text_header(font.header))) {
         return;
     }
-    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
-        if (!write(toolkit::glyph_text(font.header.first_char + k,
-                                       toolkit::decompile_glyph(font, k)))) {
-            return;
-        }
-        meter.step();
-    }
+    toolkit::in_order_on_threads<Coded, std::string>(
+        static_cast<size_t>(font.header.glyph_count()),
+        [&](size_t k) { return font.found_coded_bytes(static_cast<int32_t>(k)); },
+        [&](size_t k, const Coded& coded) {
+            const auto glyph = static_cast<int32_t>(k);
+            return toolkit::glyph_text(font.header.first_char + glyph,
+                                       toolkit::decompile_glyph(font, glyph, coded));
+        },
+        [&](const std::string& text) {
+            if (!write(text)) {
+                return false;
+            }
+            meter.step();
+            return true;
+        });
 }
 
 bool write_to_standard_output(const toolkit::FontView& font, bool progress) {

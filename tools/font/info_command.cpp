@@ -30,20 +30,15 @@ struct Checksums {
     int32_t undecodable = 0; // glyphs without a record to add
 };
 
+// The glyphs are decoded on every processor there is.
 Checksums checksums_of(const toolkit::FontView& font, bool progress) {
     toolkit::ProgressMeter meter(toolkit::progress_wanted(progress), "info",
                                  font.header.glyph_count());
+    const toolkit::FontView::RecordSum records = font.record_sum(&meter);
     Checksums sums;
     sums.stored = font.tree.checksum();
-    for (int32_t k = 0; k < font.header.glyph_count(); ++k) {
-        const toolkit::Bytes record = font.record(k);
-        sums.undecodable += record.empty() ? 1 : 0;
-        for (uint8_t byte : record) {
-            sums.computed += byte;
-        }
-        meter.step();
-    }
-    sums.computed &= CHECKSUM_MASK;
+    sums.computed = records.sum & CHECKSUM_MASK;
+    sums.undecodable = records.without_record;
     return sums;
 }
 

@@ -92,11 +92,7 @@ bool print_glyphs(const FontView& font, const std::vector<int32_t>& glyphs,
     bool sound = true;
     using Coded = std::optional<toolkit::Bytes>;
     toolkit::in_order_on_threads<Coded, GlyphReport>(
-        glyphs.size(),
-        [&](size_t i) {
-            return font.coded_bytes_found(glyphs[i]) ? Coded(font.coded_bytes(glyphs[i]))
-                                                     : std::nullopt;
-        },
+        glyphs.size(), [&](size_t i) { return font.found_coded_bytes(glyphs[i]); },
         [&](size_t i, const Coded& coded) { return glyph_report(font, glyphs[i], coded); },
         [&](const GlyphReport& report) {
             std::fwrite(report.text.data(), 1, report.text.size(), stdout);

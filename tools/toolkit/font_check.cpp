@@ -9,6 +9,7 @@
 #include "glyph/turn_stepwise.hpp"
 #include "toolkit/glyph_commands.hpp"
 #include "toolkit/glyph_diagnosis.hpp"
+#include "toolkit/glyphs_on_threads.hpp"
 
 namespace quilmar::toolkit {
 namespace {
@@ -93,23 +94,39 @@ class Checker {
   public:
     explicit Checker(const FontView& font) : font_(font) {}
 
+    // The glyphs are checked on every processor there is, their findings
+    // taken in order.
     FontCheck run(ProgressMeter* progress) {
         check_glyph_data_start();
         if (progress != nullptr) {
             progress->set_total(font_.header.glyph_count());
         }
-        for (int32_t k = 0; k < font_.header.glyph_count(); ++k) {
-            check_glyph(k);
-            if (progress != nullptr) {
-                progress->step();
-            }
-        }
+        in_order_on_threads<std::optional<Bytes>, GlyphFinding>(
+            static_cast<size_t>(font_.header.glyph_count()),
+            [&](size_t k) { return font_.found_coded_bytes(static_cast<int32_t>(k)); },
+            [&](size_t k, const std::optional<Bytes>& coded) {
+                return check_glyph(static_cast<int32_t>(k), coded);
+            },
+            [&](GlyphFinding& finding) {
+                take(std::move(finding));
+                if (progress != nullptr) {
+                    progress->step();
+                }
+                return true;
+            });
         check_checksum();
         result_.glyph_count = font_.header.glyph_count();
         return std::move(result_);
     }
 
   private:
+    struct GlyphFinding {
+        int32_t glyph_index = 0;
+        std::optional<std::string> problem;
+        bool read = false; // its record is summed
+        uint32_t sum = 0;
+    };
+
     void report(std::optional<int32_t> glyph_index, std::string text) {
         std::optional<int32_t> code;
         if (glyph_index) {
@@ -126,32 +143,42 @@ class Checker {
         }
     }
 
-    void check_glyph(int32_t k) {
-        if (!font_.coded_bytes_found(k)) {
-            report(k, coded_bytes_fault(font_, k));
-            ++unread_;
-            return;
+    void take(GlyphFinding&& finding) {
+        if (finding.problem) {
+            report(finding.glyph_index, std::move(*finding.problem));
         }
-        const Bytes record = font_.record(k);
+        sum_ += finding.sum;
+        unread_ += finding.read ? 0 : 1;
+    }
+
+    // Reads nothing from the file: safe on any thread.
+    GlyphFinding check_glyph(int32_t k, const std::optional<Bytes>& coded) const {
+        GlyphFinding finding;
+        finding.glyph_index = k;
+        if (!coded) {
+            finding.problem = coded_bytes_fault(font_, k);
+            return finding;
+        }
+        const Bytes record = font_.decoded(k, *coded);
         if (record.empty()) {
-            const Bytes coded = font_.coded_bytes(k);
             const uint8_t nothing = 0;
-            report(k, "it does not decode: " +
-                          why_glyph_does_not_decode(font_.format(), font_.tree,
-                                                    coded.empty() ? &nothing : coded.data(),
-                                                    static_cast<uint16_t>(coded.size())));
-            ++unread_;
-            return;
+            finding.problem = "it does not decode: " +
+                              why_glyph_does_not_decode(font_.format(), font_.tree,
+                                                        coded->empty() ? &nothing : coded->data(),
+                                                        static_cast<uint16_t>(coded->size()));
+            return finding;
         }
+        finding.read = true;
         for (uint8_t byte : record) {
-            sum_ += byte;
+            finding.sum += byte;
         }
         if (!record_fits_grid(font_.format(), record.data(), static_cast<int32_t>(record.size()),
                               k)) {
-            report(k, grid_fault(font_.format(), record, k));
-        } else if (auto fault = turn_fault(font_.format(), record, k)) {
-            report(k, std::move(*fault));
+            finding.problem = grid_fault(font_.format(), record, k);
+        } else {
+            finding.problem = turn_fault(font_.format(), record, k);
         }
+        return finding;
     }
 
     void check_checksum() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "toolkit/font_view.hpp"
 #include "toolkit/progress_meter.hpp"
@@ -27,5 +28,8 @@ void compile_font(FontTextReader& text, const ByteWriter& write, ProgressMeter* 
 // does not decode or leaves its grid: such a glyph has no text that
 // compiles back to it.
 GlyphCommands decompile_glyph(const FontView& font, int32_t glyph_index);
+// The same from the bytes font.found_coded_bytes() read. Safe on any thread.
+GlyphCommands decompile_glyph(const FontView& font, int32_t glyph_index,
+                              const std::optional<Bytes>& coded);
 
 } // namespace quilmar::toolkit

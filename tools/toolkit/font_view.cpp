@@ -98,11 +98,19 @@ Bytes FontView::coded_bytes(int32_t glyph_index) const {
     return coded;
 }
 
-Bytes FontView::record(int32_t glyph_index) const {
+std::optional<Bytes> FontView::found_coded_bytes(int32_t glyph_index) const {
     if (!coded_bytes_found(glyph_index)) {
-        return {};
+        return std::nullopt;
     }
-    return decoded(glyph_index, coded_bytes(glyph_index));
+    return coded_bytes(glyph_index);
+}
+
+Bytes FontView::record(int32_t glyph_index) const {
+    return record(glyph_index, found_coded_bytes(glyph_index));
+}
+
+Bytes FontView::record(int32_t glyph_index, const std::optional<Bytes>& coded) const {
+    return coded ? decoded(glyph_index, *coded) : Bytes{};
 }
 
 Bytes FontView::decoded(int32_t glyph_index, const Bytes& coded) const {
@@ -117,33 +125,30 @@ Bytes FontView::decoded(int32_t glyph_index, const Bytes& coded) const {
     return record;
 }
 
-uint32_t FontView::record_checksum(ProgressMeter* progress) const {
-    uint32_t sum = 0;
+FontView::RecordSum FontView::record_sum(ProgressMeter* progress) const {
+    RecordSum total;
     // Glyphs whose bytes are not found add nothing.
-    using Coded = std::optional<Bytes>;
-    in_order_on_threads<Coded, uint32_t>(
+    in_order_on_threads<std::optional<Bytes>, RecordSum>(
         static_cast<size_t>(header.glyph_count()),
-        [&](size_t k) {
-            const auto glyph = static_cast<int32_t>(k);
-            return coded_bytes_found(glyph) ? Coded(coded_bytes(glyph)) : std::nullopt;
-        },
-        [&](size_t k, const Coded& coded) {
-            uint32_t glyph_sum = 0;
-            if (coded) {
-                for (uint8_t byte : decoded(static_cast<int32_t>(k), *coded)) {
-                    glyph_sum += byte;
-                }
+        [&](size_t k) { return found_coded_bytes(static_cast<int32_t>(k)); },
+        [&](size_t k, const std::optional<Bytes>& coded) {
+            RecordSum glyph;
+            const Bytes glyph_record = record(static_cast<int32_t>(k), coded);
+            glyph.without_record = glyph_record.empty() ? 1 : 0;
+            for (uint8_t byte : glyph_record) {
+                glyph.sum += byte;
             }
-            return glyph_sum;
+            return glyph;
         },
-        [&](uint32_t glyph_sum) {
-            sum += glyph_sum;
+        [&](const RecordSum& glyph) {
+            total.sum += glyph.sum;
+            total.without_record += glyph.without_record;
             if (progress != nullptr) {
                 progress->step();
             }
             return true;
         });
-    return sum;
+    return total;
 }
 
 } // namespace quilmar::toolkit

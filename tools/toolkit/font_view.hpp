@@ -46,15 +46,29 @@ struct FontView {
     bool coded_bytes_found(int32_t glyph_index) const;
     // Glyph k's coded bytes; empty when they are not found. Throws ReadError.
     Bytes coded_bytes(int32_t glyph_index) const;
+    // Glyph k's coded bytes, or nullopt when they are not found. Throws
+    // ReadError. A pass over many glyphs reads them on one thread, in order,
+    // and decodes them on any.
+    std::optional<Bytes> found_coded_bytes(int32_t glyph_index) const;
     // Glyph k decoded with the font's own tree; empty when it does not
     // decode or its bytes are not found. Throws ReadError.
     Bytes record(int32_t glyph_index) const;
+    // The same from the bytes found_coded_bytes() read. Safe on any thread.
+    Bytes record(int32_t glyph_index, const std::optional<Bytes>& coded) const;
     // Glyph k's coded bytes, read by coded_bytes(), decoded; empty when
     // they do not decode. Safe on any thread.
     Bytes decoded(int32_t glyph_index, const Bytes& coded) const;
-    // The sum of every record's bytes; `progress`, if any, steps once a
-    // glyph. The glyphs are decoded on every processor there is.
-    uint32_t record_checksum(ProgressMeter* progress = nullptr) const;
+
+    struct RecordSum {
+        uint32_t sum = 0;           // of every record's bytes
+        int32_t without_record = 0; // glyphs whose bytes are not found or do not decode
+    };
+    // Every glyph's record summed; `progress`, if any, steps once a glyph.
+    // The glyphs are decoded on every processor there is.
+    RecordSum record_sum(ProgressMeter* progress = nullptr) const;
+    uint32_t record_checksum(ProgressMeter* progress = nullptr) const {
+        return record_sum(progress).sum;
+    }
 
   private:
     void read_frame();

@@ -42,6 +42,8 @@ ThreadTeam::~ThreadTeam() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
+        // A round still under way starts no further task.
+        next_ = count_;
     }
     round_started_.notify_all();
     for (std::thread& helper : helpers_) {
@@ -49,22 +51,32 @@ ThreadTeam::~ThreadTeam() {
     }
 }
 
-void ThreadTeam::run(size_t count, const std::function<void(size_t)>& task) {
-    if (helpers_short_of_memory_) {
-        for (size_t i = 0; i < count; ++i) {
-            task(i);
-        }
-        return;
-    }
+void ThreadTeam::start(size_t count, const std::function<void(size_t)>& task) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         task_ = &task;
         count_ = count;
         next_ = 0;
+        // Helpers that ran short of memory sit the rounds out from then on.
+        round_alone_ = helpers_short_of_memory_;
+        if (round_alone_) {
+            return;
+        }
         helpers_busy_ = helpers_.size();
         ++round_;
     }
     round_started_.notify_all();
+}
+
+void ThreadTeam::wait() {
+    const std::function<void(size_t)>& task = *task_;
+    if (round_alone_) {
+        for (size_t i = 0; i < count_; ++i) {
+            task(i);
+        }
+        task_ = nullptr;
+        return;
+    }
     work(false);
     std::unique_lock<std::mutex> lock(mutex_);
     round_finished_.wait(lock, [this] { return helpers_busy_ == 0; });

@@ -47,32 +47,34 @@ void StreamSpool::spill(const Bytes& stream) {
     ++spilled_;
 }
 
-void StreamSpool::for_each(const std::function<void(size_t, const Bytes&)>& visit) {
-    for (size_t k = 0; k < kept_.size(); ++k) {
-        visit(k, kept_[k]);
+void StreamSpool::cannot_read_back() {
+    throw std::runtime_error("cannot read back the glyphs' scratch file");
+}
+
+void StreamSpool::rewind() {
+    read_ = 0;
+    if (scratch_ != nullptr && (std::fflush(scratch_) != 0 || fseeko(scratch_, 0, SEEK_SET) != 0)) {
+        cannot_read_back();
     }
-    if (scratch_ == nullptr) {
-        return;
+}
+
+Bytes StreamSpool::next() {
+    const size_t k = read_++;
+    if (k < kept_.size()) {
+        return kept_[k];
     }
-    if (std::fflush(scratch_) != 0 || fseeko(scratch_, 0, SEEK_SET) != 0) {
-        throw std::runtime_error("cannot read back the glyphs' scratch file");
-    }
+    uint8_t length[4];
     Bytes stream;
-    for (size_t k = 0; k < spilled_; ++k) {
-        uint8_t length[4];
-        bool read = std::fread(length, 1, 4, scratch_) == 4;
+    bool read = scratch_ != nullptr && std::fread(length, 1, 4, scratch_) == 4;
+    if (read) {
         stream.resize(load_le32(length));
-        read = read && (stream.empty() ||
-                        std::fread(stream.data(), 1, stream.size(), scratch_) == stream.size());
-        if (!read) {
-            throw std::runtime_error("cannot read back the glyphs' scratch file");
-        }
-        visit(kept_.size() + k, stream);
     }
-    // Writing may go on after a reading, at the end.
-    if (fseeko(scratch_, 0, SEEK_END) != 0) {
-        throw std::runtime_error("cannot read back the glyphs' scratch file");
+    read = read && (stream.empty() ||
+                    std::fread(stream.data(), 1, stream.size(), scratch_) == stream.size());
+    if (!read) {
+        cannot_read_back();
     }
+    return stream;
 }
 
 } // namespace quilmar::toolkit

@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace quilmar::toolkit {
@@ -26,20 +25,25 @@ class StreamSpool {
     StreamSpool& operator=(const StreamSpool&) = delete;
 
     // Throws std::runtime_error when the scratch file cannot be written.
+    // Every stream is added before the first is read back.
     void add(const Bytes& stream);
-    // Every stream in the order added, each with its place in that order;
-    // may be called more than once. Throws std::runtime_error when the
-    // scratch file cannot be read back.
-    void for_each(const std::function<void(size_t, const Bytes&)>& visit);
+    size_t size() const { return kept_.size() + spilled_; }
+    // Reading the streams back in the order added: rewind(), then next()
+    // once for each of them; may be done more than once. Both throw
+    // std::runtime_error when the scratch file cannot be read back.
+    void rewind();
+    Bytes next();
 
   private:
     void spill(const Bytes& stream);
+    [[noreturn]] static void cannot_read_back();
 
     size_t budget_;
     size_t kept_bytes_ = 0;
     std::vector<Bytes> kept_;
     std::FILE* scratch_ = nullptr;
     size_t spilled_ = 0;
+    size_t read_ = 0; // streams read back since rewind()
 };
 
 } // namespace quilmar::toolkit

@@ -16,8 +16,10 @@
 // and `poly` with any number of points, none the same as the one before.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -57,6 +59,20 @@ struct TextGlyph {
     GlyphCommands commands;
 };
 
+// One glyph's lines as the text holds them, read but not yet understood,
+// and how they end: at the next glyph's `glyph` line, at the end of the
+// text, or at a line that is no text (its fault). The end is checked with
+// the lines, so that the first fault of the text is the one met.
+struct GlyphLines {
+    int32_t glyph_index = 0;
+    int line = 0;                               // where its `glyph` line stands
+    std::string text;                           // the lines behind it, each ended by '\n'
+    std::optional<std::string> next_glyph_line; // the line that ends them, if any
+    int end_line = 0;                           // where they end
+    int end_column = 0;                         // at the end of the text
+    std::exception_ptr fault;                   // of the line that ends them, if any
+};
+
 // A text form read a line at a time, holding no more than the line it is
 // at and the glyph it is reading. Throws TextError at the first place that
 // does not follow the form or where a value passes what a font can hold:
@@ -73,6 +89,15 @@ class FontTextReader {
     // The next glyph, in the order of the codes; false after the last. The
     // text's end is checked before its last glyph is handed out.
     bool next_glyph(TextGlyph& glyph);
+
+    // The same in two steps, so that many glyphs can be read at once:
+    // next_glyph_lines() takes the next glyph's lines from the text, in
+    // order; read_glyph() makes them its commands and checks how they end,
+    // on any thread. A glyph's faults are thrown by read_glyph(); what
+    // next_glyph_lines() throws for the glyph after it comes later in the
+    // text, or is the same fault again.
+    bool next_glyph_lines(GlyphLines& glyph);
+    void read_glyph(const GlyphLines& lines, TextGlyph& glyph) const;
 
   private:
     class Reader;

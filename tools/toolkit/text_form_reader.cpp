@@ -312,164 +312,26 @@ class TextLines {
     int number_ = 0;
 };
 
-} // namespace
-
-class FontTextReader::Reader {
+// The commands of one glyph, read from its lines on any thread: each line
+// in the plain form the decompiler writes straight from its bytes, any
+// other through its tokens, which name every fault.
+class CommandReader {
   public:
-    explicit Reader(TextSource source) : lines_(std::move(source)) { read_header(); }
+    explicit CommandReader(const FontHeader& header) : header_(header) {}
 
-    const FontHeader& header() const { return header_; }
-
-    // Glyph by glyph: a glyph is complete at the next `glyph` line or at the
-    // end of the text, which must have held every glyph of the range.
-    bool next_glyph(TextGlyph& glyph) {
-        if (!pending_) {
-            if (finished_) {
-                return false;
-            }
-            find_first_glyph();
-            if (!pending_) {
-                return false;
-            }
+    // One line of the glyph, numbered `line_number` in the text.
+    void read_line(const std::string& line, int line_number, GlyphCommands& commands) {
+        if (read_plain_command(line, commands)) {
+            return;
         }
-        glyph = TextGlyph{*pending_, pending_line_, {}};
-        pending_.reset();
-        for (LineTokens* tokens = next_statement(&glyph.commands); tokens != nullptr;
-             tokens = next_statement(&glyph.commands)) {
-            if (is_glyph_line(*tokens)) {
-                start_glyph(*tokens);
-                expect_line_end(*tokens);
-                return true;
-            }
-            read_command(*tokens, glyph.commands);
-            expect_line_end(*tokens);
+        tokens_.reset(line, line_number);
+        if (!tokens_.at_end()) {
+            read_command(tokens_, commands);
+            expect_line_end(tokens_);
         }
-        expect_every_glyph(glyph.glyph_index + 1);
-        return true;
     }
 
   private:
-    static bool is_glyph_line(LineTokens& tokens) {
-        const Token* first = tokens.peek();
-        if (first->kind == Token::WORD && tokens.text(*first) == "glyph") {
-            tokens.take();
-            return true;
-        }
-        return false;
-    }
-
-    void find_first_glyph() {
-        LineTokens* tokens = next_statement();
-        if (tokens == nullptr) {
-            expect_every_glyph(0);
-            return;
-        }
-        if (!is_glyph_line(*tokens)) {
-            expected(*tokens, "\"glyph\" and the code of the first character");
-        }
-        start_glyph(*tokens);
-        expect_line_end(*tokens);
-    }
-
-    void expect_every_glyph(int32_t glyphs_read) {
-        finished_ = true;
-        const int32_t missing = header_.first_char + glyphs_read;
-        if (missing <= header_.last_char) {
-            throw TextError(lines_.number(), end_column(),
-                            "expected glyph " + std::to_string(missing) +
-                                ", found the end of the text");
-        }
-    }
-
-    int end_column() const { return column_of(line_, line_.size()); }
-
-    // The next line that holds a statement, or nullptr at the end. With
-    // `commands`, the lines of plain commands on the way are read into it.
-    LineTokens* next_statement(GlyphCommands* commands = nullptr) {
-        while (lines_.next(line_)) {
-            if (commands != nullptr && read_plain_command(line_, *commands)) {
-                continue;
-            }
-            current_.reset(line_, lines_.number());
-            if (!current_.at_end()) {
-                return &current_;
-            }
-        }
-        return nullptr;
-    }
-
-    LineTokens& header_line(const char* keyword, const std::string& description) {
-        LineTokens* tokens = next_statement();
-        if (tokens == nullptr) {
-            throw TextError(lines_.number(), end_column(),
-                            std::string("expected \"") + keyword + "\" (" + description +
-                                "), found the end of the text");
-        }
-        const Token* first = tokens->peek();
-        if (first->kind != Token::WORD || tokens->text(*first) != keyword) {
-            expected(*tokens, std::string("\"") + keyword + "\" (" + description + ")");
-        }
-        tokens->take();
-        return *tokens;
-    }
-
-    void read_header() {
-        FontHeader& header = header_;
-        LineTokens& type_line = header_line("type", "the font type");
-        const Token* type_word = type_line.peek();
-        const auto type = type_word != nullptr && type_word->kind == Token::WORD
-                              ? font_type_of_keyword(std::string(type_line.text(*type_word)))
-                              : std::nullopt;
-        if (!type) {
-            expected(type_line, "a font type: " + font_type_choices());
-        }
-        type_line.take();
-        expect_line_end(type_line);
-        header.font_type = *type;
-
-        LineTokens& range = header_line("characters", "the first and last character code");
-        header.first_char = static_cast<int16_t>(
-            expect_number(range, "a first character code", INT16_MIN, INT16_MAX, true));
-        const Token* to = range.peek();
-        if (to == nullptr || to->kind != Token::WORD || range.text(*to) != "to") {
-            expected(range, "\"to\"");
-        }
-        range.take();
-        // One below the first code for a font without glyphs.
-        const long lowest_last = std::max<long>(INT16_MIN, header.first_char - 1L);
-        header.last_char = static_cast<int16_t>(
-            expect_number(range, "a last character code", lowest_last, INT16_MAX, true));
-        expect_line_end(range);
-
-        LineTokens& grid = header_line("grid", "the grid's width and height");
-        header.grid_width =
-            static_cast<int16_t>(expect_number(grid, "a grid width", 1, MAX_GRID_SIZE));
-        header.grid_height =
-            static_cast<int16_t>(expect_number(grid, "a grid height", 1, MAX_GRID_SIZE));
-        expect_line_end(grid);
-    }
-
-    void start_glyph(LineTokens& tokens) {
-        const int32_t code = header_.first_char + glyphs_started_;
-        const size_t place = tokens.place();
-        const long given = expect_number(tokens, "a character code", INT16_MIN, INT16_MAX, true);
-        if (code > header_.last_char) {
-            throw TextError(tokens.line_number(), tokens.column_of_place(place),
-                            "expected the end of the text after glyph " +
-                                std::to_string(header_.last_char) +
-                                ", the last character, found glyph " + std::to_string(given));
-        }
-        if (given != code) {
-            throw TextError(tokens.line_number(), tokens.column_of_place(place),
-                            "expected glyph " + std::to_string(code) +
-                                " (every character in order), found glyph " +
-                                std::to_string(given));
-        }
-        pending_ = glyphs_started_++;
-        pending_line_ = tokens.line_number();
-        current_point_ = Point{};
-    }
-
     void read_command(LineTokens& tokens, GlyphCommands& commands) {
         const FontType type = header_.font_type;
         const Token* keyword = tokens.peek();
@@ -618,17 +480,245 @@ class FontTextReader::Reader {
         return p;
     }
 
-    TextLines lines_;
-    std::string line_; // the line last read
-    LineTokens current_;
-    FontHeader header_;
-    int32_t glyphs_started_ = 0;
-    std::optional<int32_t> pending_; // a glyph whose `glyph` line has been read
-    int pending_line_ = 0;
-    bool finished_ = false;
+    const FontHeader& header_;
+    LineTokens tokens_;
     // The point the glyph's next step starts from: the last point so far,
     // the origin at the start of the glyph.
     Point current_point_;
+};
+
+bool is_glyph_line(LineTokens& tokens) {
+    const Token* first = tokens.peek();
+    if (first->kind == Token::WORD && tokens.text(*first) == "glyph") {
+        tokens.take();
+        return true;
+    }
+    return false;
+}
+
+// The rest of glyph k's `glyph` line, behind the word: its code and the
+// line's end.
+void expect_glyph_code(const FontHeader& header, int32_t glyph_index, LineTokens& tokens) {
+    const int32_t code = header.first_char + glyph_index;
+    const size_t place = tokens.place();
+    const long given = expect_number(tokens, "a character code", INT16_MIN, INT16_MAX, true);
+    if (code > header.last_char) {
+        throw TextError(tokens.line_number(), tokens.column_of_place(place),
+                        "expected the end of the text after glyph " +
+                            std::to_string(header.last_char) +
+                            ", the last character, found glyph " + std::to_string(given));
+    }
+    if (given != code) {
+        throw TextError(tokens.line_number(), tokens.column_of_place(place),
+                        "expected glyph " + std::to_string(code) +
+                            " (every character in order), found glyph " + std::to_string(given));
+    }
+    expect_line_end(tokens);
+}
+
+// At the text's end, standing at `line` and `column`, after `glyphs_read`
+// glyphs: the text must have held every glyph of the range.
+void expect_every_glyph(const FontHeader& header, int32_t glyphs_read, int line, int column) {
+    const int32_t missing = header.first_char + glyphs_read;
+    if (missing <= header.last_char) {
+        throw TextError(line, column,
+                        "expected glyph " + std::to_string(missing) +
+                            ", found the end of the text");
+    }
+}
+
+} // namespace
+
+class FontTextReader::Reader {
+  public:
+    explicit Reader(TextSource source) : lines_(std::move(source)) { read_header(); }
+
+    const FontHeader& header() const { return header_; }
+
+    // Glyph by glyph: a glyph's lines run to the next `glyph` line or to the
+    // end of the text. The line that ends them is checked here before the
+    // next glyph's lines are read, and again by read_glyph() with them.
+    bool next_glyph_lines(GlyphLines& glyph) {
+        if (fault_) {
+            std::rethrow_exception(fault_);
+        }
+        if (next_glyph_line_) {
+            current_.reset(*next_glyph_line_, glyph_line_number_);
+            is_glyph_line(current_);
+            expect_glyph_code(header_, glyphs_started_, current_);
+            next_glyph_line_.reset();
+        } else if (finished_ || !find_first_glyph()) {
+            return false;
+        }
+        glyph.glyph_index = glyphs_started_++;
+        glyph.line = glyph_line_number_;
+        read_lines_of(glyph);
+        return true;
+    }
+
+    void read_glyph(const GlyphLines& lines, TextGlyph& glyph) const {
+        glyph = TextGlyph{lines.glyph_index, lines.line, {}};
+        CommandReader commands(header_);
+        std::string line;
+        int number = lines.line;
+        for (size_t at = 0; at < lines.text.size();) {
+            const size_t end = lines.text.find('\n', at);
+            line.assign(lines.text, at, end - at);
+            commands.read_line(line, ++number, glyph.commands);
+            at = end + 1;
+        }
+        if (lines.fault) {
+            std::rethrow_exception(lines.fault);
+        }
+        if (lines.next_glyph_line) {
+            LineTokens tokens;
+            tokens.reset(*lines.next_glyph_line, lines.end_line);
+            is_glyph_line(tokens);
+            expect_glyph_code(header_, lines.glyph_index + 1, tokens);
+        } else {
+            expect_every_glyph(header_, lines.glyph_index + 1, lines.end_line, lines.end_column);
+        }
+    }
+
+  private:
+    // Sets the first glyph's line read, false at the end of a text without
+    // glyphs.
+    bool find_first_glyph() {
+        LineTokens* tokens = next_statement();
+        if (tokens == nullptr) {
+            finished_ = true;
+            expect_every_glyph(header_, 0, lines_.number(), end_column());
+            return false;
+        }
+        if (!is_glyph_line(*tokens)) {
+            expected(*tokens, "\"glyph\" and the code of the first character");
+        }
+        expect_glyph_code(header_, 0, *tokens);
+        glyph_line_number_ = tokens->line_number();
+        return true;
+    }
+
+    // The glyph's lines up to the next `glyph` line, the end of the text or
+    // a line that is no text; the fault of that line goes with them, for
+    // the lines before it may hold one that comes first.
+    void read_lines_of(GlyphLines& glyph) {
+        glyph.text.clear();
+        glyph.next_glyph_line.reset();
+        glyph.fault = nullptr;
+        try {
+            while (lines_.next(line_)) {
+                if (is_glyph_line_text(line_)) {
+                    next_glyph_line_ = line_;
+                    glyph_line_number_ = lines_.number();
+                    glyph.next_glyph_line = line_;
+                    glyph.end_line = lines_.number();
+                    return;
+                }
+                glyph.text += line_;
+                glyph.text += '\n';
+            }
+        } catch (const TextError&) {
+            fault_ = std::current_exception();
+            glyph.fault = fault_;
+            return;
+        }
+        finished_ = true;
+        glyph.end_line = lines_.number();
+        glyph.end_column = end_column();
+    }
+
+    // A line whose first token is the word `glyph`. Its first character
+    // tells nearly every line apart at once; a line whose tokens fail is
+    // left to read_glyph(), which names the fault where it stands.
+    bool is_glyph_line_text(const std::string& line) {
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] != 'g') {
+            return false;
+        }
+        try {
+            probe_.reset(line, lines_.number());
+        } catch (const TextError&) {
+            return false;
+        }
+        return !probe_.at_end() && is_glyph_line(probe_);
+    }
+
+    int end_column() const { return column_of(line_, line_.size()); }
+
+    // The next line that holds a statement, or nullptr at the end.
+    LineTokens* next_statement() {
+        while (lines_.next(line_)) {
+            current_.reset(line_, lines_.number());
+            if (!current_.at_end()) {
+                return &current_;
+            }
+        }
+        return nullptr;
+    }
+
+    LineTokens& header_line(const char* keyword, const std::string& description) {
+        LineTokens* tokens = next_statement();
+        if (tokens == nullptr) {
+            throw TextError(lines_.number(), end_column(),
+                            std::string("expected \"") + keyword + "\" (" + description +
+                                "), found the end of the text");
+        }
+        const Token* first = tokens->peek();
+        if (first->kind != Token::WORD || tokens->text(*first) != keyword) {
+            expected(*tokens, std::string("\"") + keyword + "\" (" + description + ")");
+        }
+        tokens->take();
+        return *tokens;
+    }
+
+    void read_header() {
+        FontHeader& header = header_;
+        LineTokens& type_line = header_line("type", "the font type");
+        const Token* type_word = type_line.peek();
+        const auto type = type_word != nullptr && type_word->kind == Token::WORD
+                              ? font_type_of_keyword(std::string(type_line.text(*type_word)))
+                              : std::nullopt;
+        if (!type) {
+            expected(type_line, "a font type: " + font_type_choices());
+        }
+        type_line.take();
+        expect_line_end(type_line);
+        header.font_type = *type;
+
+        LineTokens& range = header_line("characters", "the first and last character code");
+        header.first_char = static_cast<int16_t>(
+            expect_number(range, "a first character code", INT16_MIN, INT16_MAX, true));
+        const Token* to = range.peek();
+        if (to == nullptr || to->kind != Token::WORD || range.text(*to) != "to") {
+            expected(range, "\"to\"");
+        }
+        range.take();
+        // One below the first code for a font without glyphs.
+        const long lowest_last = std::max<long>(INT16_MIN, header.first_char - 1L);
+        header.last_char = static_cast<int16_t>(
+            expect_number(range, "a last character code", lowest_last, INT16_MAX, true));
+        expect_line_end(range);
+
+        LineTokens& grid = header_line("grid", "the grid's width and height");
+        header.grid_width =
+            static_cast<int16_t>(expect_number(grid, "a grid width", 1, MAX_GRID_SIZE));
+        header.grid_height =
+            static_cast<int16_t>(expect_number(grid, "a grid height", 1, MAX_GRID_SIZE));
+        expect_line_end(grid);
+    }
+
+    TextLines lines_;
+    std::string line_; // the line last read
+    LineTokens current_;
+    LineTokens probe_; // of a line that may be a `glyph` line
+    FontHeader header_;
+    int32_t glyphs_started_ = 0;
+    // The `glyph` line that ended the last glyph's lines, checked before
+    // the next glyph's are read.
+    std::optional<std::string> next_glyph_line_;
+    int glyph_line_number_ = 0; // of the glyph line last read
+    bool finished_ = false;
+    std::exception_ptr fault_; // of a line that is no text; nothing is read past it
 };
 
 FontTextReader::FontTextReader(TextSource source)
@@ -640,8 +730,21 @@ const FontHeader& FontTextReader::header() const {
     return reader_->header();
 }
 
+bool FontTextReader::next_glyph_lines(GlyphLines& glyph) {
+    return reader_->next_glyph_lines(glyph);
+}
+
+void FontTextReader::read_glyph(const GlyphLines& lines, TextGlyph& glyph) const {
+    reader_->read_glyph(lines, glyph);
+}
+
 bool FontTextReader::next_glyph(TextGlyph& glyph) {
-    return reader_->next_glyph(glyph);
+    GlyphLines lines;
+    if (!next_glyph_lines(lines)) {
+        return false;
+    }
+    read_glyph(lines, glyph);
+    return true;
 }
 
 TextSource text_of_string(const std::string& text) {
