@@ -18,7 +18,7 @@ constexpr CommandKind ALL_COMMANDS[] = {CommandKind::CONTOUR, CommandKind::MOVE,
 // holds a copy of its text, and its column is counted only when an error
 // names it.
 struct Token {
-    enum Kind { WORD, NUMBER, CHARACTER, SYMBOL } kind = SYMBOL;
+    enum class Kind { WORD, NUMBER, CHARACTER, SYMBOL } kind = Kind::SYMBOL;
     uint32_t at = 0; // the byte where it begins
     uint32_t length = 0;
 };
@@ -141,15 +141,15 @@ class LineTokens {
                     throw TextError(number_, column_of(line, at),
                                     "expected a character between single quotes, such as 'A'");
                 }
-                token.kind = Token::CHARACTER;
+                token.kind = Token::Kind::CHARACTER;
                 at = close + 1;
             } else if (is_word_char(c)) {
-                token.kind = Token::WORD;
+                token.kind = Token::Kind::WORD;
                 while (at < line.size() && is_word_char(line[at])) {
                     ++at;
                 }
             } else if (is_digit(c) || c == '-') {
-                token.kind = Token::NUMBER;
+                token.kind = Token::Kind::NUMBER;
                 ++at;
                 while (at < line.size() && is_number_char(line[at])) {
                     ++at;
@@ -186,7 +186,7 @@ std::string found(const LineTokens& tokens) {
 
 void expect_symbol(LineTokens& tokens, char symbol) {
     const Token* next = tokens.peek();
-    if (next == nullptr || next->kind != Token::SYMBOL ||
+    if (next == nullptr || next->kind != Token::Kind::SYMBOL ||
         tokens.text(*next) != std::string_view(&symbol, 1)) {
         expected(tokens, std::string("\"") + symbol + "\"");
     }
@@ -221,8 +221,8 @@ long expect_number(LineTokens& tokens, const char* what, long low, long high,
                    bool characters = false) {
     const Token* next = tokens.peek();
     std::optional<long> value;
-    if (next != nullptr &&
-        (next->kind == Token::NUMBER || (characters && next->kind == Token::CHARACTER))) {
+    if (next != nullptr && (next->kind == Token::Kind::NUMBER ||
+                            (characters && next->kind == Token::Kind::CHARACTER))) {
         const std::string_view text = tokens.text(*next);
         value = decimal_value(text);
         value = value ? value : parse_character_code(std::string(text));
@@ -337,7 +337,7 @@ class CommandReader {
         const Token* keyword = tokens.peek();
         std::optional<CommandKind> kind;
         for (CommandKind candidate : ALL_COMMANDS) {
-            if (keyword->kind == Token::WORD &&
+            if (keyword->kind == Token::Kind::WORD &&
                 tokens.text(*keyword) == command_keyword(candidate) &&
                 type_has_command(type, candidate)) {
                 kind = candidate;
@@ -353,7 +353,8 @@ class CommandReader {
         const int wanted = command_point_count(*kind);
         const auto point_follows = [&] {
             const Token* next = tokens.peek();
-            return next != nullptr && next->kind == Token::SYMBOL && tokens.text(*next) == "(";
+            return next != nullptr && next->kind == Token::Kind::SYMBOL &&
+                   tokens.text(*next) == "(";
         };
         const auto missing_point = [&] {
             expected(tokens, "a point such as (3, 4): " + std::string(command_keyword(*kind)) +
@@ -489,7 +490,7 @@ class CommandReader {
 
 bool is_glyph_line(LineTokens& tokens) {
     const Token* first = tokens.peek();
-    if (first->kind == Token::WORD && tokens.text(*first) == "glyph") {
+    if (first->kind == Token::Kind::WORD && tokens.text(*first) == "glyph") {
         tokens.take();
         return true;
     }
@@ -664,7 +665,7 @@ class FontTextReader::Reader {
                                 "), found the end of the text");
         }
         const Token* first = tokens->peek();
-        if (first->kind != Token::WORD || tokens->text(*first) != keyword) {
+        if (first->kind != Token::Kind::WORD || tokens->text(*first) != keyword) {
             expected(*tokens, std::string("\"") + keyword + "\" (" + description + ")");
         }
         tokens->take();
@@ -675,7 +676,7 @@ class FontTextReader::Reader {
         FontHeader& header = header_;
         LineTokens& type_line = header_line("type", "the font type");
         const Token* type_word = type_line.peek();
-        const auto type = type_word != nullptr && type_word->kind == Token::WORD
+        const auto type = type_word != nullptr && type_word->kind == Token::Kind::WORD
                               ? font_type_of_keyword(std::string(type_line.text(*type_word)))
                               : std::nullopt;
         if (!type) {
@@ -689,7 +690,7 @@ class FontTextReader::Reader {
         header.first_char = static_cast<int16_t>(
             expect_number(range, "a first character code", INT16_MIN, INT16_MAX, true));
         const Token* to = range.peek();
-        if (to == nullptr || to->kind != Token::WORD || range.text(*to) != "to") {
+        if (to == nullptr || to->kind != Token::Kind::WORD || range.text(*to) != "to") {
             expected(range, "\"to\"");
         }
         range.take();
