@@ -14,7 +14,7 @@ namespace quilmar {
 // at at once while four fit: in a word of four pairs, lowest first, a
 // lane's top bit after the subtraction marks the lowest lane that is 0
 // exactly (a borrow reaches only the lanes above it).
-inline int32_t pairs_before_close(const uint8_t* pairs, int64_t room) {
+inline int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
     constexpr uint64_t LOW_BITS = 0x0001000100010001;
     constexpr uint64_t TOP_BITS = 0x8000800080008000;
     int32_t pair = 0;
@@ -94,7 +94,7 @@ class CountedSymbols {
     const uint8_t* ahead() const { return at_; }
     void skip(int32_t count) { at_ += count; }
     const uint8_t* poly_in_hand(int32_t& pairs) {
-        pairs = pairs_before_close(at_, end_ - at_);
+        pairs = pairs_before_close(at_, left());
         if (pairs < 0) {
             return nullptr;
         }
