@@ -50,11 +50,7 @@ template <FontType FONT_TYPE> class StreamWriter {
         } else {
             x = load_coordinate(point);
             y = load_coordinate(point + 2);
-            // A move and the other points report from places of their own.
-            if (role == PairRole::MOVE && !inside_output_grid(format_, x, y)) {
-                fatal_error(msg::COORDINATES_OUT_OF_BOUNDS, QUILMAR, __LINE__);
-            }
-            if (role != PairRole::MOVE && !inside_output_grid(format_, x, y)) {
+            if (!inside_output_grid(format_, x, y)) {
                 fatal_error(msg::COORDINATES_OUT_OF_BOUNDS, QUILMAR, __LINE__);
             }
         }

@@ -100,13 +100,14 @@ template <FontType FONT_TYPE> class RecordBuilder {
         length_ += 2 * points;
         return true;
     }
-    bool command_pairs(uint8_t command, const uint8_t* pairs, uint16_t count) {
+    bool command_pairs(uint8_t, CommandForm form, const uint8_t* pairs) {
+        const int32_t count = form.pairs;
         if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
             if (!has_room(BEZIER_POINT_BYTES * count)) {
                 return false;
             }
             int32_t at = 0;
-            if (command == OP_MOVE) {
+            if (form.moves) {
                 x_run_ = pairs[0];
                 y_run_ = pairs[1];
                 put_word(x_run_);

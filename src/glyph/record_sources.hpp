@@ -100,14 +100,14 @@ record_source(Byte* record, UpToTerminator = UP_TO_TERMINATOR, Reveal reveal = {
 }
 
 // A visitor that calls visit(pair, role) for every pair of a record that
-// is a point (not a poly's closing 0, 0), and restart() at every OP_MOVE.
+// is a point (not a poly's closing 0, 0), and restart() at every move.
 template <typename Visit, typename Restart> struct PointVisitor {
     Visit visit;
     Restart restart;
 
     bool contour(uint16_t) { return true; }
-    bool command(uint8_t command, CommandForm) {
-        if (command == OP_MOVE) {
+    bool command(uint8_t, CommandForm form) {
+        if (form.moves) {
             restart();
         }
         return true;

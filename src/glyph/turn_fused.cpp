@@ -1,20 +1,19 @@
 // The fused turn, beside its stepwise reference (turn_stepwise.cpp, with
-// the record builder and the encoder). A linear glyph is walked as a
-// visitor of the glyph grammar, whose contour hook hands it each
-// contour's pairs in one run. The two Bezier types keep a walker of their
-// own: this is the hot path of every conversion, and it takes a glyph in
-// ways the grammar's part-by-part reads do not have: a command tested
-// once against the symbols left while a whole curve fits, the record's
-// room measured once at the end, runs of eight equal lines or curves
-// stepped eight lanes at a time, and a poly's closing 0, 0 found four
-// pairs at a time. Which commands the scrambled type holds and what
-// follows them it still reads from the grammar's table.
+// the record builder and the encoder). Every type is walked as a visitor
+// of the glyph grammar, over symbols counted in hand, and takes the
+// grammar's hooks for parts in one run: a linear contour's pairs, a
+// command's fixed pairs, a poly's pairs ahead of its close (found four
+// pairs at a time by the source), and runs of equal drawing commands,
+// stepped eight lanes at a time once the walk has started. While the
+// longest fixed command fits, the parser reads without testing what is
+// left; a Bezier record's room is measured once at the end.
 #include "glyph/turn_fused.hpp"
 
 #include <array>
 #include <bit>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "glyph/grid_delta.hpp"
 #include "glyph/record_layout.hpp"
@@ -194,13 +193,13 @@ struct PlainPairs {
     }
 };
 
-// Runs of commands of `PAIRS` pairs each, OP_LINE (one) or OP_CURVE
-// (three), a command byte ahead of each command's pairs: eight commands
-// make `PAIRS` blocks of eight steps.
-template <uint8_t COMMAND> struct CommandPairs {
-    static_assert(COMMAND == OP_LINE || COMMAND == OP_CURVE);
-    static constexpr int32_t PAIRS = COMMAND;
-    static constexpr int32_t COMMAND_BYTES = 1 + 2 * PAIRS;
+// Runs of a drawing command of `PAIRS` pairs each (`Known`, a KnownCommand
+// of the grammar), a command byte ahead of each command's pairs: eight
+// commands make `PAIRS` blocks of eight steps.
+template <typename Known> struct CommandPairs {
+    static constexpr int32_t PAIRS = Known::FORM.pairs;
+    static constexpr int32_t COMMAND_BYTES = Known::SYMBOLS;
+    static_assert(PAIRS > 0);
     const uint8_t* in;
     uint8_t* out;
 
@@ -222,22 +221,11 @@ template <uint8_t COMMAND> struct CommandPairs {
     // commands as a constant, so that every place of a pair below is known
     // when the program is built.
     template <typename F> static void in_block_shape(int32_t block, F f) {
-        using std::integral_constant;
-        if constexpr (PAIRS == 1) {
-            f(integral_constant<int32_t, 0>{});
-        } else {
-            switch (block % PAIRS) {
-            case 0:
-                f(integral_constant<int32_t, 0>{});
-                break;
-            case 1:
-                f(integral_constant<int32_t, 1>{});
-                break;
-            default:
-                f(integral_constant<int32_t, 2>{});
-                break;
-            }
-        }
+        in_block_shape(block % PAIRS, f, std::make_integer_sequence<int32_t, PAIRS>{});
+    }
+    template <typename F, int32_t... SHAPES>
+    static void in_block_shape(int32_t shape, F f, std::integer_sequence<int32_t, SHAPES...>) {
+        (void)((shape == SHAPES && (f(std::integral_constant<int32_t, SHAPES>{}), true)) || ...);
     }
     // Where pair p of a run of eight commands lies.
     static constexpr int32_t place(int32_t p) {
@@ -257,23 +245,12 @@ template <uint8_t COMMAND> struct CommandPairs {
             const int32_t p = STEP_BLOCK * BLOCK + k;
             const uint16_t pair = turned[k];
             if (p % PAIRS == 0) {
-                commands[place(p) - 1] = COMMAND;
+                commands[place(p) - 1] = Known::BYTE;
             }
             std::memcpy(commands + place(p), &pair, sizeof pair);
         }
     }
 };
-
-// The runs of eight commands equal to `command`, each with its pairs, that
-// follow one another from `s` on within `room` bytes.
-int32_t command_blocks_ahead(const uint8_t* s, int32_t room, uint8_t command) {
-    const int32_t command_bytes = 1 + 2 * command;
-    int32_t commands = 0;
-    while (command_bytes * (commands + 1) <= room && s[command_bytes * commands] == command) {
-        ++commands;
-    }
-    return commands / STEP_BLOCK;
-}
 
 // Pairs as `Pairs` gives them, whose bytes also raise the highest of each
 // byte of a pair seen so far: x in the even bytes, y in the odd ones.
@@ -346,8 +323,8 @@ template <bool TAKE_SUMS> class PointWalk {
         }
     }
 
-    // `blocks` runs of eight commands (OP_LINE or OP_CURVE, as `Pairs` are)
-    // from `pairs.in` on, each pair a step, turned to `pairs.out` command by
+    // `blocks` runs of eight drawing commands, as `Pairs` are, from
+    // `pairs.in` on, each pair a step, turned to `pairs.out` command by
     // command; the walk must have started. Only where the bytes of a word
     // lie in memory lowest first.
     template <typename Pairs> void command_blocks(Pairs pairs, int32_t blocks) {
@@ -449,33 +426,25 @@ template <bool TAKE_SUMS> class PointWalk {
     uint16_t reach_y_ = 0;
 };
 
-// From `s` on, within `room` bytes, the runs of eight equal lines or curves
-// that follow one another, walked as steps with their turned commands to
-// `out`; the walk must have started. `source(pairs)` gives the pairs as the
-// walk takes them: the pairs themselves, or pairs that raise something on
-// the way. Returns the commands taken: none unless eight equal ones come,
-// and none where the bytes of a word do not lie in memory lowest first.
-// Inlined, so that the walk stays in its caller's registers.
-template <bool TAKE_SUMS, typename Source>
-[[gnu::always_inline]] inline int32_t walk_command_runs(PointWalk<TAKE_SUMS>& walk,
-                                                        const uint8_t* s, int32_t room,
+// Of `count` equal drawing commands (`Known`) from `commands` on, the runs
+// of eight, walked as steps with their turned commands to `out`; the walk
+// must have started. `source(pairs)` gives the pairs as the walk takes
+// them: the pairs themselves, or pairs that raise something on the way.
+// Returns the commands taken: none unless eight come, and none where the
+// bytes of a word do not lie in memory lowest first. Inlined, so that the
+// walk stays in its caller's registers.
+template <bool TAKE_SUMS, typename Known, typename Source>
+[[gnu::always_inline]] inline int32_t walk_command_runs(PointWalk<TAKE_SUMS>& walk, Known,
+                                                        const uint8_t* commands, int32_t count,
                                                         uint8_t* out, Source source) {
     if constexpr (std::endian::native != std::endian::little) {
         return 0;
     }
-    const uint8_t command = s[0];
-    if (command != OP_LINE && command != OP_CURVE) {
-        return 0;
-    }
-    const int32_t blocks = command_blocks_ahead(s, room, command);
+    const int32_t blocks = count / STEP_BLOCK;
     if (blocks == 0) {
         return 0;
     }
-    if (command == OP_LINE) {
-        walk.command_blocks(source(CommandPairs<OP_LINE>{s, out}), blocks);
-    } else {
-        walk.command_blocks(source(CommandPairs<OP_CURVE>{s, out}), blocks);
-    }
+    walk.command_blocks(source(CommandPairs<Known>{commands, out}), blocks);
     return STEP_BLOCK * blocks;
 }
 
@@ -573,136 +542,93 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
     return turn.finish(format);
 }
 
-// The longest command of the Bezier types with a fixed length: OP_CURVE
-// and its three pairs.
-constexpr int32_t LONGEST_COMMAND = 7;
+// Commands with one symbol per coordinate, a visitor of the glyph grammar.
+// The stream's first point and every move are absolute; drawing commands
+// ahead of the first move start from the origin, in the input's grid and
+// in the output's. The record takes a byte per command and four per point
+// where the stream takes one and two, so its length is twice the stream's
+// less the commands: it is measured once the glyph is read, since a record
+// too long anywhere is too long at its end, and not at all when even twice
+// the symbols fit (COUNT_COMMANDS false).
+template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
+  public:
+    BezierTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), width_(format.grid_width), height_(format.grid_height), s_(s),
+          out_(out) {}
 
-// Commands with one symbol per coordinate. The stream's first point and
-// every move are absolute; lines ahead of the first move start from the
-// origin, in the input's grid and in the output's. The record takes a byte
-// per command and four per point where the stream takes one and two, so
-// its length is twice the stream's less the commands: it is measured once
-// the glyph is read, since a record too long anywhere is too long at its
-// end, and not at all when even twice the symbols fit (COUNT_COMMANDS
-// false). The walk's state lives in locals, which the stream's byte stores
-// cannot touch; the command step is inlined into both of its loops.
+    [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
+        out_[at_++] = command;
+        if constexpr (COUNT_COMMANDS) {
+            ++commands_;
+        }
+        if constexpr (TAKE_SUMS) {
+            command_sum_ += command;
+        }
+        return true;
+    }
+    [[gnu::always_inline]] bool command_pairs(uint8_t, CommandForm form, const uint8_t* pairs) {
+        int32_t pair = 0;
+        if (form.moves || absolute_.empty()) {
+            // A move's point, or the glyph's first point from the origin.
+            absolute_.add(at_);
+            if (form.moves) {
+                walk_.start(pairs[0], pairs[1]);
+            } else {
+                walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
+            }
+            pair = 1;
+        }
+        for (; pair < form.pairs; ++pair) {
+            walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
+        }
+        at_ += 2 * form.pairs;
+        return true;
+    }
+    // Runs of eight once the walk has started.
+    [[gnu::always_inline]] bool takes_runs() const { return !absolute_.empty(); }
+    template <typename Known>
+    [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
+        const int32_t taken = walk_command_runs(walk_, known, run, count, out_ + at_,
+                                                [](auto pairs) { return pairs; });
+        at_ += Known::SYMBOLS * taken;
+        if constexpr (COUNT_COMMANDS) {
+            commands_ += taken;
+        }
+        if constexpr (TAKE_SUMS) {
+            command_sum_ += static_cast<uint32_t>(taken * Known::BYTE);
+        }
+        return taken;
+    }
+
+    TurnedStream finish(const GlyphFormat& format, int32_t capacity) const {
+        const int32_t record_len = COUNT_COMMANDS ? 2 * at_ - commands_ : 0;
+        if (record_len > capacity) {
+            return {};
+        }
+        return finished(format, walk_, absolute_, s_, out_, at_, command_sum_);
+    }
+
+  private:
+    PointWalk<TAKE_SUMS> walk_;
+    AbsolutePoints absolute_;
+    int16_t width_;
+    int16_t height_;
+    const uint8_t* s_;
+    uint8_t* out_;
+    int32_t at_ = 0;
+    int32_t commands_ = 0;
+    uint32_t command_sum_ = 0;
+};
+
 template <bool TAKE_SUMS, bool COUNT_COMMANDS>
 TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t symbol_count, int32_t capacity, uint8_t* out) {
-    enum class Next { COMMAND, END, FAIL };
-    PointWalk<TAKE_SUMS> walk(format, steps);
-    AbsolutePoints absolute;
-    const int16_t width = format.grid_width;
-    const int16_t height = format.grid_height;
-    int32_t at = 0;
-    int32_t commands = 0;
-    uint32_t command_sum = 0;
-    const auto command = [&](auto count_symbols) __attribute__((always_inline)) {
-        const uint8_t command = s[at];
-        out[at++] = command;
-        if constexpr (COUNT_COMMANDS) {
-            ++commands;
-        }
-        if constexpr (TAKE_SUMS) {
-            command_sum += command;
-        }
-        if (command == OP_LINE || command == OP_CURVE) {
-            if (count_symbols && symbol_count - at < 2 * command) {
-                return Next::FAIL;
-            }
-            if (absolute.empty()) {
-                // The glyph's first point, from the origin.
-                absolute.add(at);
-                walk.start(step_on_grid(0, s[at], width), step_on_grid(0, s[at + 1], height));
-                at += 2;
-                for (int pair = 1; pair < command; ++pair, at += 2) {
-                    walk.step(s + at, out + at);
-                }
-                return Next::COMMAND;
-            }
-            // Past the first point every pair is a step; no loop to leave.
-            walk.step(s + at, out + at);
-            if (command == OP_LINE) {
-                at += 2;
-                return Next::COMMAND;
-            }
-            walk.step(s + at + 2, out + at + 2);
-            walk.step(s + at + 4, out + at + 4);
-            at += 6;
-            return Next::COMMAND;
-        }
-        if (command == OP_MOVE) {
-            if (count_symbols && symbol_count - at < 2) {
-                return Next::FAIL;
-            }
-            absolute.add(at);
-            walk.start(s[at], s[at + 1]);
-            at += 2;
-            return Next::COMMAND;
-        }
-        if (command == OP_MARK) {
-            return Next::COMMAND;
-        }
-        return command == OP_END ? Next::END : Next::FAIL;
-    };
-    // While the longest command fits, no command needs to count what is
-    // left; near the end each command checks for its symbols. Lines and
-    // curves once the walk has started go eight at a time while eight
-    // equal ones follow.
-    Next next = Next::COMMAND;
-    while (next == Next::COMMAND && symbol_count - at >= LONGEST_COMMAND) {
-        if (!absolute.empty()) {
-            const uint8_t command = s[at];
-            const int32_t run = walk_command_runs(walk, s + at, symbol_count - at, out + at,
-                                                  [](auto pairs) { return pairs; });
-            if (run > 0) {
-                at += (1 + 2 * command) * run;
-                if constexpr (COUNT_COMMANDS) {
-                    commands += run;
-                }
-                if constexpr (TAKE_SUMS) {
-                    command_sum += static_cast<uint32_t>(run * command);
-                }
-                continue;
-            }
-        }
-        next = command(std::false_type{});
-    }
-    while (next == Next::COMMAND) {
-        next = symbol_count - at < 1 ? Next::FAIL : command(std::true_type{});
-    }
-    const int32_t record_len = COUNT_COMMANDS ? 2 * at - commands : 0;
-    if (next == Next::FAIL || record_len > capacity) {
+    CountedSymbols source(s, symbol_count);
+    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, s, out);
+    if (parse_glyph<FontType::FONT_BEZIER>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
-    return finished(format, walk, absolute, s, out, at, command_sum);
-}
-
-// The pairs from `pairs` on ahead of the first 0, 0 among the `room`
-// bytes there, or -1 when no whole 0, 0 pair comes. Four pairs are looked
-// at at once while four fit: in a word of four pairs, lowest first, a
-// lane's top bit after the subtraction marks the lowest lane that is 0
-// exactly (a borrow reaches only the lanes above it).
-int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
-    constexpr uint64_t LOW_BITS = 0x0001000100010001;
-    constexpr uint64_t TOP_BITS = 0x8000800080008000;
-    int32_t pair = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; 2 * pair + 8 <= room; pair += 4) {
-            uint64_t four;
-            std::memcpy(&four, pairs + 2 * pair, sizeof four);
-            const uint64_t zero_lanes = (four - LOW_BITS) & ~four & TOP_BITS;
-            if (zero_lanes != 0) {
-                return pair + std::countr_zero(zero_lanes) / 16;
-            }
-        }
-    }
-    for (; 2 * pair + 2 <= room; ++pair) {
-        if ((pairs[2 * pair] | pairs[2 * pair + 1]) == 0) {
-            return pair;
-        }
-    }
-    return -1;
+    return turn.finish(format, capacity);
 }
 
 // The highest x and y of the pairs of `top`, with those of `highest`.
@@ -734,127 +660,127 @@ Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
     return highest;
 }
 
-// Plain commands in which every point is a pair: each move starts from the
-// origin again, in the input's grid and the output's, so its pair is
-// absolute, as is the glyph's first. Every pair that is a point must lie
-// inside the grid; a polyline's closing 0, 0 stays as it is. A glyph that
-// opens with a polyline whose first point turns onto the origin is
-// refused: that point's turned pair would be the 0, 0 that closes it.
-// Any other polyline pair is a step between two points that differ, and
-// so is its turned pair.
-TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
-                            int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
-    // The held bytes' sums are taken apart from the points.
-    PointWalk<false> walk(format, steps);
-    AbsolutePoints absolute;
-    // Of every pair that is a point, the largest x and the largest y.
-    Lanes highest_pair{};
-    bool from_origin = true;
-    // Where the first pair of a polyline that opens the glyph lies, if one does.
-    int32_t opening_polyline = -1;
-    int32_t at = 0;
-    // The pair at `at`, a point: a step from the one before, or the point
-    // itself, inside the grid, when it starts from the origin.
-    const auto take_step = [&]() __attribute__((always_inline)) {
-        const Lanes pair = pair_lanes(s + at);
-        highest_pair = higher(highest_pair, pair);
-        walk.step(pair, s + at, out + at);
-        at += 2;
-    };
-    const auto take_point = [&]() __attribute__((always_inline)) {
-        if (!from_origin) {
-            take_step();
-            return;
+// Plain commands in which every point is a pair, a visitor of the glyph
+// grammar: each move starts from the origin again, in the input's grid and
+// the output's, so its pair is absolute, as is the glyph's first. Every
+// pair that is a point must lie inside the grid; a polyline's closing 0, 0
+// stays as it is. A glyph that opens with a polyline whose first point
+// turns onto the origin is refused: that point's turned pair would be the
+// 0, 0 that closes it. Any other polyline pair is a step between two
+// points that differ, and so is its turned pair.
+class ScrambledTurn {
+  public:
+    ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), s_(s), out_(out) {}
+
+    [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
+        out_[at_++] = command;
+        return true;
+    }
+    // Every such command has a pair, and a curve's later two are steps.
+    [[gnu::always_inline]] bool command_pairs(uint8_t, CommandForm form, const uint8_t* pairs) {
+        from_origin_ |= form.moves;
+        take_point(pairs);
+        for (int32_t pair = 1; pair < form.pairs; ++pair) {
+            take_step(pairs + 2 * pair);
         }
-        highest_pair = higher(highest_pair, pair_lanes(s + at));
-        absolute.add(at);
-        walk.start(s[at], s[at + 1]);
-        from_origin = false;
-        at += 2;
-    };
-    // Lines and curves after the first point go eight at a time while eight
-    // equal ones follow.
-    const auto take_command_runs = [&]() __attribute__((always_inline)) {
-        if (from_origin) {
-            return false;
+        return true;
+    }
+    [[gnu::always_inline]] bool poly_pairs(const uint8_t* pairs, int32_t count) {
+        int32_t first_step = 0;
+        if (count > 0 && from_origin_) {
+            opening_polyline_ = at_;
+            take_point(pairs);
+            first_step = 1;
         }
+        // Past the first, every pair of a polyline is a step.
+        const int32_t steps = count - first_step;
+        highest_pair_ = highest_of_pairs(highest_pair_, pairs + 2 * first_step, steps);
+        walk_.steps(pairs + 2 * first_step, steps, out_ + at_);
+        at_ += 2 * steps;
+        out_[at_] = 0;
+        out_[at_ + 1] = 0;
+        at_ += 2;
+        return true;
+    }
+    // Runs of eight once a point has been given.
+    [[gnu::always_inline]] bool takes_runs() const { return !from_origin_; }
+    template <typename Known>
+    [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
         ByteLanes top{};
-        const uint8_t command = s[at];
-        const int32_t run =
-            walk_command_runs(walk, s + at, limit - at, out + at, [&top](auto pairs) {
+        const int32_t taken =
+            walk_command_runs(walk_, known, run, count, out_ + at_, [&top](auto pairs) {
                 return PairsWithHighest<decltype(pairs)>{pairs, &top};
             });
-        if (run == 0) {
-            return false;
+        if (taken > 0) {
+            highest_pair_ = highest_of_top(highest_pair_, top);
+            at_ += Known::SYMBOLS * taken;
         }
-        highest_pair = highest_of_top(highest_pair, top);
-        at += (1 + 2 * command) * run;
-        return true;
-    };
-    for (;;) {
-        if (limit - at < 1) {
+        return taken;
+    }
+
+    TurnedStream finish(const GlyphFormat& format, int32_t glyph_index, bool take_sums) {
+        if (highest_pair_[0] >= format.grid_width || highest_pair_[1] >= format.grid_height) {
             return {};
         }
-        if (take_command_runs()) {
-            continue;
-        }
-        const uint8_t command = s[at];
-        out[at++] = command;
-        if (command == OP_END) {
-            break;
-        }
-        if (command == OP_MARK) {
-            continue;
-        }
-        if (command == OP_POLY) {
-            // Pairs up to the closing 0, 0, which must come whole.
-            const int32_t pairs = pairs_before_close(s + at, limit - at);
-            if (pairs < 0) {
-                return {};
-            }
-            const int32_t close = at + 2 * pairs;
-            if (pairs > 0 && from_origin) {
-                opening_polyline = at;
-                take_point();
-            }
-            // Past the first, every pair of a polyline is a step.
-            const int32_t steps = (close - at) / 2;
-            highest_pair = highest_of_pairs(highest_pair, s + at, steps);
-            walk.steps(s + at, steps, out + at);
-            out[close] = 0;
-            out[close + 1] = 0;
-            at = close + 2;
-            continue;
-        }
-        // A glyph that ends inside a command fails there.
-        const CommandForm form = command_form(FontType::FONT_BEZIER_SCRAMBLED, command);
-        if (form.shape != CommandShape::PAIRS || limit - at < 2 * form.pairs) {
+        absolute_.fill(format, walk_.turn(format), s_, out_);
+        if (opening_polyline_ >= 0 &&
+            (out_[opening_polyline_] | out_[opening_polyline_ + 1]) == 0) {
             return {};
         }
-        // Every such command has a pair, and a curve's later two are steps.
-        from_origin |= command == OP_MOVE;
-        take_point();
-        if (command == OP_CURVE) {
-            take_step();
-            take_step();
+        TurnedStream turned{at_, 0, 0};
+        if (take_sums) {
+            ScrambleState state;
+            scramble_start(state, glyph_index);
+            const HeldSums sums = held_byte_sums(state, s_, out_, at_);
+            turned.input_sum = sums.first;
+            turned.output_sum = sums.second;
         }
+        return turned;
     }
-    if (highest_pair[0] >= format.grid_width || highest_pair[1] >= format.grid_height) {
+
+  private:
+    // The pair at `pair`, a point: a step from the one before, or the point
+    // itself, inside the grid, when it starts from the origin.
+    [[gnu::always_inline]] void take_step(const uint8_t* pair) {
+        const Lanes lanes = pair_lanes(pair);
+        highest_pair_ = higher(highest_pair_, lanes);
+        walk_.step(lanes, pair, out_ + at_);
+        at_ += 2;
+    }
+    [[gnu::always_inline]] void take_point(const uint8_t* pair) {
+        if (!from_origin_) {
+            take_step(pair);
+            return;
+        }
+        highest_pair_ = higher(highest_pair_, pair_lanes(pair));
+        absolute_.add(at_);
+        walk_.start(pair[0], pair[1]);
+        from_origin_ = false;
+        at_ += 2;
+    }
+
+    // The held bytes' sums are taken apart from the points.
+    PointWalk<false> walk_;
+    AbsolutePoints absolute_;
+    const uint8_t* s_;
+    uint8_t* out_;
+    // Of every pair that is a point, the largest x and the largest y.
+    Lanes highest_pair_{};
+    bool from_origin_ = true;
+    // Where the first pair of a polyline that opens the glyph lies, if one does.
+    int32_t opening_polyline_ = -1;
+    int32_t at_ = 0;
+};
+
+TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+                            int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
+    CountedSymbols source(s, limit);
+    ScrambledTurn turn(format, steps, s, out);
+    if (parse_glyph<FontType::FONT_BEZIER_SCRAMBLED>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
-    absolute.fill(format, walk.turn(format), s, out);
-    if (opening_polyline >= 0 && (out[opening_polyline] | out[opening_polyline + 1]) == 0) {
-        return {};
-    }
-    TurnedStream turned{at, 0, 0};
-    if (take_sums) {
-        ScrambleState state;
-        scramble_start(state, glyph_index);
-        const HeldSums sums = held_byte_sums(state, s, out, at);
-        turned.input_sum = sums.first;
-        turned.output_sum = sums.second;
-    }
-    return turned;
+    return turn.finish(format, glyph_index, take_sums);
 }
 
 // A record of twice the stream's length fits whenever twice the symbols

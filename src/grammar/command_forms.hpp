@@ -24,7 +24,8 @@ enum class CommandShape : uint8_t {
 
 struct CommandForm {
     CommandShape shape = CommandShape::UNKNOWN;
-    uint8_t pairs = 0; // for PAIRS
+    uint8_t pairs = 0;  // for PAIRS
+    bool moves = false; // for PAIRS: its pair places the point anew, drawing nothing
 };
 
 // The form of `command` in a glyph of `font_type`, the table of the
@@ -38,6 +39,7 @@ constexpr CommandForm command_form(FontType font_type, uint8_t command) {
     }
     switch (command) {
     case OP_MOVE:
+        return {CommandShape::PAIRS, 1, true};
     case OP_LINE:
         return {CommandShape::PAIRS, 1};
     case OP_CURVE:
@@ -70,5 +72,29 @@ constexpr int fixed_pairs_of(FontType font_type, uint8_t command) {
     }
     return -1;
 }
+
+// A command that draws from the point before: fixed pairs, not a move.
+constexpr bool draws(CommandForm form) {
+    return form.shape == CommandShape::PAIRS && !form.moves;
+}
+
+// The symbols of the longest command of `font_type` whose length is fixed:
+// its byte and its pairs.
+constexpr int32_t longest_fixed_command(FontType font_type) {
+    int32_t longest = 0;
+    for (int command = 0; command < 256; ++command) {
+        const int pairs = fixed_pairs_of(font_type, static_cast<uint8_t>(command));
+        longest = pairs >= 0 && 1 + 2 * pairs > longest ? 1 + 2 * pairs : longest;
+    }
+    return longest;
+}
+
+// A command byte of a type known when the program is built, and its form,
+// as constants.
+template <FontType FONT_TYPE, uint8_t COMMAND> struct KnownCommand {
+    static constexpr uint8_t BYTE = COMMAND;
+    static constexpr CommandForm FORM = command_form(FONT_TYPE, COMMAND);
+    static constexpr int32_t SYMBOLS = 1 + 2 * FORM.pairs; // the byte and its pairs
+};
 
 } // namespace quilmar

@@ -4,9 +4,9 @@
 // Visitor, in order; both are template parameters, so that every call
 // inlines into the walk and a visitor's unused checks fold away. The same
 // parser serves the record builder, the grid check, the stepwise turn, the
-// encoder, the fused turn of linear glyphs and the toolkit's command lists
-// and diagnosis: a command byte and what follows it are decided here and
-// in command_forms.hpp alone.
+// encoder, the fused turn and the toolkit's command lists and diagnosis: a
+// command byte and what follows it are decided here and in
+// command_forms.hpp alone.
 //
 // A Source has a pair type, three reads, each false when the source ends
 // before the part is whole, and a test:
@@ -23,15 +23,27 @@
 // A source that holds its symbols in hand may offer
 //   const uint8_t* pairs_in_hand(uint16_t pairs)   that many pairs, taken
 //                                  at once; nullptr when fewer are left
-// and a visitor that takes a run of pairs in one call
+// and the reads in place of CountedSymbols (symbol_sources.hpp); a visitor
+// may take a run of pairs in one call:
 //   bool contour_pairs(const uint8_t* pairs, uint16_t points)
-//   bool command_pairs(uint8_t command, const uint8_t* pairs, uint16_t count)
-// for a linear contour's pairs or the fixed pairs of a command; with both
-// on hand the parser hands the pairs over in one run.
+//   bool command_pairs(uint8_t command, CommandForm form, const uint8_t* pairs)
+//                                  a linear contour's pairs, or the fixed
+//                                  pairs of a command after its command()
+//   bool poly_pairs(const uint8_t* pairs, int32_t count)
+//                                  a poly's pairs ahead of its closing 0, 0,
+//                                  which the visitor writes itself
+//   bool takes_runs() const        whether it takes runs of drawing commands now
+//   int32_t command_run(KnownCommand, const uint8_t* commands, int32_t count)
+//                                  `count` equal drawing commands one after
+//                                  another, each its byte and pairs: returns
+//                                  how many it took from the first on; the
+//                                  rest come one by one
+// Each is used where both sides offer it.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
+#include <utility>
 
 #include "format/font_file.hpp"
 #include "grammar/command_forms.hpp"
@@ -67,7 +79,7 @@ concept ContourRuns = requires(Source& source, Visitor& visitor, const uint8_t* 
 template <typename Source, typename Visitor>
 concept CommandRuns = requires(Source& source, Visitor& visitor, const uint8_t* pairs) {
     { source.pairs_in_hand(uint16_t{}) } -> std::same_as<const uint8_t*>;
-    { visitor.command_pairs(uint8_t{}, pairs, uint16_t{}) } -> std::same_as<bool>;
+    { visitor.command_pairs(uint8_t{}, CommandForm{}, pairs) } -> std::same_as<bool>;
 };
 
 // The walks inline into their callers, so that a visitor's state stays in
@@ -108,60 +120,203 @@ template <typename Source, typename Visitor>
     }
 }
 
+template <typename Source>
+concept InPlace = requires(Source& source, int32_t& pairs) {
+    { source.left() } -> std::same_as<int32_t>;
+    { source.ahead() } -> std::same_as<const uint8_t*>;
+    source.skip(int32_t{});
+    { source.poly_in_hand(pairs) } -> std::same_as<const uint8_t*>;
+};
+
+template <typename Source, typename Visitor>
+concept PolyRuns = InPlace<Source> && requires(Visitor& visitor, const uint8_t* pairs) {
+    { visitor.poly_pairs(pairs, int32_t{}) } -> std::same_as<bool>;
+};
+
+template <typename Source, typename Visitor>
+concept DrawingRuns = InPlace<Source> && requires(const Visitor& visitor) {
+    { visitor.takes_runs() } -> std::same_as<bool>;
+};
+
+constexpr bool known(CommandForm form) {
+    return form.shape != CommandShape::UNKNOWN;
+}
+
+// f(KnownCommand) for `command` when the type has it and TAKES its form;
+// false for any other byte. The command is compared with constants, and
+// what follows is known when the program is built.
+template <FontType FONT_TYPE, bool (*TAKES)(CommandForm), int COMMAND, typename F>
+[[gnu::always_inline]] inline bool command_as(uint8_t command, F& f) {
+    if constexpr (TAKES(command_form(FONT_TYPE, COMMAND))) {
+        if (command == COMMAND) {
+            f(KnownCommand<FONT_TYPE, COMMAND>{});
+            return true;
+        }
+    }
+    return false;
+}
+template <FontType FONT_TYPE, bool (*TAKES)(CommandForm), typename F, int... COMMANDS>
+[[gnu::always_inline]] inline bool as_command(uint8_t command, F f,
+                                              std::integer_sequence<int, COMMANDS...>) {
+    return (command_as<FONT_TYPE, TAKES, COMMANDS>(command, f) || ...);
+}
+template <FontType FONT_TYPE, bool (*TAKES)(CommandForm), typename F>
+[[gnu::always_inline]] inline bool as_command(uint8_t command, F f) {
+    return as_command<FONT_TYPE, TAKES>(command, f, std::make_integer_sequence<int, 256>{});
+}
+
+// The commands equal to the one at `at`, each whole, that follow one
+// another within `room` symbols.
+template <typename Known> int32_t equal_commands_ahead(const uint8_t* at, int32_t room) {
+    int32_t commands = 0;
+    while (Known::SYMBOLS * (commands + 1) <= room &&
+           at[Known::SYMBOLS * commands] == Known::BYTE) {
+        ++commands;
+    }
+    return commands;
+}
+
+// A run of equal drawing commands handed over whole, when the visitor
+// takes one now; false when it takes none.
 template <FontType FONT_TYPE, typename Source, typename Visitor>
-[[gnu::always_inline]] inline GlyphEnd parse_commands(Source& source, Visitor& visitor) {
-    for (;;) {
-        uint8_t command = 0;
-        if (!source.command(command)) {
-            return GlyphEnd::SOURCE_ENDED;
-        }
-        const CommandForm form = command_form(FONT_TYPE, command);
-        if (!visitor.command(command, form)) {
-            return GlyphEnd::REFUSED;
-        }
-        switch (form.shape) {
-        case CommandShape::END:
-            return GlyphEnd::WHOLE;
-        case CommandShape::UNKNOWN:
-            return GlyphEnd::UNKNOWN_COMMAND;
-        case CommandShape::MARK:
-            break;
-        case CommandShape::POLY:
+[[gnu::always_inline]] inline bool take_drawing_run(Source& source, Visitor& visitor) {
+    if (!visitor.takes_runs()) {
+        return false;
+    }
+    const uint8_t* at = source.ahead();
+    int32_t taken = 0;
+    as_command<FONT_TYPE, draws>(
+        at[0], [&](auto command) __attribute__((always_inline)) {
+            using Known = decltype(command);
+            const int32_t run = equal_commands_ahead<Known>(at, source.left());
+            taken = visitor.command_run(command, at, run);
+            source.skip(Known::SYMBOLS * taken);
+        });
+    return taken > 0;
+}
+
+// What follows a known command, its form a constant: true to go on to the
+// next, or false with the walk's end in `end`.
+template <bool CHECKED, typename Known, typename Source, typename Visitor>
+[[gnu::always_inline]] inline bool parse_after(Known, Source& source, Visitor& visitor,
+                                               GlyphEnd& end) {
+    constexpr CommandForm FORM = Known::FORM;
+    if (!visitor.command(Known::BYTE, FORM)) {
+        end = GlyphEnd::REFUSED;
+        return false;
+    }
+    if constexpr (FORM.shape == CommandShape::END) {
+        end = GlyphEnd::WHOLE;
+        return false;
+    } else if constexpr (FORM.shape == CommandShape::POLY) {
+        if constexpr (PolyRuns<Source, Visitor>) {
+            int32_t pairs = 0;
+            const uint8_t* poly = source.poly_in_hand(pairs);
+            if (poly == nullptr) {
+                end = GlyphEnd::SOURCE_ENDED;
+                return false;
+            }
+            if (!visitor.poly_pairs(poly, pairs)) {
+                end = GlyphEnd::REFUSED;
+                return false;
+            }
+        } else {
             for (bool closed = false; !closed;) {
                 typename Source::Pair pair;
                 if (!source.pair(pair)) {
-                    return GlyphEnd::SOURCE_ENDED;
+                    end = GlyphEnd::SOURCE_ENDED;
+                    return false;
                 }
                 closed = source.closes(pair);
                 if (!visitor.pair(pair, closed ? PairRole::POLY_CLOSE : PairRole::POLY)) {
-                    return GlyphEnd::REFUSED;
+                    end = GlyphEnd::REFUSED;
+                    return false;
                 }
             }
-            break;
-        case CommandShape::PAIRS:
-            if constexpr (CommandRuns<Source, Visitor>) {
-                const uint8_t* pairs = source.pairs_in_hand(form.pairs);
+        }
+    } else if constexpr (FORM.shape == CommandShape::PAIRS) {
+        if constexpr (CommandRuns<Source, Visitor>) {
+            const uint8_t* pairs = nullptr;
+            if constexpr (CHECKED) {
+                pairs = source.pairs_in_hand(FORM.pairs);
                 if (pairs == nullptr) {
-                    return GlyphEnd::SOURCE_ENDED;
-                }
-                if (!visitor.command_pairs(command, pairs, form.pairs)) {
-                    return GlyphEnd::REFUSED;
+                    end = GlyphEnd::SOURCE_ENDED;
+                    return false;
                 }
             } else {
-                const PairRole role = command == OP_MOVE ? PairRole::MOVE : PairRole::DRAW;
-                for (int pair_index = 0; pair_index < form.pairs; ++pair_index) {
-                    typename Source::Pair pair;
-                    if (!source.pair(pair)) {
-                        return GlyphEnd::SOURCE_ENDED;
-                    }
-                    if (!visitor.pair(pair, role)) {
-                        return GlyphEnd::REFUSED;
-                    }
+                pairs = source.ahead();
+                source.skip(2 * FORM.pairs);
+            }
+            if (!visitor.command_pairs(Known::BYTE, FORM, pairs)) {
+                end = GlyphEnd::REFUSED;
+                return false;
+            }
+        } else {
+            constexpr PairRole ROLE = FORM.moves ? PairRole::MOVE : PairRole::DRAW;
+            for (int pair_index = 0; pair_index < FORM.pairs; ++pair_index) {
+                typename Source::Pair pair;
+                if (!source.pair(pair)) {
+                    end = GlyphEnd::SOURCE_ENDED;
+                    return false;
+                }
+                if (!visitor.pair(pair, ROLE)) {
+                    end = GlyphEnd::REFUSED;
+                    return false;
                 }
             }
-            break;
         }
     }
+    return true;
+}
+
+// One command and what follows it: true to go on to the next, or false
+// with the walk's end in `end`. Unless CHECKED, the source holds at least
+// the longest command of fixed length.
+template <FontType FONT_TYPE, bool CHECKED, typename Source, typename Visitor>
+[[gnu::always_inline]] inline bool parse_command(Source& source, Visitor& visitor, GlyphEnd& end) {
+    uint8_t command = 0;
+    if constexpr (CHECKED) {
+        if (!source.command(command)) {
+            end = GlyphEnd::SOURCE_ENDED;
+            return false;
+        }
+    } else {
+        command = *source.ahead();
+        source.skip(1);
+    }
+    bool goes_on = false;
+    if (as_command<FONT_TYPE, known>(
+            command, [&](auto form) __attribute__((always_inline)) {
+                goes_on = parse_after<CHECKED>(form, source, visitor, end);
+            })) {
+        return goes_on;
+    }
+    end = visitor.command(command, CommandForm{}) ? GlyphEnd::UNKNOWN_COMMAND : GlyphEnd::REFUSED;
+    return false;
+}
+
+// While the longest command of fixed length fits, a source in hand is read
+// without a test per part, and a visitor that takes runs is offered each
+// run of equal drawing commands; near the end each part is tested.
+template <FontType FONT_TYPE, typename Source, typename Visitor>
+[[gnu::always_inline]] inline GlyphEnd parse_commands(Source& source, Visitor& visitor) {
+    GlyphEnd end = GlyphEnd::WHOLE;
+    if constexpr (InPlace<Source>) {
+        constexpr int32_t LONGEST = longest_fixed_command(FONT_TYPE);
+        while (source.left() >= LONGEST) {
+            if constexpr (DrawingRuns<Source, Visitor>) {
+                if (take_drawing_run<FONT_TYPE>(source, visitor)) {
+                    continue;
+                }
+            }
+            if (!parse_command<FONT_TYPE, false>(source, visitor, end)) {
+                return end;
+            }
+        }
+    }
+    while (parse_command<FONT_TYPE, true>(source, visitor, end)) {
+    }
+    return end;
 }
 
 } // namespace glyph_grammar_detail

@@ -3,9 +3,38 @@
 // count takes two symbols, low byte first, a command one and a pair two.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace quilmar {
+
+// The pairs from `pairs` on ahead of the first 0, 0 among the `room`
+// bytes there, or -1 when no whole 0, 0 pair comes. Four pairs are looked
+// at at once while four fit: in a word of four pairs, lowest first, a
+// lane's top bit after the subtraction marks the lowest lane that is 0
+// exactly (a borrow reaches only the lanes above it).
+inline int32_t pairs_before_close(const uint8_t* pairs, int32_t room) {
+    constexpr uint64_t LOW_BITS = 0x0001000100010001;
+    constexpr uint64_t TOP_BITS = 0x8000800080008000;
+    int32_t pair = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; 2 * pair + 8 <= room; pair += 4) {
+            uint64_t four;
+            std::memcpy(&four, pairs + 2 * pair, sizeof four);
+            const uint64_t zero_lanes = (four - LOW_BITS) & ~four & TOP_BITS;
+            if (zero_lanes != 0) {
+                return pair + std::countr_zero(zero_lanes) / 16;
+            }
+        }
+    }
+    for (; 2 * pair + 2 <= room; ++pair) {
+        if ((pairs[2 * pair] | pairs[2 * pair + 1]) == 0) {
+            return pair;
+        }
+    }
+    return -1;
+}
 
 // Two symbols that stand together: a point, a step or a poly's close.
 struct SymbolPair {
@@ -13,7 +42,15 @@ struct SymbolPair {
     uint8_t second = 0;
 };
 
-// Symbols counted up front.
+// Symbols counted up front. Besides the reads, the parser may look at what
+// is left and take it in place:
+//   int32_t left()           the symbols not yet taken
+//   const uint8_t* ahead()   the next of them
+//   void skip(int32_t count) take `count` of them, which must be left
+//   const uint8_t* poly_in_hand(int32_t& pairs)
+//                            a poly's pairs ahead of its closing 0, 0,
+//                            taken with the close; nullptr when no whole
+//                            close comes
 class CountedSymbols {
   public:
     using Pair = SymbolPair;
@@ -52,6 +89,18 @@ class CountedSymbols {
         const uint8_t* pairs = at_;
         at_ += 2 * points;
         return pairs;
+    }
+    int32_t left() const { return static_cast<int32_t>(end_ - at_); }
+    const uint8_t* ahead() const { return at_; }
+    void skip(int32_t count) { at_ += count; }
+    const uint8_t* poly_in_hand(int32_t& pairs) {
+        pairs = pairs_before_close(at_, left());
+        if (pairs < 0) {
+            return nullptr;
+        }
+        const uint8_t* poly = at_;
+        at_ += 2 * pairs + 2;
+        return poly;
     }
 
   private:

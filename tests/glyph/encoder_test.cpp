@@ -105,34 +105,23 @@ FatalError fatal_error_of(const GlyphFormat& format, const Bytes& record) {
     return FatalError("", "", 0);
 }
 
-// Output grid 6 x 8: x from 0 to 5, y from 0 to 7.
+// Output grid 6 x 8: x from 0 to 5, y from 0 to 7. A point off it ends
+// the run with the same report, whichever command holds it.
 TEST(EncodeGlyph, BezierPointsOutsideTheOutputGridEndTheRun) {
     const std::vector<std::pair<int, int>> outside = {{6, 0}, {0, 8}, {-1, 0}, {0, -1}, {300, 300}};
-    std::vector<int> move_lines;
-    std::vector<int> line_lines;
     for (const auto& [x, y] : outside) {
-        const FatalError at_move =
-            fatal_error_of(BEZIER_8X6, bezier_record({OP_MOVE, x, y, OP_END}));
-        const FatalError at_line =
-            fatal_error_of(BEZIER_8X6, bezier_record({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END}));
-        const FatalError at_curve = fatal_error_of(
-            BEZIER_8X6, bezier_record({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END}));
-        for (const FatalError* error : {&at_move, &at_line, &at_curve}) {
-            EXPECT_STREQ(error->message, "Coordinates out of bounds") << x << ", " << y;
-            EXPECT_STREQ(error->module, "QUILMAR");
+        const std::vector<std::pair<std::string, Bytes>> holders = {
+            {"move", bezier_record({OP_MOVE, x, y, OP_END})},
+            {"line", bezier_record({OP_MOVE, 0, 0, OP_LINE, x, y, OP_END})},
+            {"curve", bezier_record({OP_MOVE, 0, 0, OP_CURVE, 1, 1, 2, 2, x, y, OP_END})},
+        };
+        for (const auto& [command, record] : holders) {
+            SCOPED_TRACE(command + " to " + std::to_string(x) + ", " + std::to_string(y));
+            const FatalError error = fatal_error_of(BEZIER_8X6, record);
+            EXPECT_STREQ(error.message, "Coordinates out of bounds");
+            EXPECT_STREQ(error.module, "QUILMAR");
         }
-        move_lines.push_back(at_move.line);
-        line_lines.push_back(at_line.line);
-        EXPECT_EQ(at_curve.line, at_line.line);
     }
-    // One report site for moves and another for the points of lines and curves.
-    for (size_t i = 1; i < outside.size(); ++i) {
-        EXPECT_EQ(move_lines[i], move_lines[0]);
-        EXPECT_EQ(line_lines[i], line_lines[0]);
-    }
-    EXPECT_GT(move_lines[0], 0);
-    EXPECT_GT(line_lines[0], 0);
-    EXPECT_NE(move_lines[0], line_lines[0]);
 }
 
 TEST(EncodeGlyph, BezierCommandsOutsideTheTypeEndTheRun) {
