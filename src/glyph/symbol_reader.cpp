@@ -192,9 +192,10 @@ class SymbolReader::FastRun {
         bool ended = false;
     };
 
-    // Groups while the run can take one, the reader's state stored back.
-    // The run lives in the loop's own locals, so that no store of a symbol
-    // can make the compiler reload it.
+    // Groups while the run can take one, then the last coded bytes by
+    // take_tail, the reader's state stored back. The run lives in the
+    // loop's own locals, so that no store of a symbol can make the compiler
+    // reload it.
     [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
                                                     int32_t max) {
         FastRun run(reader, symbols, max);
@@ -210,9 +211,72 @@ class SymbolReader::FastRun {
                 break;
             }
         }
+        if (!taken.ended && run.coded_end_ - run.next_ < 8) {
+            taken.ended = run.take_tail();
+        }
         run.store();
         taken.count = run.count();
         return taken;
+    }
+
+    // The codes of the last, fewer than eight, coded bytes by table looks,
+    // from a copy of those bytes with zeros after them, so that the word
+    // refill needs no test. `left` counts the bits that are really there,
+    // and a code only counts if it ends inside them. True when the coded
+    // bytes end inside a code the table decides: the tree walk then takes
+    // the same valid nodes over the bits that are there and runs out as
+    // well. Stops, for next() to go on, at a code the table leaves open and
+    // when the symbols' room is full.
+    //
+    // A refill comes when fewer than ROOT_BITS bits are counted and counts
+    // at least 56, so each after the first follows 45 consumed bits; there
+    // are at most 63 + 56 bits to consume, so at most three refills load
+    // from the copy, the last at most 14 bytes in.
+    [[gnu::always_inline]] bool take_tail() {
+        const auto rest = static_cast<uint32_t>(coded_end_ - next_);
+        std::array<uint8_t, 24> copy{};
+        std::memcpy(copy.data(), next_, rest);
+        const uint8_t* const real_next = next_;
+        next_ = copy.data();
+        uint32_t left = bit_count_ + 8 * rest;
+        bool ended = false;
+        for (;;) {
+            if (bit_count_ < ROOT_BITS) {
+                refill();
+            }
+            const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+            if (entry == 0) {
+                break;
+            }
+            if (entry_length(entry) <= left && out_end_ - out_ >= 2) {
+                bits_ <<= entry & 63u;
+                bit_count_ -= entry_length(entry);
+                left -= entry_length(entry);
+                store_symbols(entry);
+                out_ += entry_code_count(entry);
+                continue;
+            }
+            // The last codes one at a time.
+            const unsigned first_length = entry_first_length(entry);
+            if (first_length > left) {
+                ended = true;
+                break;
+            }
+            if (out_ == out_end_) {
+                break;
+            }
+            bits_ <<= first_length;
+            bit_count_ -= first_length;
+            left -= first_length;
+            *out_++ = entry_symbol(entry, 0);
+        }
+        // Back to the coded bytes: any counted bits that came from the
+        // zeros past them are no longer counted.
+        const auto loaded = static_cast<uint32_t>(next_ - copy.data());
+        const uint32_t real_loaded = loaded < rest ? loaded : rest;
+        bit_count_ -= 8 * (loaded - real_loaded);
+        next_ = real_next + real_loaded;
+        return ended;
     }
 
     // The groups of two runs interleaved look by look while both can take
