@@ -21,7 +21,7 @@ class WordBuffer {
     explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
 
     // Up to 56 bits, in the low `length` bits of `code`.
-    void put(uint64_t code, unsigned length) {
+    [[gnu::always_inline]] void put(uint64_t code, unsigned length) {
         pending_ |= code << (64 - length - pending_bits_);
         pending_bits_ += length;
         store_be64(out_, pending_);
@@ -41,9 +41,20 @@ class WordBuffer {
     unsigned pending_bits_ = 0;
 };
 
+// Whether the running processor has BMI2, asked once.
+bool processor_has_bmi2() {
+#if defined(__x86_64__)
+    static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+    return has_bmi2;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
-CodeWords::CodeWords(const CodeTable& table) : table_(table) {
+CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
+    : table_(table), bmi2_(instructions == CoderInstructions::FASTEST && processor_has_bmi2()) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {
@@ -110,8 +121,9 @@ bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_
 // bits are gathered in a register, so that no flag is kept in memory; a
 // stream known to have every code skips that.
 template <bool TEST_CODES>
-size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                       bool& all_coded) const {
+[[gnu::always_inline]] inline size_t CodeWords::code_with_any(const uint8_t* stream,
+                                                              int32_t stream_len, uint8_t* out,
+                                                              bool& all_coded) const {
     WordBuffer buffer(out);
     [[maybe_unused]] uint32_t missing = 0;
     int32_t i = 0;
@@ -165,5 +177,28 @@ size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
     }
     return buffer.length();
 }
+
+// The loop comes twice on x86-64: for any such processor, and for one with
+// BMI2, whose shift by a count in any register spares the moves into the
+// one count register that each of the loop's five variable shifts needs
+// otherwise, and leaves the flags alone.
+template <bool TEST_CODES>
+size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                       bool& all_coded) const {
+#if defined(__x86_64__)
+    if (bmi2_) {
+        return code_with_bmi2<TEST_CODES>(stream, stream_len, out, all_coded);
+    }
+#endif
+    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+
+#if defined(__x86_64__)
+template <bool TEST_CODES>
+[[gnu::target("bmi2")]] size_t CodeWords::code_with_bmi2(const uint8_t* stream, int32_t stream_len,
+                                                         uint8_t* out, bool& all_coded) const {
+    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+#endif
 
 } // namespace quilmar
