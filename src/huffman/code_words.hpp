@@ -73,9 +73,14 @@ class CodeWords {
 #endif
 
     const CodeTable& table_;
-    bool bmi2_ = false;                   // code_with_bmi2 for every stream
-    unsigned longest_ = 0;                // the longest code's length
-    std::array<uint64_t, 256> words_{};   // the code in the low `length` bits
+    bool bmi2_ = false;    // code_with_bmi2 for every stream
+    unsigned longest_ = 0; // the longest code's length
+    // A word of a code of at most WORD_CODE_BITS bits: the code in the top
+    // bits, HAS_CODE and the length in the low byte; 0 for any other byte.
+    static constexpr uint64_t HAS_CODE = 0x40;
+    static constexpr uint64_t SHIFT_MASK = 0x3F;
+    static constexpr uint64_t CODE_BITS = ~uint64_t{0xFF};
+    std::array<uint64_t, 256> words_{};
     std::array<uint16_t, 256> lengths_{}; // 0: no code
 };
 

@@ -14,14 +14,18 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A code of `length` bits drawn from a running pattern, in the code
-// table's form.
-std::vector<uint8_t> code_of(unsigned length, uint8_t pattern) {
+// table's form. The bits of its last byte past the code are 0, or with
+// `dirty_padding` 1: they are not the code's, and the bit writer leaves
+// them out.
+std::vector<uint8_t> code_of(unsigned length, uint8_t pattern, bool dirty_padding = false) {
     std::vector<uint8_t> code = {static_cast<uint8_t>(length)};
     for (unsigned i = 0; i < (length + 7) / 8; ++i) {
         code.push_back(static_cast<uint8_t>(pattern * (i + 3) ^ 0x5A));
     }
     if (length % 8 != 0) {
-        code.back() = static_cast<uint8_t>(code.back() & (0xFF << (8 - length % 8)));
+        const auto padding = static_cast<uint8_t>(0xFF >> length % 8);
+        code.back() =
+            static_cast<uint8_t>(dirty_padding ? code.back() | padding : code.back() & ~padding);
     }
     return code;
 }
@@ -29,13 +33,13 @@ std::vector<uint8_t> code_of(unsigned length, uint8_t pattern) {
 // Codes of lengths around every boundary of the word writer: a byte, the
 // longest code a word holds (56), one past it, and the longest a tree of
 // 255 nodes can give.
-CodeTable table_with_every_length() {
+CodeTable table_with_every_length(bool dirty_padding = false) {
     CodeTable table;
     const unsigned lengths[] = {1,  2,  7,  8,  9,  15, 16, 17,  31, 32,
                                 33, 55, 56, 57, 63, 64, 65, 200, 255};
     uint8_t symbol = 10;
     for (const unsigned length : lengths) {
-        table[symbol] = code_of(length, symbol);
+        table[symbol] = code_of(length, symbol, dirty_padding);
         symbol = static_cast<uint8_t>(symbol + 7);
     }
     return table;
@@ -62,9 +66,13 @@ std::string coder_name(CoderInstructions instructions) {
 }
 
 TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
-    const CodeTable table = table_with_every_length();
-    for (const CoderInstructions instructions : EVERY_CODER) {
-        SCOPED_TRACE(coder_name(instructions));
+    for (const auto& [dirty_padding, instructions] :
+         {std::pair{false, CoderInstructions::ANY_PROCESSOR},
+          {false, CoderInstructions::FASTEST},
+          {true, CoderInstructions::ANY_PROCESSOR},
+          {true, CoderInstructions::FASTEST}}) {
+        SCOPED_TRACE(coder_name(instructions) + (dirty_padding ? ", 1 bits after codes" : ""));
+        const CodeTable table = table_with_every_length(dirty_padding);
         const CodeWords words(table, instructions);
         std::vector<Bytes> streams = {{}, {10}, {17}, {24, 24, 24}};
         Bytes every;
@@ -110,7 +118,8 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
 
 // Codes of 1 to 14 bits, four of which always fit a word together, and
 // of 1 to 28 bits, two of which do: streams of every length around the
-// groups of four and two.
+// groups of four and two. The codes have 1 bits after them in their last
+// bytes, which no group may take along.
 TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
     for (const auto& [longest, instructions] : {std::pair{14u, CoderInstructions::ANY_PROCESSOR},
                                                 {14u, CoderInstructions::FASTEST},
@@ -119,7 +128,7 @@ TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
         SCOPED_TRACE(coder_name(instructions));
         CodeTable table;
         for (unsigned length = 1; length <= longest; ++length) {
-            table[length] = code_of(length, static_cast<uint8_t>(length * 37));
+            table[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
         }
         const CodeWords words(table, instructions);
         Bytes stream;
