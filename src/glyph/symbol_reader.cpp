@@ -46,11 +46,11 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
         const unsigned first_length = first & ENTRY_LENGTH_MASK;
         const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
         const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
-        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8) << 8;
+        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8);
         if (second != 0 && both_length <= ROOT_BITS) {
-            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 30 | both_length;
+            entry |= static_cast<RootEntry>(second >> 8) << 8 | 2u << 30 | both_length << 16;
         } else {
-            entry |= 1u << 30 | first_length;
+            entry |= 1u << 30 | first_length << 16;
         }
         entries_[bits] = entry;
     }
@@ -127,38 +127,55 @@ class SymbolReader::FastRun {
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
+    // A group's looks store whole entries: room for the last one's four
+    // bytes.
     [[gnu::always_inline]] bool can_take_group() const {
-        return out_end_ - out_ >= SYMBOLS_PER_WORD && coded_end_ - next_ >= 8;
+        return out_end_ - out_ >= SYMBOLS_PER_WORD + 2 && coded_end_ - next_ >= 8;
     }
 
+    // Only the low six bits of bit_count_ count; see take_codes.
     [[gnu::always_inline]] void refill() {
-        bits_ |= load_be64(next_) >> bit_count_;
-        next_ += (63 - bit_count_) / 8;
+        bits_ |= load_be64(next_) >> (bit_count_ & 63);
+        next_ += (~bit_count_ & 63) / 8;
         bit_count_ |= 56;
     }
 
     // One or two codes; false, with nothing consumed, at a code the root
-    // table leaves open. Both symbols are stored and the output moves on
-    // by the count. entry & 63 is the length, and it is just the part of
-    // the loaded entry that a 64-bit shift takes as its count: no step
-    // stands between the load and the shift that gives the next index.
+    // table leaves open. The entry is stored whole, its symbols first, and
+    // the output moves on by the count. The entry turned by 16 bits has
+    // the length in its low six bits, just the part that a 64-bit shift
+    // takes as its count; bit_count_ takes the whole turned entry off too,
+    // which leaves its own low six bits right, the only ones it is read
+    // by until store() clears the rest.
     [[gnu::always_inline]] bool take_codes() {
         const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
-        bits_ <<= entry & 63u;
-        bit_count_ -= entry_length(entry);
-        store_symbols(entry);
+        const RootEntry turned = std::rotr(entry, 16);
+        bits_ <<= turned & 63u;
+        bit_count_ -= turned;
+        store_entry(entry);
         out_ += entry_code_count(entry);
         return true;
     }
 
-    // Both symbols of an entry, in one store where the bytes of a word lie
-    // in memory lowest first.
+    // Both symbols of an entry, and two bytes after them that later ones
+    // write over or that stay past the count, in one store where the bytes
+    // of a word lie in memory lowest first.
+    [[gnu::always_inline]] void store_entry(RootEntry entry) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, &entry, sizeof entry);
+        } else {
+            out_[0] = entry_symbol(entry, 0);
+            out_[1] = entry_symbol(entry, 1);
+        }
+    }
+
+    // Both symbols of an entry, where two bytes of room are left.
     [[gnu::always_inline]] void store_symbols(RootEntry entry) {
         if constexpr (std::endian::native == std::endian::little) {
-            const auto both = static_cast<uint16_t>(entry >> 8);
+            const auto both = static_cast<uint16_t>(entry);
             std::memcpy(out_, &both, sizeof both);
         } else {
             out_[0] = entry_symbol(entry, 0);
@@ -181,7 +198,7 @@ class SymbolReader::FastRun {
 
     void store() const {
         reader_.bits_ = bits_;
-        reader_.bit_count_ = bit_count_;
+        reader_.bit_count_ = bit_count_ & 63;
         reader_.next_byte_ = static_cast<uint32_t>(next_ - reader_.coded_);
     }
 
@@ -233,6 +250,7 @@ class SymbolReader::FastRun {
     // are at most 63 + 56 bits to consume, so at most three refills load
     // from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {
+        bit_count_ &= 63;
         const auto rest = static_cast<uint32_t>(coded_end_ - next_);
         std::array<uint8_t, 24> copy{};
         std::memcpy(copy.data(), next_, rest);
@@ -249,7 +267,7 @@ class SymbolReader::FastRun {
                 break;
             }
             if (entry_length(entry) <= left && out_end_ - out_ >= 2) {
-                bits_ <<= entry & 63u;
+                bits_ <<= entry_length(entry);
                 bit_count_ -= entry_length(entry);
                 left -= entry_length(entry);
                 store_symbols(entry);

@@ -28,22 +28,23 @@ inline constexpr unsigned DEEP_BITS = 6;
 
 // An entry of the root table decides the first code of its ROOT_BITS bits
 // and, when the code after it ends inside them too, that one as well:
-//   bits 0-5    the length of the codes it decides, together
-//   bits 8-15   the first symbol; bits 16-23 the second, 0 if none
+//   bits 0-7    the first symbol; bits 8-15 the second, 0 if none
+//   bits 16-21  the length of the codes it decides, together
 //   bits 24-29  the length of the first code alone
 //   bits 30-31  how many codes: 1 or 2
-// An entry of 0 decides nothing. The fields that each look needs are the
-// ones that take a single step to get at.
+// An entry of 0 decides nothing. The symbols lie where one store of the
+// entry's low bytes puts them in order, and the length comes down to the
+// low bits, where a shift takes its count, by one rotation.
 using RootEntry = uint32_t;
 
 inline constexpr unsigned entry_length(RootEntry entry) {
-    return entry & 0x3F;
+    return entry >> 16 & 0x3F;
 }
 inline constexpr unsigned entry_code_count(RootEntry entry) {
     return entry >> 30;
 }
 inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
-    return static_cast<uint8_t>(entry >> (8 + 8 * k));
+    return static_cast<uint8_t>(entry >> 8 * k);
 }
 inline constexpr unsigned entry_first_length(RootEntry entry) {
     return entry >> 24 & 0x3F;
