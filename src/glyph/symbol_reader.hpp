@@ -90,12 +90,19 @@ struct SymbolCounts {
     int32_t second = 0;
 };
 
+// Which instructions the reader's runs may use: those of any processor of
+// its kind, or the fastest that the running one has (on x86-64, shifts by
+// a count in any register, with BMI2). Both give the same symbols.
+enum class ReaderInstructions { ANY_PROCESSOR, FASTEST };
+
 // Symbols one after another from the start of a glyph's coded bytes. No
 // byte at or past coded_len is read.
 class SymbolReader {
   public:
-    SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len)
-        : table_(table), coded_(coded), coded_len_(coded_len) {
+    SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
+                 ReaderInstructions instructions = ReaderInstructions::FASTEST)
+        : table_(table), coded_(coded), coded_len_(coded_len),
+          fastest_(instructions == ReaderInstructions::FASTEST) {
         refill();
     }
 
@@ -158,6 +165,7 @@ class SymbolReader {
     uint64_t bits_ = 0;
     unsigned bit_count_ = 0;
     uint32_t next_byte_ = 0; // the first byte not yet counted into bits_
+    bool fastest_;
 };
 
 // The symbol runs of two glyphs at once, each exactly as its reader's
