@@ -253,7 +253,9 @@ class SymbolReader::FastRun {
         bit_count_ &= 63;
         const auto rest = static_cast<uint32_t>(coded_end_ - next_);
         std::array<uint8_t, 24> copy{};
-        std::memcpy(copy.data(), next_, rest);
+        if (rest != 0) { // the coded bytes of an empty glyph may be no bytes at all
+            std::memcpy(copy.data(), next_, rest);
+        }
         const uint8_t* const real_next = next_;
         next_ = copy.data();
         uint32_t left = bit_count_ + 8 * rest;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
-#include <initializer_list>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -275,6 +275,11 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
         {"first stops at its max", 0, 500, 37, 0, 500, ALL},
         {"second stops at its max", 0, 500, ALL, 1, 500, 4},
         {"both stop at max 0", 0, 100, 0, 0, 100, 0},
+        // Room for a group's symbols but hardly more, where the looks of a
+        // group store whole entries.
+        {"first stops at max 9", 0, 500, 9, 0, 500, ALL},
+        {"second stops at max 8", 0, 500, ALL, 1, 500, 8},
+        {"both stop at max 10", 0, 500, 10, 3, 500, 10},
     };
     for (const HostileTree& hostile : hostile_trees()) {
         const SymbolTable table(hostile.tree);
