@@ -133,10 +133,9 @@ class SymbolReader::FastRun {
         return out_end_ - out_ >= SYMBOLS_PER_WORD + 2 && coded_end_ - next_ >= 8;
     }
 
-    // Only the low six bits of bit_count_ count; see take_codes.
     [[gnu::always_inline]] void refill() {
-        bits_ |= load_be64(next_) >> (bit_count_ & 63);
-        next_ += (~bit_count_ & 63) / 8;
+        bits_ |= load_be64(next_) >> bit_count_;
+        next_ += (63 - bit_count_) / 8;
         bit_count_ |= 56;
     }
 
@@ -145,8 +144,8 @@ class SymbolReader::FastRun {
     // the output moves on by the count. The entry turned by 16 bits has
     // the length in its low six bits, just the part that a 64-bit shift
     // takes as its count; bit_count_ takes the whole turned entry off too,
-    // which leaves its own low six bits right, the only ones it is read
-    // by until store() clears the rest.
+    // which leaves its own low six bits right, until end_group() clears
+    // the rest.
     [[gnu::always_inline]] bool take_codes() {
         const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
@@ -159,6 +158,10 @@ class SymbolReader::FastRun {
         out_ += entry_code_count(entry);
         return true;
     }
+
+    // After a group's looks: bit_count_ as the count alone. The 56 or more
+    // bits of the group's refill cover its looks, so the count is below 64.
+    [[gnu::always_inline]] void end_group() { bit_count_ &= 63; }
 
     // Both symbols of an entry, and two bytes after them that later ones
     // write over or that stay past the count, in one store where the bytes
@@ -198,7 +201,7 @@ class SymbolReader::FastRun {
 
     void store() const {
         reader_.bits_ = bits_;
-        reader_.bit_count_ = bit_count_ & 63;
+        reader_.bit_count_ = bit_count_;
         reader_.next_byte_ = static_cast<uint32_t>(next_ - reader_.coded_);
     }
 
@@ -223,6 +226,7 @@ class SymbolReader::FastRun {
             while (look < LOOKS_PER_WORD && run.take_codes()) {
                 ++look;
             }
+            run.end_group();
             if (look < LOOKS_PER_WORD && !run.take_open_code()) {
                 taken.ended = true;
                 break;
@@ -250,7 +254,6 @@ class SymbolReader::FastRun {
     // are at most 63 + 56 bits to consume, so at most three refills load
     // from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {
-        bit_count_ &= 63;
         const auto rest = static_cast<uint32_t>(coded_end_ - next_);
         std::array<uint8_t, 24> copy{};
         if (rest != 0) { // the coded bytes of an empty glyph may be no bytes at all
@@ -323,6 +326,8 @@ class SymbolReader::FastRun {
                     break;
                 }
             }
+            a.end_group();
+            b.end_group();
             taken[0].ended = a_open && !a.take_open_code();
             taken[1].ended = b_open && !b.take_open_code();
             if (taken[0].ended || taken[1].ended) {

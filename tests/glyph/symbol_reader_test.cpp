@@ -204,16 +204,22 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
                 }
                 walked.push_back(static_cast<uint8_t>(expected));
             }
-            // The same symbols in runs, short ones and one to the end, with
-            // the instructions of any processor and the fastest here.
-            for (const auto& [run, instructions] : every_reader_and({1, 5, 6, 7, 1000})) {
+            // The same symbols in runs: short ones, runs of growing length
+            // 1, 2, 3, ... (GROWING), which end at every state the runs can
+            // leave, and one to the end; with the instructions of any
+            // processor and the fastest here.
+            constexpr int32_t GROWING = 0;
+            for (const auto& [run, instructions] : every_reader_and({GROWING, 1, 5, 6, 7, 1000})) {
                 SCOPED_TRACE(reader_name(instructions));
                 SymbolReader runs(table, coded.data(), len, instructions);
-                Bytes symbols(walked.size() + static_cast<size_t>(run));
+                Bytes symbols(2 * walked.size() + 1000);
                 size_t done = 0;
-                for (int32_t got = run; got == run;) {
-                    got = runs.next_symbols(symbols.data() + done, run);
+                for (int32_t size = run == GROWING ? 1 : run;; size += run == GROWING ? 1 : 0) {
+                    const int32_t got = runs.next_symbols(symbols.data() + done, size);
                     done += static_cast<size_t>(got);
+                    if (got < size) {
+                        break;
+                    }
                 }
                 symbols.resize(done);
                 EXPECT_EQ(symbols, walked)
