@@ -46,11 +46,11 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
         const unsigned first_length = first & ENTRY_LENGTH_MASK;
         const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
         const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
-        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8) << 8;
+        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8);
         if (second != 0 && both_length <= ROOT_BITS) {
-            entry |= static_cast<RootEntry>(second >> 8) << 16 | 2u << 30 | both_length;
+            entry |= static_cast<RootEntry>(second >> 8) << 8 | 2u << 30 | both_length << 16;
         } else {
-            entry |= 1u << 30 | first_length;
+            entry |= 1u << 30 | first_length << 16;
         }
         entries_[bits] = entry;
     }
@@ -127,8 +127,10 @@ class SymbolReader::FastRun {
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
+    // A group's looks store whole entries: room for the last one's four
+    // bytes.
     [[gnu::always_inline]] bool can_take_group() const {
-        return out_end_ - out_ >= SYMBOLS_PER_WORD && coded_end_ - next_ >= 8;
+        return out_end_ - out_ >= SYMBOLS_PER_WORD + 2 && coded_end_ - next_ >= 8;
     }
 
     [[gnu::always_inline]] void refill() {
@@ -138,27 +140,45 @@ class SymbolReader::FastRun {
     }
 
     // One or two codes; false, with nothing consumed, at a code the root
-    // table leaves open. Both symbols are stored and the output moves on
-    // by the count. entry & 63 is the length, and it is just the part of
-    // the loaded entry that a 64-bit shift takes as its count: no step
-    // stands between the load and the shift that gives the next index.
+    // table leaves open. The entry is stored whole, its symbols first, and
+    // the output moves on by the count. The entry turned by 16 bits has
+    // the length in its low six bits, just the part that a 64-bit shift
+    // takes as its count; bit_count_ takes the whole turned entry off too,
+    // which leaves its own low six bits right, until end_group() clears
+    // the rest.
     [[gnu::always_inline]] bool take_codes() {
         const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
-        bits_ <<= entry & 63u;
-        bit_count_ -= entry_length(entry);
-        store_symbols(entry);
+        const RootEntry turned = std::rotr(entry, 16);
+        bits_ <<= turned & 63u;
+        bit_count_ -= turned;
+        store_entry(entry);
         out_ += entry_code_count(entry);
         return true;
     }
 
-    // Both symbols of an entry, in one store where the bytes of a word lie
-    // in memory lowest first.
+    // After a group's looks: bit_count_ as the count alone. The 56 or more
+    // bits of the group's refill cover its looks, so the count is below 64.
+    [[gnu::always_inline]] void end_group() { bit_count_ &= 63; }
+
+    // Both symbols of an entry, and two bytes after them that later ones
+    // write over or that stay past the count, in one store where the bytes
+    // of a word lie in memory lowest first.
+    [[gnu::always_inline]] void store_entry(RootEntry entry) {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out_, &entry, sizeof entry);
+        } else {
+            out_[0] = entry_symbol(entry, 0);
+            out_[1] = entry_symbol(entry, 1);
+        }
+    }
+
+    // Both symbols of an entry, where two bytes of room are left.
     [[gnu::always_inline]] void store_symbols(RootEntry entry) {
         if constexpr (std::endian::native == std::endian::little) {
-            const auto both = static_cast<uint16_t>(entry >> 8);
+            const auto both = static_cast<uint16_t>(entry);
             std::memcpy(out_, &both, sizeof both);
         } else {
             out_[0] = entry_symbol(entry, 0);
@@ -192,9 +212,10 @@ class SymbolReader::FastRun {
         bool ended = false;
     };
 
-    // Groups while the run can take one, the reader's state stored back.
-    // The run lives in the loop's own locals, so that no store of a symbol
-    // can make the compiler reload it.
+    // Groups while the run can take one, then the last coded bytes by
+    // take_tail, the reader's state stored back. The run lives in the
+    // loop's own locals, so that no store of a symbol can make the compiler
+    // reload it.
     [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
                                                     int32_t max) {
         FastRun run(reader, symbols, max);
@@ -205,14 +226,80 @@ class SymbolReader::FastRun {
             while (look < LOOKS_PER_WORD && run.take_codes()) {
                 ++look;
             }
+            run.end_group();
             if (look < LOOKS_PER_WORD && !run.take_open_code()) {
                 taken.ended = true;
                 break;
             }
         }
+        if (!taken.ended && run.coded_end_ - run.next_ < 8) {
+            taken.ended = run.take_tail();
+        }
         run.store();
         taken.count = run.count();
         return taken;
+    }
+
+    // The codes of the last, fewer than eight, coded bytes by table looks,
+    // from a copy of those bytes with zeros after them, so that the word
+    // refill needs no test. `left` counts the bits that are really there,
+    // and a code only counts if it ends inside them. True when the coded
+    // bytes end inside a code the table decides: the tree walk then takes
+    // the same valid nodes over the bits that are there and runs out as
+    // well. Stops, for next() to go on, at a code the table leaves open and
+    // when the symbols' room is full.
+    //
+    // A refill comes when fewer than ROOT_BITS bits are counted and counts
+    // at least 56, so each after the first follows 45 consumed bits; there
+    // are at most 63 + 56 bits to consume, so at most three refills load
+    // from the copy, the last at most 14 bytes in.
+    [[gnu::always_inline]] bool take_tail() {
+        const auto rest = static_cast<uint32_t>(coded_end_ - next_);
+        std::array<uint8_t, 24> copy{};
+        if (rest != 0) { // the coded bytes of an empty glyph may be no bytes at all
+            std::memcpy(copy.data(), next_, rest);
+        }
+        const uint8_t* const real_next = next_;
+        next_ = copy.data();
+        uint32_t left = bit_count_ + 8 * rest;
+        bool ended = false;
+        for (;;) {
+            if (bit_count_ < ROOT_BITS) {
+                refill();
+            }
+            const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+            if (entry == 0) {
+                break;
+            }
+            if (entry_length(entry) <= left && out_end_ - out_ >= 2) {
+                bits_ <<= entry_length(entry);
+                bit_count_ -= entry_length(entry);
+                left -= entry_length(entry);
+                store_symbols(entry);
+                out_ += entry_code_count(entry);
+                continue;
+            }
+            // The last codes one at a time.
+            const unsigned first_length = entry_first_length(entry);
+            if (first_length > left) {
+                ended = true;
+                break;
+            }
+            if (out_ == out_end_) {
+                break;
+            }
+            bits_ <<= first_length;
+            bit_count_ -= first_length;
+            left -= first_length;
+            *out_++ = entry_symbol(entry, 0);
+        }
+        // Back to the coded bytes: any counted bits that came from the
+        // zeros past them are no longer counted.
+        const auto loaded = static_cast<uint32_t>(next_ - copy.data());
+        const uint32_t real_loaded = loaded < rest ? loaded : rest;
+        bit_count_ -= 8 * (loaded - real_loaded);
+        next_ = real_next + real_loaded;
+        return ended;
     }
 
     // The groups of two runs interleaved look by look while both can take
@@ -239,6 +326,8 @@ class SymbolReader::FastRun {
                     break;
                 }
             }
+            a.end_group();
+            b.end_group();
             taken[0].ended = a_open && !a.take_open_code();
             taken[1].ended = b_open && !b.take_open_code();
             if (taken[0].ended || taken[1].ended) {
@@ -276,7 +365,7 @@ class SymbolReader::FastRun {
 
     static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
 #if defined(__x86_64__)
-        if (processor_has_bmi2()) {
+        if (reader.fastest_ && processor_has_bmi2()) {
             return take_groups_bmi2(reader, symbols, max);
         }
 #endif
@@ -287,7 +376,7 @@ class SymbolReader::FastRun {
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
-        if (processor_has_bmi2()) {
+        if (first.fastest_ && second.fastest_ && processor_has_bmi2()) {
             return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
                                            second_max);
         }

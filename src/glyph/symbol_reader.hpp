@@ -28,22 +28,23 @@ inline constexpr unsigned DEEP_BITS = 6;
 
 // An entry of the root table decides the first code of its ROOT_BITS bits
 // and, when the code after it ends inside them too, that one as well:
-//   bits 0-5    the length of the codes it decides, together
-//   bits 8-15   the first symbol; bits 16-23 the second, 0 if none
+//   bits 0-7    the first symbol; bits 8-15 the second, 0 if none
+//   bits 16-21  the length of the codes it decides, together
 //   bits 24-29  the length of the first code alone
 //   bits 30-31  how many codes: 1 or 2
-// An entry of 0 decides nothing. The fields that each look needs are the
-// ones that take a single step to get at.
+// An entry of 0 decides nothing. The symbols lie where one store of the
+// entry's low bytes puts them in order, and the length comes down to the
+// low bits, where a shift takes its count, by one rotation.
 using RootEntry = uint32_t;
 
 inline constexpr unsigned entry_length(RootEntry entry) {
-    return entry & 0x3F;
+    return entry >> 16 & 0x3F;
 }
 inline constexpr unsigned entry_code_count(RootEntry entry) {
     return entry >> 30;
 }
 inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
-    return static_cast<uint8_t>(entry >> (8 + 8 * k));
+    return static_cast<uint8_t>(entry >> 8 * k);
 }
 inline constexpr unsigned entry_first_length(RootEntry entry) {
     return entry >> 24 & 0x3F;
@@ -89,12 +90,19 @@ struct SymbolCounts {
     int32_t second = 0;
 };
 
+// Which instructions the reader's runs may use: those of any processor of
+// its kind, or the fastest that the running one has (on x86-64, shifts by
+// a count in any register, with BMI2). Both give the same symbols.
+enum class ReaderInstructions { ANY_PROCESSOR, FASTEST };
+
 // Symbols one after another from the start of a glyph's coded bytes. No
 // byte at or past coded_len is read.
 class SymbolReader {
   public:
-    SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len)
-        : table_(table), coded_(coded), coded_len_(coded_len) {
+    SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
+                 ReaderInstructions instructions = ReaderInstructions::FASTEST)
+        : table_(table), coded_(coded), coded_len_(coded_len),
+          fastest_(instructions == ReaderInstructions::FASTEST) {
         refill();
     }
 
@@ -157,6 +165,7 @@ class SymbolReader {
     uint64_t bits_ = 0;
     unsigned bit_count_ = 0;
     uint32_t next_byte_ = 0; // the first byte not yet counted into bits_
+    bool fastest_;
 };
 
 // The symbol runs of two glyphs at once, each exactly as its reader's

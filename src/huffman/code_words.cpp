@@ -20,9 +20,9 @@ class WordBuffer {
   public:
     explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
 
-    // Up to 56 bits, in the low `length` bits of `code`.
-    void put(uint64_t code, unsigned length) {
-        pending_ |= code << (64 - length - pending_bits_);
+    // Up to 56 bits, in the top `length` bits of `code`, 0 bits below.
+    [[gnu::always_inline]] void put(uint64_t code, unsigned length) {
+        pending_ |= code >> pending_bits_;
         pending_bits_ += length;
         store_be64(out_, pending_);
         out_ += pending_bits_ / 8;
@@ -41,9 +41,20 @@ class WordBuffer {
     unsigned pending_bits_ = 0;
 };
 
+// Whether the running processor has BMI2, asked once.
+bool processor_has_bmi2() {
+#if defined(__x86_64__)
+    static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+    return has_bmi2;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
-CodeWords::CodeWords(const CodeTable& table) : table_(table) {
+CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
+    : table_(table), bmi2_(instructions == CoderInstructions::FASTEST && processor_has_bmi2()) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {
@@ -52,14 +63,15 @@ CodeWords::CodeWords(const CodeTable& table) : table_(table) {
         const unsigned length = code[0];
         lengths_[symbol] = static_cast<uint16_t>(length);
         longest_ = std::max(longest_, length);
-        if (length > WORD_CODE_BITS) {
+        if (length == 0 || length > WORD_CODE_BITS) {
             continue;
         }
         uint64_t word = 0;
         for (unsigned i = 0; i < (length + 7) / 8; ++i) {
-            word = word << 8 | code[1 + i];
+            word |= static_cast<uint64_t>(code[1 + i]) << (56 - 8 * i);
         }
-        words_[symbol] = word >> ((8 - length % 8) % 8);
+        // The bits of the last code byte past the code are not the code's.
+        words_[symbol] = (word & ~uint64_t{0} << (64 - length)) | HAS_CODE | length;
     }
 }
 
@@ -105,65 +117,93 @@ bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_
 
 // A byte without a code adds no bits and clears all_coded. While four (or
 // two) codes together fit a word, they are joined first and put in one go:
-// the buffer's steps, which each wait on the one before, are fewer. A
-// length less one sets the top bit only for a byte without a code; those
-// bits are gathered in a register, so that no flag is kept in memory; a
-// stream known to have every code skips that.
+// the buffer's steps, which each wait on the one before, are fewer. A word
+// holds its code at the top and its length below, so one load gives both;
+// a shift takes only the low six bits of its count, so the word itself, or
+// the sum of two, is the count that moves the next code past it, and the
+// low bytes it leaves behind are cleared once for the whole group. The
+// HAS_CODE bits are gathered in a register, so that no flag is kept in
+// memory; a stream known to have every code skips that.
 template <bool TEST_CODES>
-size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                       bool& all_coded) const {
+[[gnu::always_inline]] inline size_t CodeWords::code_with_any(const uint8_t* stream,
+                                                              int32_t stream_len, uint8_t* out,
+                                                              bool& all_coded) const {
     WordBuffer buffer(out);
-    [[maybe_unused]] uint32_t missing = 0;
+    [[maybe_unused]] uint64_t has_codes = HAS_CODE;
     int32_t i = 0;
     if (4 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 4; i += 4) {
             const uint8_t* four = stream + i;
-            const uint32_t l0 = lengths_[four[0]];
-            const uint32_t l1 = lengths_[four[1]];
-            const uint32_t l2 = lengths_[four[2]];
-            const uint32_t l3 = lengths_[four[3]];
+            const uint64_t w0 = words_[four[0]];
+            const uint64_t w1 = words_[four[1]];
+            const uint64_t w2 = words_[four[2]];
+            const uint64_t w3 = words_[four[3]];
             if constexpr (TEST_CODES) {
-                missing |= (l0 - 1) | (l1 - 1) | (l2 - 1) | (l3 - 1);
+                has_codes &= (w0 & w1) & (w2 & w3);
             }
-            const uint64_t first_two = words_[four[0]] << l1 | words_[four[1]];
-            const uint64_t last_two = words_[four[2]] << l3 | words_[four[3]];
-            buffer.put(first_two << (l2 + l3) | last_two, l0 + l1 + l2 + l3);
+            const uint64_t first_two = w0 | w1 >> (w0 & SHIFT_MASK);
+            const uint64_t last_two = w2 | w3 >> (w2 & SHIFT_MASK);
+            const uint64_t first_length = w0 + w1;
+            buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
+                       static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
         }
     }
     if (2 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 2; i += 2) {
-            const uint8_t first = stream[i];
-            const uint8_t second = stream[i + 1];
-            const uint32_t first_length = lengths_[first];
-            const uint32_t second_length = lengths_[second];
+            const uint64_t first = words_[stream[i]];
+            const uint64_t second = words_[stream[i + 1]];
             if constexpr (TEST_CODES) {
-                missing |= (first_length - 1) | (second_length - 1);
+                has_codes &= first & second;
             }
-            buffer.put(words_[first] << second_length | words_[second],
-                       first_length + second_length);
+            buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                       static_cast<unsigned>((first + second) & SHIFT_MASK));
         }
     }
     for (; i < stream_len; ++i) {
         const uint8_t symbol = stream[i];
         const uint32_t length = lengths_[symbol];
         if constexpr (TEST_CODES) {
-            missing |= length - 1;
+            has_codes &= length != 0 ? HAS_CODE : 0;
         }
         if (length <= WORD_CODE_BITS) {
-            buffer.put(words_[symbol], length);
+            buffer.put(words_[symbol] & CODE_BITS, length);
             continue;
         }
         // A long code goes a code byte at a time.
         const auto& code = table_[symbol];
         for (unsigned done = 0; done < length; done += 8) {
             const unsigned take = length - done < 8 ? length - done : 8;
-            buffer.put(code[1 + done / 8] >> (8 - take), take);
+            buffer.put(static_cast<uint64_t>(code[1 + done / 8] >> (8 - take)) << (64 - take),
+                       take);
         }
     }
     if constexpr (TEST_CODES) {
-        all_coded = missing >> 31 == 0;
+        all_coded = has_codes != 0;
     }
     return buffer.length();
 }
+
+// The loop comes twice on x86-64: for any such processor, and for one with
+// BMI2, whose shift by a count in any register spares the moves into the
+// one count register that each of the loop's five variable shifts needs
+// otherwise, and leaves the flags alone.
+template <bool TEST_CODES>
+size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                       bool& all_coded) const {
+#if defined(__x86_64__)
+    if (bmi2_) {
+        return code_with_bmi2<TEST_CODES>(stream, stream_len, out, all_coded);
+    }
+#endif
+    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+
+#if defined(__x86_64__)
+template <bool TEST_CODES>
+[[gnu::target("bmi2")]] size_t CodeWords::code_with_bmi2(const uint8_t* stream, int32_t stream_len,
+                                                         uint8_t* out, bool& all_coded) const {
+    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+#endif
 
 } // namespace quilmar

@@ -17,10 +17,16 @@ namespace quilmar {
 // whole word.
 inline constexpr size_t CODE_WORDS_SLACK = 8;
 
+// Which instructions the coder may use: those of any processor of its
+// kind, or the fastest that the running one has (on x86-64, shifts by a
+// count in any register, with BMI2). Both give the same bytes.
+enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
+
 class CodeWords {
   public:
     // Keeps a reference to `table` for the few codes too long for a word.
-    explicit CodeWords(const CodeTable& table);
+    explicit CodeWords(const CodeTable& table,
+                       CoderInstructions instructions = CoderInstructions::FASTEST);
 
     // The stream's length in bits once coded; false when a byte of it has
     // no code.
@@ -57,10 +63,24 @@ class CodeWords {
     // without, it is left alone.
     template <bool TEST_CODES>
     size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
+    template <bool TEST_CODES>
+    size_t code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                         bool& all_coded) const;
+#if defined(__x86_64__)
+    template <bool TEST_CODES>
+    size_t code_with_bmi2(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                          bool& all_coded) const;
+#endif
 
     const CodeTable& table_;
-    unsigned longest_ = 0;                // the longest code's length
-    std::array<uint64_t, 256> words_{};   // the code in the low `length` bits
+    bool bmi2_ = false;    // code_with_bmi2 for every stream
+    unsigned longest_ = 0; // the longest code's length
+    // A word of a code of at most WORD_CODE_BITS bits: the code in the top
+    // bits, HAS_CODE and the length in the low byte; 0 for any other byte.
+    static constexpr uint64_t HAS_CODE = 0x40;
+    static constexpr uint64_t SHIFT_MASK = 0x3F;
+    static constexpr uint64_t CODE_BITS = ~uint64_t{0xFF};
+    std::array<uint64_t, 256> words_{};
     std::array<uint16_t, 256> lengths_{}; // 0: no code
 };
 

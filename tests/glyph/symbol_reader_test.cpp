@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "glyph/decoder.hpp"
 #include "glyph/symbol_reader.hpp"
@@ -151,6 +154,24 @@ std::vector<HostileTree> hostile_trees() {
     return trees;
 }
 
+std::string reader_name(ReaderInstructions instructions) {
+    return instructions == ReaderInstructions::FASTEST ? "fastest reader"
+                                                       : "reader for any processor";
+}
+
+// Each of `values` with each reader's instructions.
+std::vector<std::pair<int32_t, ReaderInstructions>>
+every_reader_and(std::initializer_list<int32_t> values) {
+    std::vector<std::pair<int32_t, ReaderInstructions>> all;
+    for (const ReaderInstructions instructions :
+         {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
+        for (const int32_t value : values) {
+            all.emplace_back(value, instructions);
+        }
+    }
+    return all;
+}
+
 TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
     // Long enough for the eight-byte refill, with lengths that end in the
     // middle of the final eight bytes and at every bit boundary.
@@ -183,14 +204,22 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
                 }
                 walked.push_back(static_cast<uint8_t>(expected));
             }
-            // The same symbols in runs, short ones and one to the end.
-            for (const int32_t run : {1, 5, 6, 7, 1000}) {
-                SymbolReader runs(table, coded.data(), len);
-                Bytes symbols(walked.size() + static_cast<size_t>(run));
+            // The same symbols in runs: short ones, runs of growing length
+            // 1, 2, 3, ... (GROWING), which end at every state the runs can
+            // leave, and one to the end; with the instructions of any
+            // processor and the fastest here.
+            constexpr int32_t GROWING = 0;
+            for (const auto& [run, instructions] : every_reader_and({GROWING, 1, 5, 6, 7, 1000})) {
+                SCOPED_TRACE(reader_name(instructions));
+                SymbolReader runs(table, coded.data(), len, instructions);
+                Bytes symbols(2 * walked.size() + 1000);
                 size_t done = 0;
-                for (int32_t got = run; got == run;) {
-                    got = runs.next_symbols(symbols.data() + done, run);
+                for (int32_t size = run == GROWING ? 1 : run;; size += run == GROWING ? 1 : 0) {
+                    const int32_t got = runs.next_symbols(symbols.data() + done, size);
                     done += static_cast<size_t>(got);
+                    if (got < size) {
+                        break;
+                    }
                 }
                 symbols.resize(done);
                 EXPECT_EQ(symbols, walked)
@@ -206,11 +235,12 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
 // in a buffer of exactly their length, into a buffer of exactly `max`
 // bytes: the sanitizer build sees any read or write past either.
 struct GlyphRun {
-    GlyphRun(const SymbolTable& table, const Bytes& bytes, size_t start, size_t length, int32_t max)
+    GlyphRun(const SymbolTable& table, const Bytes& bytes, size_t start, size_t length, int32_t max,
+             ReaderInstructions instructions)
         : coded(bytes.begin() + static_cast<ptrdiff_t>(start),
                 bytes.begin() + static_cast<ptrdiff_t>(start + length)),
           symbols(static_cast<size_t>(max)),
-          reader(table, coded.data(), static_cast<uint16_t>(length)), max(max) {}
+          reader(table, coded.data(), static_cast<uint16_t>(length), instructions), max(max) {}
 
     Bytes decoded() const { return Bytes(symbols.begin(), symbols.begin() + count); }
 
@@ -251,32 +281,43 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
         {"first stops at its max", 0, 500, 37, 0, 500, ALL},
         {"second stops at its max", 0, 500, ALL, 1, 500, 4},
         {"both stop at max 0", 0, 100, 0, 0, 100, 0},
+        // Room for a group's symbols but hardly more, where the looks of a
+        // group store whole entries.
+        {"first stops at max 9", 0, 500, 9, 0, 500, ALL},
+        {"second stops at max 8", 0, 500, ALL, 1, 500, 8},
+        {"both stop at max 10", 0, 500, 10, 3, 500, 10},
     };
     for (const HostileTree& hostile : hostile_trees()) {
         const SymbolTable table(hostile.tree);
-        for (const Pair& pair : pairs) {
-            GlyphRun first(table, bytes, pair.first_start, pair.first_len, pair.first_max);
-            GlyphRun second(table, bytes, pair.second_start, pair.second_len, pair.second_max);
-            GlyphRun first_alone(table, bytes, pair.first_start, pair.first_len, pair.first_max);
-            GlyphRun second_alone(table, bytes, pair.second_start, pair.second_len,
-                                  pair.second_max);
-            first_alone.count =
-                first_alone.reader.next_symbols(first_alone.symbols.data(), first_alone.max);
-            second_alone.count =
-                second_alone.reader.next_symbols(second_alone.symbols.data(), second_alone.max);
-            const SymbolCounts counts =
-                next_symbols_of_two(first.reader, first.symbols.data(), first.max, second.reader,
-                                    second.symbols.data(), second.max);
-            first.count = counts.first;
-            second.count = counts.second;
-            for (const auto& [run, alone, which] :
-                 {std::tuple{&first, &first_alone, "first"}, {&second, &second_alone, "second"}}) {
-                const std::string where =
-                    std::string(hostile.name) + ", " + pair.name + ", " + which;
-                EXPECT_EQ(run->count, alone->count) << where;
-                EXPECT_EQ(run->decoded(), alone->decoded()) << where;
-                EXPECT_EQ(run->reader.read_pos(), alone->reader.read_pos()) << where;
-                EXPECT_EQ(run->reader.read_mask(), alone->reader.read_mask()) << where;
+        for (const ReaderInstructions instructions :
+             {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
+            for (const Pair& pair : pairs) {
+                GlyphRun first(table, bytes, pair.first_start, pair.first_len, pair.first_max,
+                               instructions);
+                GlyphRun second(table, bytes, pair.second_start, pair.second_len, pair.second_max,
+                                instructions);
+                GlyphRun first_alone(table, bytes, pair.first_start, pair.first_len, pair.first_max,
+                                     instructions);
+                GlyphRun second_alone(table, bytes, pair.second_start, pair.second_len,
+                                      pair.second_max, instructions);
+                first_alone.count =
+                    first_alone.reader.next_symbols(first_alone.symbols.data(), first_alone.max);
+                second_alone.count =
+                    second_alone.reader.next_symbols(second_alone.symbols.data(), second_alone.max);
+                const SymbolCounts counts =
+                    next_symbols_of_two(first.reader, first.symbols.data(), first.max,
+                                        second.reader, second.symbols.data(), second.max);
+                first.count = counts.first;
+                second.count = counts.second;
+                for (const auto& [run, alone, which] : {std::tuple{&first, &first_alone, "first"},
+                                                        {&second, &second_alone, "second"}}) {
+                    const std::string where = std::string(hostile.name) + ", " + pair.name + ", " +
+                                              which + ", " + reader_name(instructions);
+                    EXPECT_EQ(run->count, alone->count) << where;
+                    EXPECT_EQ(run->decoded(), alone->decoded()) << where;
+                    EXPECT_EQ(run->reader.read_pos(), alone->reader.read_pos()) << where;
+                    EXPECT_EQ(run->reader.read_mask(), alone->reader.read_mask()) << where;
+                }
             }
         }
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "huffman/code_words.hpp"
@@ -12,14 +14,18 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // A code of `length` bits drawn from a running pattern, in the code
-// table's form.
-std::vector<uint8_t> code_of(unsigned length, uint8_t pattern) {
+// table's form. The bits of its last byte past the code are 0, or with
+// `dirty_padding` 1: they are not the code's, and the bit writer leaves
+// them out.
+std::vector<uint8_t> code_of(unsigned length, uint8_t pattern, bool dirty_padding = false) {
     std::vector<uint8_t> code = {static_cast<uint8_t>(length)};
     for (unsigned i = 0; i < (length + 7) / 8; ++i) {
         code.push_back(static_cast<uint8_t>(pattern * (i + 3) ^ 0x5A));
     }
     if (length % 8 != 0) {
-        code.back() = static_cast<uint8_t>(code.back() & (0xFF << (8 - length % 8)));
+        const auto padding = static_cast<uint8_t>(0xFF >> length % 8);
+        code.back() =
+            static_cast<uint8_t>(dirty_padding ? code.back() | padding : code.back() & ~padding);
     }
     return code;
 }
@@ -27,13 +33,13 @@ std::vector<uint8_t> code_of(unsigned length, uint8_t pattern) {
 // Codes of lengths around every boundary of the word writer: a byte, the
 // longest code a word holds (56), one past it, and the longest a tree of
 // 255 nodes can give.
-CodeTable table_with_every_length() {
+CodeTable table_with_every_length(bool dirty_padding = false) {
     CodeTable table;
     const unsigned lengths[] = {1,  2,  7,  8,  9,  15, 16, 17,  31, 32,
                                 33, 55, 56, 57, 63, 64, 65, 200, 255};
     uint8_t symbol = 10;
     for (const unsigned length : lengths) {
-        table[symbol] = code_of(length, symbol);
+        table[symbol] = code_of(length, symbol, dirty_padding);
         symbol = static_cast<uint8_t>(symbol + 7);
     }
     return table;
@@ -50,44 +56,61 @@ Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
     return sink.bytes;
 }
 
+// The coder for any processor and the fastest this one runs: each test
+// holds both to the bit writer.
+constexpr CoderInstructions EVERY_CODER[] = {CoderInstructions::ANY_PROCESSOR,
+                                             CoderInstructions::FASTEST};
+
+std::string coder_name(CoderInstructions instructions) {
+    return instructions == CoderInstructions::FASTEST ? "fastest coder" : "coder for any processor";
+}
+
 TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
-    const CodeTable table = table_with_every_length();
-    const CodeWords words(table);
-    std::vector<Bytes> streams = {{}, {10}, {17}, {24, 24, 24}};
-    Bytes every;
-    for (int round = 0; round < 3; ++round) {
-        for (unsigned symbol = 10; symbol < 10 + 19 * 7; symbol += 7) {
-            every.push_back(static_cast<uint8_t>(symbol));
-            every.push_back(10); // one bit in between shifts every later code
+    for (const auto& [dirty_padding, instructions] :
+         {std::pair{false, CoderInstructions::ANY_PROCESSOR},
+          {false, CoderInstructions::FASTEST},
+          {true, CoderInstructions::ANY_PROCESSOR},
+          {true, CoderInstructions::FASTEST}}) {
+        SCOPED_TRACE(coder_name(instructions) + (dirty_padding ? ", 1 bits after codes" : ""));
+        const CodeTable table = table_with_every_length(dirty_padding);
+        const CodeWords words(table, instructions);
+        std::vector<Bytes> streams = {{}, {10}, {17}, {24, 24, 24}};
+        Bytes every;
+        for (int round = 0; round < 3; ++round) {
+            for (unsigned symbol = 10; symbol < 10 + 19 * 7; symbol += 7) {
+                every.push_back(static_cast<uint8_t>(symbol));
+                every.push_back(10); // one bit in between shifts every later code
+            }
         }
-    }
-    streams.push_back(every);
-    for (const Bytes& stream : streams) {
-        SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
-        const Bytes expected = bit_writer_bytes(table, stream);
-        uint32_t bits = 0;
-        ASSERT_TRUE(words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits));
-        EXPECT_EQ((bits + 7) / 8, expected.size());
-        Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
-        const size_t n =
-            words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data());
-        out.resize(n);
-        EXPECT_EQ(out, expected);
-        // The longest code has 255 bits: a stream of n bytes is short
-        // enough for any limit of at least 255 n bits, whether its bytes
-        // are tested for codes or known to have them.
-        const size_t limit = (stream.size() * 255 + 7) / 8;
-        for (const auto code_short :
-             {&CodeWords::code_short_stream, &CodeWords::code_short_counted_stream}) {
-            Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
-            size_t written = 0;
-            ASSERT_TRUE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
-                                            limit, short_out.data(), written));
-            short_out.resize(written);
-            EXPECT_EQ(short_out, expected);
-            if (!stream.empty()) {
-                EXPECT_FALSE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
-                                                 limit - 1, short_out.data(), written));
+        streams.push_back(every);
+        for (const Bytes& stream : streams) {
+            SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
+            const Bytes expected = bit_writer_bytes(table, stream);
+            uint32_t bits = 0;
+            ASSERT_TRUE(words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits));
+            EXPECT_EQ((bits + 7) / 8, expected.size());
+            Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
+            const size_t n =
+                words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data());
+            out.resize(n);
+            EXPECT_EQ(out, expected);
+            // The longest code has 255 bits: a stream of n bytes is short
+            // enough for any limit of at least 255 n bits, whether its bytes
+            // are tested for codes or known to have them.
+            const size_t limit = (stream.size() * 255 + 7) / 8;
+            for (const auto code_short :
+                 {&CodeWords::code_short_stream, &CodeWords::code_short_counted_stream}) {
+                Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
+                size_t written = 0;
+                ASSERT_TRUE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
+                                                limit, short_out.data(), written));
+                short_out.resize(written);
+                EXPECT_EQ(short_out, expected);
+                if (!stream.empty()) {
+                    EXPECT_FALSE((words.*code_short)(stream.data(),
+                                                     static_cast<int32_t>(stream.size()), limit - 1,
+                                                     short_out.data(), written));
+                }
             }
         }
     }
@@ -95,14 +118,19 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
 
 // Codes of 1 to 14 bits, four of which always fit a word together, and
 // of 1 to 28 bits, two of which do: streams of every length around the
-// groups of four and two.
+// groups of four and two. The codes have 1 bits after them in their last
+// bytes, which no group may take along.
 TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
-    for (const unsigned longest : {14u, 28u}) {
+    for (const auto& [longest, instructions] : {std::pair{14u, CoderInstructions::ANY_PROCESSOR},
+                                                {14u, CoderInstructions::FASTEST},
+                                                {28u, CoderInstructions::ANY_PROCESSOR},
+                                                {28u, CoderInstructions::FASTEST}}) {
+        SCOPED_TRACE(coder_name(instructions));
         CodeTable table;
         for (unsigned length = 1; length <= longest; ++length) {
-            table[length] = code_of(length, static_cast<uint8_t>(length * 37));
+            table[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
         }
-        const CodeWords words(table);
+        const CodeWords words(table, instructions);
         Bytes stream;
         for (int n = 0; n < 40; ++n) {
             SCOPED_TRACE("longest " + std::to_string(longest) + ", " + std::to_string(n) +
@@ -129,16 +157,19 @@ TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
 
 TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     const CodeTable table = table_with_every_length();
-    const CodeWords words(table);
-    const Bytes stream = {10, 17, 11, 24};
-    uint32_t bits = 0;
-    EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
-    EXPECT_TRUE(words.coded_bits(stream.data(), 2, bits));
-    EXPECT_EQ(bits, 1u + 2u);
-    Bytes out(4 * 32 + CODE_WORDS_SLACK);
-    size_t written = 0;
-    EXPECT_FALSE(words.code_short_stream(stream.data(), 4, 4 * 32, out.data(), written));
-    EXPECT_TRUE(words.code_short_stream(stream.data(), 2, 4 * 32, out.data(), written));
+    for (const CoderInstructions instructions : EVERY_CODER) {
+        SCOPED_TRACE(coder_name(instructions));
+        const CodeWords words(table, instructions);
+        const Bytes stream = {10, 17, 11, 24};
+        uint32_t bits = 0;
+        EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
+        EXPECT_TRUE(words.coded_bits(stream.data(), 2, bits));
+        EXPECT_EQ(bits, 1u + 2u);
+        Bytes out(4 * 32 + CODE_WORDS_SLACK);
+        size_t written = 0;
+        EXPECT_FALSE(words.code_short_stream(stream.data(), 4, 4 * 32, out.data(), written));
+        EXPECT_TRUE(words.code_short_stream(stream.data(), 2, 4 * 32, out.data(), written));
+    }
 }
 
 } // namespace
