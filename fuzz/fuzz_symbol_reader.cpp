@@ -73,8 +73,10 @@ std::vector<uint8_t> compare_symbol_by_symbol(const quilmar::CodeTreeTable& tree
 }
 
 void compare_runs(const quilmar::SymbolTable& table, const std::vector<uint8_t>& coded,
-                  const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask) {
-    quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()));
+                  const std::vector<uint8_t>& expected, uint16_t end_pos, uint8_t end_mask,
+                  quilmar::ReaderInstructions instructions) {
+    quilmar::SymbolReader fast(table, coded.data(), static_cast<uint16_t>(coded.size()),
+                               instructions);
     std::vector<uint8_t> symbols;
     for (int32_t run = 1;; ++run) {
         // Each run into a buffer of exactly its length.
@@ -124,7 +126,8 @@ struct GlyphPart {
 // The coded bytes as two glyphs, split where the glyph index says, each
 // with a maximum made from the capacity: both decoded side by side, and
 // each alone.
-void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTable& table) {
+void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTable& table,
+                         quilmar::ReaderInstructions instructions) {
     const size_t split = static_cast<size_t>(input.glyph_index) % (input.coded.size() + 1);
     const int32_t first_max = input.capacity;
     const int32_t second_max = static_cast<uint16_t>(input.capacity << 8 | input.capacity >> 8);
@@ -132,9 +135,9 @@ void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTab
     GlyphPart second(input.tree, input.coded, split, input.coded.size() - split, second_max);
 
     quilmar::SymbolReader first_reader(table, first.coded.data(),
-                                       static_cast<uint16_t>(first.coded.size()));
+                                       static_cast<uint16_t>(first.coded.size()), instructions);
     quilmar::SymbolReader second_reader(table, second.coded.data(),
-                                        static_cast<uint16_t>(second.coded.size()));
+                                        static_cast<uint16_t>(second.coded.size()), instructions);
     const quilmar::SymbolCounts counts =
         quilmar::next_symbols_of_two(first_reader, first.symbols.data(), first_max, second_reader,
                                      second.symbols.data(), second_max);
@@ -143,7 +146,7 @@ void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTab
 
     for (GlyphPart* part : {&first, &second}) {
         quilmar::SymbolReader alone(table, part->coded.data(),
-                                    static_cast<uint16_t>(part->coded.size()));
+                                    static_cast<uint16_t>(part->coded.size()), instructions);
         std::fill(part->symbols.begin(), part->symbols.end(), 0);
         const int32_t count =
             alone.next_symbols(part->symbols.data(), static_cast<int32_t>(part->symbols.size()));
@@ -157,13 +160,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::GlyphInput input = fuzz::read_glyph_input(data, size);
     const quilmar::SymbolTable table(input.tree);
     const std::vector<uint8_t> symbols = compare_symbol_by_symbol(input.tree, table, input.coded);
-    {
+    // The runs on both instruction sets the reader may use.
+    for (const quilmar::ReaderInstructions instructions :
+         {quilmar::ReaderInstructions::ANY_PROCESSOR, quilmar::ReaderInstructions::FASTEST}) {
         WalkedSymbols walk(input.tree, input.coded);
         while (walk.next_symbol() >= 0) {
         }
-        compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask);
+        compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask, instructions);
+        compare_two_at_once(input, table, instructions);
     }
-    compare_two_at_once(input, table);
 
     const quilmar::FontType font_type = input.format.font_type;
     const int16_t grid_width = input.format.grid_width;
