@@ -103,8 +103,10 @@ template <class Input, class Result, class Read, class Make, class Take>
 void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     const unsigned threads = processors_to_use();
     // Enough items that every thread has a good share, few enough that the
-    // two batches hold little memory.
-    const size_t batch_size = size_t{16} * threads;
+    // two batches hold little memory. Each batch ends with the threads
+    // waiting for its last item: on a busy machine, where a thread is put
+    // off now and then, fewer and larger batches lose less to that wait.
+    const size_t batch_size = size_t{32} * threads;
     using Batch = InOrderBatch<Input, Result>;
     Batch batches[2] = {Batch(std::min(batch_size, count)), Batch(std::min(batch_size, count))};
     const auto fill = [&](Batch& batch, size_t first) {
