@@ -115,6 +115,7 @@ TEST(GlyphPassesOnThreads, ASoundFontComesOutAsOnOneProcessor) {
     const Inputs inputs = {{"in.qfont", zigzag_font(GLYPHS)}, {"in.txt", zigzag_text()}};
     const Job jobs[] = {
         {"info", {"info", "in.qfont"}, 0, nullptr},
+        {"show", {"show", "in.qfont"}, 0, nullptr},
         // Its tree stores no checksum: the one problem found.
         {"check", {"check", "in.qfont"}, 1, nullptr},
         {"decompile to a file", {"decompile", "in.qfont", "-o", "out.txt"}, 0, "out.txt"},
@@ -131,6 +132,8 @@ TEST(GlyphPassesOnThreads, ADamagedFontIsReportedAsOnOneProcessor) {
     const Inputs inputs = {{"in.qfont", damaged_font()}, {"in.txt", damaged_text()}};
     const Job jobs[] = {
         {"info", {"info", "in.qfont"}, 1, nullptr},
+        {"show", {"show", "in.qfont"}, 1, nullptr},
+        {"show of some glyphs", {"show", "in.qfont", "2600-2999,0-1000"}, 1, nullptr},
         {"check", {"check", "in.qfont"}, 1, nullptr},
         {"check --json", {"check", "--json", "in.qfont"}, 1, nullptr},
         {"decompile", {"decompile", "in.qfont"}, 1, nullptr},
@@ -139,6 +142,17 @@ TEST(GlyphPassesOnThreads, ADamagedFontIsReportedAsOnOneProcessor) {
     for (const Job& job : jobs) {
         expect_the_same_on_one_processor_and_on_all(inputs, job);
     }
+}
+
+// show writes each glyph's report over one that an earlier glyph left in
+// its place: the last glyph, whose bytes run past the end of the file, is
+// still the one fault, behind thousands of sound glyphs, on any number of
+// processors.
+TEST(GlyphPassesOnThreads, ShowFindsALateGlyphWhoseBytesAreNotFound) {
+    Bytes font = zigzag_font(GLYPHS);
+    store_le32(&font[OFFSET_TABLE_START + 4 * GLYPHS], static_cast<uint32_t>(font.size() + 1));
+    const Job job = {"show", {"show", "in.qfont"}, 1, nullptr};
+    expect_the_same_on_one_processor_and_on_all({{"in.qfont", font}}, job);
 }
 
 // Every glyph's problem, in glyph order, whatever thread found it.

@@ -54,34 +54,39 @@ struct GlyphReport {
     bool sound = false; // the glyph's bytes are found, decode and stay inside the grid
 };
 
-// One glyph's lines, from its coded bytes (nullopt when they are not found).
-// Made on any thread: it reads nothing from the file.
-GlyphReport glyph_report(const FontView& font, int32_t k,
-                         const std::optional<toolkit::Bytes>& coded) {
+// One glyph's lines, from its coded bytes (nullopt when they are not found),
+// written over what `report` held. Made on any thread: it reads nothing
+// from the file.
+void make_glyph_report(const FontView& font, int32_t k, const std::optional<toolkit::Bytes>& coded,
+                       GlyphReport& report) {
     const auto at = static_cast<size_t>(k);
-    GlyphReport report;
     std::string& text = report.text;
-    text = "\n" + toolkit::character_label(font.header.first_char + k) + ": offset " +
-           std::to_string(font.offsets[at]) + ", ";
+    report.sound = false;
+    text = "\n";
+    text += toolkit::character_label(font.header.first_char + k);
+    text += ": offset ";
+    text += std::to_string(font.offsets[at]);
+    text += ", ";
     if (!coded) {
-        text += toolkit::coded_bytes_fault(font, k) + "\n";
-        return report;
+        text += toolkit::coded_bytes_fault(font, k);
+        text += '\n';
+        return;
     }
     text += toolkit::counted(font.offsets[at + 1] - font.offsets[at], "coded byte", "coded bytes");
     const toolkit::Bytes record = font.decoded(k, *coded);
     if (record.empty()) {
         text += ", does not decode\n";
-        return report;
+        return;
     }
-    text +=
-        ", record " + toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes") + "\n";
+    text += ", record ";
+    text += toolkit::counted(static_cast<int64_t>(record.size()), "byte", "bytes");
+    text += '\n';
     toolkit::append_record_description(text, font.format(), record, k);
     report.sound =
         record_fits_grid(font.format(), record.data(), static_cast<int32_t>(record.size()), k);
     if (!report.sound) {
         text += "  (points outside the grid)\n";
     }
-    return report;
 }
 
 // Prints the glyphs in the order asked for, made on every processor there
@@ -93,7 +98,9 @@ bool print_glyphs(const FontView& font, const std::vector<int32_t>& glyphs,
     using Coded = std::optional<toolkit::Bytes>;
     toolkit::in_order_on_threads<Coded, GlyphReport>(
         glyphs.size(), [&](size_t i) { return font.found_coded_bytes(glyphs[i]); },
-        [&](size_t i, const Coded& coded) { return glyph_report(font, glyphs[i], coded); },
+        [&](size_t i, const Coded& coded, GlyphReport& report) {
+            make_glyph_report(font, glyphs[i], coded, report);
+        },
         [&](const GlyphReport& report) {
             std::fwrite(report.text.data(), 1, report.text.size(), stdout);
             sound = report.sound && sound;

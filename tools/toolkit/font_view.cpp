@@ -1,6 +1,7 @@
 #include "toolkit/font_view.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -116,13 +117,14 @@ Bytes FontView::record(int32_t glyph_index, const std::optional<Bytes>& coded) c
 Bytes FontView::decoded(int32_t glyph_index, const Bytes& coded) const {
     // An empty vector may have no storage to point at.
     const uint8_t nothing = 0;
-    Bytes record(GLYPH_BUFFER_SIZE);
+    // The decoder writes the record from its start: its room is not cleared
+    // first, and only the record's own bytes are kept.
+    const auto room = std::make_unique_for_overwrite<uint8_t[]>(GLYPH_BUFFER_SIZE);
     const int32_t n = decode_glyph(header.grid_width, header.grid_height, *symbols_,
-                                   coded.empty() ? &nothing : coded.data(), record.data(),
+                                   coded.empty() ? &nothing : coded.data(), room.get(),
                                    static_cast<uint16_t>(coded.size()), GLYPH_BUFFER_SIZE,
                                    glyph_index, header.font_type);
-    record.resize(static_cast<size_t>(n));
-    return record;
+    return Bytes(room.get(), room.get() + n);
 }
 
 FontView::RecordSum FontView::record_sum(ProgressMeter* progress) const {

@@ -1,31 +1,14 @@
 #include "toolkit/glyph_commands.hpp"
 
-#include "format/little_endian.hpp"
 #include "glyph/encoder.hpp"
 #include "glyph/grid_delta.hpp"
-#include "glyph/record_sources.hpp"
 #include "glyph/scrambler.hpp"
 #include "grammar/command_forms.hpp"
-#include "grammar/glyph_grammar.hpp"
+#include "toolkit/point_text.hpp"
+#include "toolkit/record_commands.hpp"
 
 namespace quilmar::toolkit {
 namespace {
-
-// Records from decode_glyph hold no other command bytes than these.
-CommandKind kind_of_command_byte(uint8_t command) {
-    switch (command) {
-    case OP_MOVE:
-        return CommandKind::MOVE;
-    case OP_LINE:
-        return CommandKind::LINE;
-    case OP_POLY:
-        return CommandKind::POLY;
-    case OP_CURVE:
-        return CommandKind::CURVE;
-    default:
-        return CommandKind::MARK;
-    }
-}
 
 uint8_t command_byte(CommandKind kind) {
     switch (kind) {
@@ -44,70 +27,17 @@ uint8_t command_byte(CommandKind kind) {
     return OP_MARK;
 }
 
-// A visitor of the record's grammar that lists its commands with their
-// points: a linear record's pairs as they are, a Bezier record's words as
-// they are, and a scrambled record's plain pairs as steps from the current
-// point, which every move sets back to the origin first. A record that
-// ends inside a command keeps the points it has.
-template <FontType FONT_TYPE> class CommandList {
+// Collects the commands of a record walk with their points.
+class CommandList {
   public:
-    explicit CommandList(const GlyphFormat& format) : format_(format) {}
-
-    bool contour(uint16_t points) {
-        if (points != 0) {
-            commands_.push_back({CommandKind::CONTOUR, {}});
-        }
-        return true;
-    }
-    bool command(uint8_t command, CommandForm form) {
-        if (form.shape == CommandShape::END || form.shape == CommandShape::UNKNOWN) {
-            return true;
-        }
-        if (command == OP_MOVE) {
-            x_ = 0;
-            y_ = 0;
-        }
-        commands_.push_back({kind_of_command_byte(command), {}});
-        return true;
-    }
-    bool pair(const uint8_t* pair, [[maybe_unused]] PairRole role) {
-        std::vector<Point>& points = commands_.back().points;
-        if constexpr (FONT_TYPE == FontType::FONT_LINEAR) {
-            points.push_back({pair[0], pair[1]});
-        } else if constexpr (FONT_TYPE == FontType::FONT_BEZIER) {
-            points.push_back(
-                {static_cast<int16_t>(load_le16(pair)), static_cast<int16_t>(load_le16(pair + 2))});
-        } else if (role != PairRole::POLY_CLOSE) {
-            x_ = step_on_grid(x_, pair[0], format_.grid_width);
-            y_ = step_on_grid(y_, pair[1], format_.grid_height);
-            points.push_back({x_, y_});
-        }
-        return true;
-    }
+    void command(CommandKind kind) { commands_.push_back({kind, {}}); }
+    void point(const Point& p) { commands_.back().points.push_back(p); }
 
     GlyphCommands take() { return std::move(commands_); }
 
   private:
-    const GlyphFormat& format_;
     GlyphCommands commands_;
-    int16_t x_ = 0;
-    int16_t y_ = 0;
 };
-
-template <FontType FONT_TYPE>
-GlyphCommands commands_of(const GlyphFormat& format, Bytes record, int32_t glyph_index) {
-    ScrambleState state;
-    scramble_start(state, glyph_index);
-    const auto reveal = [&](uint8_t& byte) {
-        if constexpr (FONT_TYPE == FontType::FONT_BEZIER_SCRAMBLED) {
-            byte = unscramble_byte(state, byte);
-        }
-    };
-    auto source = record_source<FONT_TYPE>(record.data(), record.size(), reveal);
-    CommandList<FONT_TYPE> list(format);
-    parse_glyph<FONT_TYPE>(source, list);
-    return list.take();
-}
 
 Bytes linear_record(const GlyphCommands& commands) {
     Bytes record;
@@ -178,41 +108,6 @@ Bytes scrambled_record(const GlyphFormat& format, const GlyphCommands& commands,
     return plain;
 }
 
-// The text of a glyph is millions of numbers in a big font, so each point
-// is written straight into the text, digit by digit, without a string of
-// its own.
-char* write_number(char* out, int value) {
-    auto magnitude = static_cast<unsigned>(value);
-    if (value < 0) {
-        *out++ = '-';
-        magnitude = 0u - magnitude;
-    }
-    char reversed[10];
-    int count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    while (count > 0) {
-        *out++ = reversed[--count];
-    }
-    return out;
-}
-
-// Appends " (x, y)".
-void append_point_text(std::string& text, const Point& p) {
-    char buffer[32]; // " (-2147483648, -2147483648)" at the most
-    char* end = buffer;
-    *end++ = ' ';
-    *end++ = '(';
-    end = write_number(end, p.x);
-    *end++ = ',';
-    *end++ = ' ';
-    end = write_number(end, p.y);
-    *end++ = ')';
-    text.append(buffer, end);
-}
-
 } // namespace
 
 const char* command_keyword(CommandKind kind) {
@@ -257,15 +152,9 @@ int command_point_count(CommandKind kind) {
 
 GlyphCommands commands_of_record(const GlyphFormat& format, const Bytes& record,
                                  int32_t glyph_index) {
-    switch (format.font_type) {
-    case FontType::FONT_LINEAR:
-        return commands_of<FontType::FONT_LINEAR>(format, record, glyph_index);
-    case FontType::FONT_BEZIER:
-        return commands_of<FontType::FONT_BEZIER>(format, record, glyph_index);
-    case FontType::FONT_BEZIER_SCRAMBLED:
-        return commands_of<FontType::FONT_BEZIER_SCRAMBLED>(format, record, glyph_index);
-    }
-    return {};
+    CommandList list;
+    walk_record_commands(format, record, glyph_index, list);
+    return list.take();
 }
 
 Bytes record_of_commands(const GlyphFormat& format, const GlyphCommands& commands,
@@ -297,12 +186,15 @@ std::string command_text(const GlyphCommand& command) {
 }
 
 void append_command_text(std::string& text, const GlyphCommand& command) {
-    // Room for the longest points, " (-32768, -32768)", so the text grows once.
-    text.reserve(text.size() + 8 + 17 * command.points.size());
-    text += command_keyword(command.kind);
+    // Room for the keyword and the longest points, cut to the text written.
+    const size_t start = text.size();
+    text.resize(start + POINT_TEXT_ROOM * (command.points.size() + 1));
+    char* const begin = text.data() + start;
+    char* end = write_keyword(begin, command.kind);
     for (const Point& p : command.points) {
-        append_point_text(text, p);
+        end = write_point_text(end, p);
     }
+    text.resize(start + static_cast<size_t>(end - begin));
 }
 
 } // namespace quilmar::toolkit

@@ -94,12 +94,19 @@ template <class Input, class Result> struct InOrderBatch {
 // once every result before it is taken, as one thread would meet it: a
 // glyph's fault is not reported ahead of the glyphs before it, nor a fault
 // of a later glyph ahead of its own.
+//
+// A make(i, input, result) that takes the result's slot fills it in place:
+// the slot held an earlier item's result, whose storage (a text's, say) is
+// used again, so a pass of big results does not allocate and free them
+// item by item. It must set every part of the result, whatever was there.
 template <class Input, class Result, class Read, class Make, class Take>
 void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     const unsigned threads = processors_to_use();
     // Enough items that every thread has a good share, few enough that the
-    // two batches hold little memory.
-    const size_t batch_size = size_t{16} * threads;
+    // two batches hold little memory. Each batch ends with the threads
+    // waiting for its last item: on a busy machine, where a thread is put
+    // off now and then, fewer and larger batches lose less to that wait.
+    const size_t batch_size = size_t{32} * threads;
     using Batch = InOrderBatch<Input, Result>;
     Batch batches[2] = {Batch(std::min(batch_size, count)), Batch(std::min(batch_size, count))};
     const auto fill = [&](Batch& batch, size_t first) {
@@ -118,7 +125,11 @@ void in_order_on_threads(size_t count, Read read, Make make, Take take) {
     const auto made = [&](Batch& batch, size_t i) {
         batch.faults[i] = nullptr;
         try {
-            batch.results[i] = make(batch.first + i, batch.inputs[i]);
+            if constexpr (std::is_invocable_v<Make&, size_t, const Input&, Result&>) {
+                make(batch.first + i, batch.inputs[i], batch.results[i]);
+            } else {
+                batch.results[i] = make(batch.first + i, batch.inputs[i]);
+            }
         } catch (const std::bad_alloc&) {
             throw; // the team leaves the item to the caller
         } catch (...) {
