@@ -19,15 +19,28 @@ constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
 // same page of the input, than the caller takes to read their batch whole.
 constexpr size_t LEAST_BYTES_READ_BY_AN_ITEM = 1024;
 
+// Batches are written on a thread of their own only when their glyphs are
+// this long on average: handing a batch over and back costs a few
+// wake-ups, more than writing a batch of short glyphs takes.
+constexpr uint64_t LEAST_GLYPH_BYTES_FOR_THE_WRITER = 512;
+
 // The coded bytes are counted as the offset table claims them, but no more
 // than the file holds: a damaged table must not start threads for a font of
 // a few bytes.
-unsigned threads_for(const RunState& state) {
+uint64_t coded_bytes(const RunState& state) {
     const uint64_t first = state.offsets.front();
     const uint64_t end = std::min<uint64_t>(state.offsets.back(), state.input.size());
-    const uint64_t coded_bytes = end > first ? end - first : 0;
-    const uint64_t wanted = std::max<uint64_t>(1, coded_bytes / CODED_BYTES_PER_THREAD);
+    return end > first ? end - first : 0;
+}
+
+unsigned threads_for(const RunState& state) {
+    const uint64_t wanted = std::max<uint64_t>(1, coded_bytes(state) / CODED_BYTES_PER_THREAD);
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
+}
+
+bool glyphs_long_enough_for_the_writer(const RunState& state) {
+    const auto glyphs = static_cast<uint64_t>(std::max(state.header.glyph_count(), 1));
+    return coded_bytes(state) / glyphs >= LEAST_GLYPH_BYTES_FOR_THE_WRITER;
 }
 
 // Runs work for the slot, which it has done when it says so or raises a
@@ -332,7 +345,8 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
                             const Accept& accept, const KeptWork& kept_work,
                             const WriteBatch& write_whole) {
     const PassWork pass{work, kept_work};
-    const bool writer_runs = write_whole && pool_.threads() > 1 && start_writer(write_whole);
+    const bool writer_runs = write_whole && pool_.threads() > 1 &&
+                             glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
         turn_item(state, pass, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);

@@ -71,8 +71,8 @@ class GlyphBatches {
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
     // write_whole(slots, count), where given, runs once for each batch, in
-    // order, with the batch's slots in glyph order. With threads it runs on
-    // a thread of its own once the batch is turned, while earlier batches
+    // order, with the batch's slots in glyph order. With threads and long
+    // glyphs it runs on a thread of its own once the batch is turned, while earlier batches
     // may still be taken, and also for a batch that holds a failed glyph
     // (what it wrote then never counts: the run ends at that glyph); alone,
     // on the calling thread once every glyph of the batch is accepted. It
