@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 #include "conversion/glyph_reading.hpp"
 #include "conversion/stream_hash.hpp"
+#include "platform/signals_held_back.hpp"
 #include "platform/spare_memory.hpp"
 
 namespace quilmar {
@@ -17,15 +19,28 @@ constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
 // same page of the input, than the caller takes to read their batch whole.
 constexpr size_t LEAST_BYTES_READ_BY_AN_ITEM = 1024;
 
+// Batches are written on a thread of their own only when their glyphs are
+// this long on average: handing a batch over and back costs a few
+// wake-ups, more than writing a batch of short glyphs takes.
+constexpr uint64_t LEAST_GLYPH_BYTES_FOR_THE_WRITER = 512;
+
 // The coded bytes are counted as the offset table claims them, but no more
 // than the file holds: a damaged table must not start threads for a font of
 // a few bytes.
-unsigned threads_for(const RunState& state) {
+uint64_t coded_bytes(const RunState& state) {
     const uint64_t first = state.offsets.front();
     const uint64_t end = std::min<uint64_t>(state.offsets.back(), state.input.size());
-    const uint64_t coded_bytes = end > first ? end - first : 0;
-    const uint64_t wanted = std::max<uint64_t>(1, coded_bytes / CODED_BYTES_PER_THREAD);
+    return end > first ? end - first : 0;
+}
+
+unsigned threads_for(const RunState& state) {
+    const uint64_t wanted = std::max<uint64_t>(1, coded_bytes(state) / CODED_BYTES_PER_THREAD);
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
+}
+
+bool glyphs_long_enough_for_the_writer(const RunState& state) {
+    const auto glyphs = static_cast<uint64_t>(std::max(state.header.glyph_count(), 1));
+    return coded_bytes(state) / glyphs >= LEAST_GLYPH_BYTES_FOR_THE_WRITER;
 }
 
 // Runs work for the slot, which it has done when it says so or raises a
@@ -248,14 +263,97 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
     }
 }
 
+// The writer's thread starts with every signal blocked, as the pool's do.
+bool GlyphBatches::start_writer(const WriteBatch& write_whole) {
+    writer_.batches_read = 0;
+    writer_.batches_written = 0;
+    writer_.batches_turned_again = 0;
+    writer_.stopping = false;
+    const SignalsHeldBack held_back;
+    try {
+        writer_.thread = std::thread([this, &write_whole] { write_loop(write_whole); });
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// Called with the writer's mutex held.
+bool GlyphBatches::ready_to_write(int32_t batch_number) {
+    if (batch_number >= writer_.batches_read) {
+        return false;
+    }
+    const Batch& batch = batches_[batch_number % batches_under_way_];
+    return batch.unfinished.load() == 0 &&
+           (!batch.short_read.load() || writer_.batches_turned_again > batch_number);
+}
+
+void GlyphBatches::write_loop(const WriteBatch& write_whole) {
+    for (int32_t number = 0;; ++number) {
+        {
+            std::unique_lock lock(writer_.mutex);
+            writer_.changed.wait(lock, [&] { return writer_.stopping || ready_to_write(number); });
+            if (writer_.stopping) {
+                return;
+            }
+        }
+        Batch& batch = batches_[number % batches_under_way_];
+        batch.write_failure = nullptr;
+        try {
+            write_whole(batch.slots, batch.count);
+        } catch (...) {
+            batch.write_failure = std::current_exception();
+        }
+        writer_changed([&](BatchWriter& writer) { writer.batches_written = number + 1; });
+    }
+}
+
+// A change the writer may wait for is made under its mutex, so that a
+// writer about to sleep sees it or is woken.
+void GlyphBatches::writer_changed(const std::function<void(BatchWriter&)>& change) {
+    {
+        const std::lock_guard lock(writer_.mutex);
+        change(writer_);
+    }
+    writer_.changed.notify_all();
+}
+
+void GlyphBatches::wait_until_written(int32_t batch_number) {
+    {
+        std::unique_lock lock(writer_.mutex);
+        writer_.changed.wait(lock, [&] { return writer_.batches_written > batch_number; });
+    }
+    const Batch& batch = batches_[batch_number % batches_under_way_];
+    if (batch.write_failure) {
+        std::rethrow_exception(batch.write_failure);
+    }
+}
+
+// A write under way is finished first: no thread touches the batches
+// once the pass is over.
+void GlyphBatches::stop_writer() {
+    if (!writer_.thread.joinable()) {
+        return;
+    }
+    writer_changed([](BatchWriter& writer) { writer.stopping = true; });
+    writer_.thread.join();
+}
+
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept, const KeptWork& kept_work,
-                            const AcceptBatch& accept_whole) {
+                            const WriteBatch& write_whole) {
     const PassWork pass{work, kept_work};
+    const bool writer_runs = write_whole && pool_.threads() > 1 &&
+                             glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
         turn_item(state, pass, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);
-        batch.unfinished.fetch_sub(1);
+        // The writer may wait for the batch's last item.
+        if (batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
+            writer_changed([](BatchWriter&) {});
+        }
     };
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
@@ -272,6 +370,9 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         all_read = batch.read_failed || next_first >= glyph_count;
         batch.unfinished.store(BATCH_ITEMS);
         ++batches_read;
+        if (writer_runs) {
+            writer_changed([&](BatchWriter& writer) { writer.batches_read = batches_read; });
+        }
         pool_.ready_up_to(batches_read * BATCH_ITEMS);
     };
     pool_.open(task);
@@ -282,21 +383,32 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         for (int32_t taken = 0; taken < batches_read; ++taken) {
             Batch& batch = batches_[taken % batches_under_way_];
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
-            turn_on_caller_if_read_short(state, pass, batch);
+            if (batch.short_read.load()) {
+                turn_on_caller_if_read_short(state, pass, batch);
+                if (writer_runs) {
+                    writer_changed(
+                        [&](BatchWriter& writer) { writer.batches_turned_again = taken + 1; });
+                }
+            }
             accept_batch(state, progress, batch, accept);
-            if (accept_whole) {
-                accept_whole(batch.slots, batch.count);
+            if (writer_runs) {
+                wait_until_written(taken);
+            } else if (write_whole) {
+                write_whole(batch.slots, batch.count);
             }
             if (!all_read) {
                 read_next();
             }
         }
     } catch (...) {
-        // A report leaves the loop only once no thread still turns glyphs.
+        // A report leaves the loop only once no thread still turns or
+        // writes glyphs.
         pool_.close();
+        stop_writer();
         throw;
     }
     pool_.close();
+    stop_writer();
 }
 
 uint64_t GlyphBatches::read_hash() const {

@@ -8,15 +8,22 @@
 // A few batches are under way at once: while the threads turn the glyphs of
 // the batches ahead, the calling thread takes the oldest one when it is
 // done, then reads the next batch into its room. The threads go from one
-// batch to the next glyph by glyph and never wait for a batch to end.
+// batch to the next glyph by glyph and never wait for a batch to end. A
+// pass that writes its batches has them written, in order, by a thread of
+// their own as soon as each is turned, while the calling thread takes the
+// batches behind; a failed write still ends the run where it would end
+// with the batch written once its glyphs are taken.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "conversion/glyph_turn.hpp"
 #include "conversion/pass_progress.hpp"
@@ -63,10 +70,15 @@ class GlyphBatches {
     // coded bytes are read: it may do the slot's work from what the pass
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
-    // accept_whole(slots, count), where given, runs on the calling thread
-    // once every glyph of a batch is accepted, with the batch's slots in
-    // glyph order; it may end the run through fatal_error.
-    using AcceptBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
+    // write_whole(slots, count), where given, runs once for each batch, in
+    // order, with the batch's slots in glyph order. With threads and long
+    // glyphs it runs on a thread of its own once the batch is turned, while earlier batches
+    // may still be taken, and also for a batch that holds a failed glyph
+    // (what it wrote then never counts: the run ends at that glyph); alone,
+    // on the calling thread once every glyph of the batch is accepted. It
+    // may end the run through fatal_error, which then holds once every
+    // glyph of the batch is accepted.
+    using WriteBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
 
     // Threads for the run: one per usable processor, but none beyond the
     // first for a font too small to gain from them, and one batch under
@@ -77,7 +89,7 @@ class GlyphBatches {
     unsigned threads() const { return pool_.threads(); }
 
     void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept,
-                  const KeptWork& kept_work = {}, const AcceptBatch& accept_whole = {});
+                  const KeptWork& kept_work = {}, const WriteBatch& write_whole = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;
@@ -102,6 +114,22 @@ class GlyphBatches {
         // Items not yet handled in this turn of the batch, the empty ones
         // behind count included.
         std::atomic<int32_t> unfinished = 0;
+        // The batch's write failed with this report.
+        std::exception_ptr write_failure;
+    };
+
+    // The thread that writes the batches of a pass in order. Batch n is
+    // written once it is read, every item of it is done and, where its
+    // items read short, the calling thread has turned it again.
+    struct BatchWriter {
+        std::thread thread;
+        std::mutex mutex;
+        std::condition_variable changed;
+        // Guarded by mutex:
+        int32_t batches_read = 0;
+        int32_t batches_written = 0;
+        int32_t batches_turned_again = 0; // the number of the last one, plus 1
+        bool stopping = false;
     };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
@@ -117,6 +145,15 @@ class GlyphBatches {
     void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
+    // False when no thread can start: the batches are then written by the
+    // calling thread.
+    bool start_writer(const WriteBatch& write_whole);
+    void write_loop(const WriteBatch& write_whole);
+    bool ready_to_write(int32_t batch_number);
+    void writer_changed(const std::function<void(BatchWriter&)>& change);
+    // Waits until batch number batch_number is written; raises its failure.
+    void wait_until_written(int32_t batch_number);
+    void stop_writer();
 
     // Each thread's share of the pass's hash, on a cache line of its own.
     struct alignas(64) HashShare {
@@ -135,6 +172,7 @@ class GlyphBatches {
     // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
     // s is in the pool's item b * BATCH_ITEMS + s / GLYPHS_PER_ITEM.
     Batch batches_[BATCHES_UNDER_WAY];
+    BatchWriter writer_;
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;
 };

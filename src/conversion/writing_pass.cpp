@@ -75,17 +75,22 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         out_offset += static_cast<uint32_t>(slot.out_len);
     };
     // Each batch is written whole at its place in the output, from the
-    // slots themselves, in one call.
+    // slots themselves, in one call. The batches come in order, so each one
+    // begins where the one before ended; with threads they are written
+    // while the glyphs are still being accepted.
     state.output.begin_blocks();
     std::array<iovec, BATCH_GLYPHS> pieces;
-    const auto accept_batch = [&](const GlyphSlot* slots, int32_t count) {
+    uint32_t block_offset = out_offset;
+    const auto write_batch = [&](const GlyphSlot* slots, int32_t count) {
+        uint32_t bytes = 0;
         for (int32_t i = 0; i < count; ++i) {
             pieces[static_cast<size_t>(i)] = iovec{slots[i].out, slots[i].out_len};
+            bytes += static_cast<uint32_t>(slots[i].out_len);
         }
-        state.output.write_block(state.offsets[static_cast<size_t>(slots[0].glyph_index)],
-                                 pieces.data(), count);
+        state.output.write_block(block_offset, pieces.data(), count);
+        block_offset += bytes;
     };
-    batches.run_pass(state, progress, work, accept, kept_work, accept_batch);
+    batches.run_pass(state, progress, work, accept, kept_work, write_batch);
     progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);

@@ -27,6 +27,9 @@ void wake(std::atomic<uint32_t>& word, int64_t threads) {
             static_cast<int>(std::min<int64_t>(threads, INT_MAX)), nullptr, nullptr, 0);
 }
 
+// Sleepers that a pool thread wakes when it takes an item and more wait.
+constexpr unsigned WAKES_BY_A_THREAD = 2;
+
 } // namespace
 
 unsigned usable_processors() {
@@ -82,23 +85,23 @@ void WorkerPool::open(const Task& task) {
 
 // A sleeping thread either sees the new count before it sleeps or is
 // woken: it counts itself as sleeping before it reads the signal and then
-// looks at the count. As many threads are woken here as there are new
-// items, in one call, since a chain of threads each waking the next would
-// put a wake-up's delay between every two of them; a thread that takes an
-// item still wakes another while more are waiting, for the threads that
-// were on their way to sleep.
+// looks at the count. Waking a thread costs the waker a system call that
+// may take longer than an item, and the caller is the one thread that all
+// the others wait for, so it wakes one thread only; each pool thread that
+// takes an item wakes two more while items are waiting, so that the
+// sleepers are up after a few wake-ups' delay, not one per thread.
 void WorkerPool::ready_up_to(int32_t count) {
     const int32_t before = ready_items_.exchange(count);
     work_signal_.fetch_add(1);
-    const unsigned sleeping = sleeping_workers_.load();
-    if (sleeping > 0 && count > before) {
-        wake(work_signal_, std::min<int64_t>(sleeping, int64_t{count} - before));
+    if (count > before) {
+        wake_workers_if_sleeping(1);
     }
 }
 
-void WorkerPool::wake_worker_if_sleeping() {
-    if (sleeping_workers_.load() > 0) {
-        wake(work_signal_, 1);
+void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
+    const unsigned sleeping = sleeping_workers_.load();
+    if (sleeping > 0) {
+        wake(work_signal_, std::min(sleeping, threads));
     }
 }
 
@@ -109,7 +112,7 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
         if (done()) {
             return;
         }
-        const int32_t item = take_item();
+        const int32_t item = take_item(0);
         if (item >= 0) {
             run_item(0, item);
             continue;
@@ -138,12 +141,12 @@ void WorkerPool::close() {
     task_ = nullptr;
 }
 
-int32_t WorkerPool::take_item() {
+int32_t WorkerPool::take_item(unsigned wakes) {
     int32_t item = next_item_.load();
     while (item < ready_items_.load()) {
         if (next_item_.compare_exchange_weak(item, item + 1)) {
-            if (item_waiting()) {
-                wake_worker_if_sleeping();
+            if (wakes > 0 && item_waiting()) {
+                wake_workers_if_sleeping(wakes);
             }
             return item;
         }
@@ -178,7 +181,7 @@ void WorkerPool::wake_caller_if_done() {
 
 void WorkerPool::work_loop(unsigned worker) {
     while (!stopping_.load()) {
-        const int32_t item = take_item();
+        const int32_t item = take_item(WAKES_BY_A_THREAD);
         if (item >= 0) {
             run_item(worker, item);
             continue;

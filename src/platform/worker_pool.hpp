@@ -55,9 +55,10 @@ class WorkerPool {
 
   private:
     // The next ready item, taken for the calling thread; -1 when none is.
-    int32_t take_item();
+    // While more wait, up to `wakes` sleeping threads are woken for them.
+    int32_t take_item(unsigned wakes);
     bool item_waiting() const;
-    void wake_worker_if_sleeping();
+    void wake_workers_if_sleeping(unsigned threads);
     void run_item(unsigned worker, int32_t item);
     void wake_caller_if_done();
     void work_loop(unsigned worker);

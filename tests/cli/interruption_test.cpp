@@ -103,21 +103,25 @@ TEST(Interruption, ClosedConsoleRemovesTheTemporaryOutput) {
 // table and tree are written and a later write of glyph data fails: in the
 // middle of the writing pass, or with the last block that only the close
 // writes out.
+struct TurnedSizes {
+    size_t frame_size = 0; // up to the first glyph
+    size_t full_size = 0;
+};
+
+TurnedSizes turned_sizes(const Bytes& font) {
+    TempDir dir;
+    write_file(dir.file("in.font"), font);
+    ToolRun run;
+    run.args = {"in.font", "out.font"};
+    run.cwd = dir.path().string();
+    EXPECT_EQ(run_tool(run).exit_status, 0);
+    const FontView out(read_file(dir.file("out.font")));
+    return {out.offsets.front(), out.file_size()};
+}
+
 TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
     const Bytes font = zigzag_font(200);
-    size_t frame_size = 0;
-    size_t full_size = 0;
-    {
-        TempDir dir;
-        write_file(dir.file("in.font"), font);
-        ToolRun run;
-        run.args = {"in.font", "out.font"};
-        run.cwd = dir.path().string();
-        ASSERT_EQ(run_tool(run).exit_status, 0);
-        const FontView out(read_file(dir.file("out.font")));
-        frame_size = out.offsets.front();
-        full_size = out.file_size();
-    }
+    const auto [frame_size, full_size] = turned_sizes(font);
     ASSERT_GT(full_size - frame_size, 3u * 20480) << "glyph data must span several blocks";
     for (const size_t limit : {frame_size + 1, (frame_size + full_size) / 2, full_size - 1}) {
         SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(full_size));
@@ -128,6 +132,37 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!")) << result.out;
         ws.expect_old_output_alone();
+    }
+}
+
+// The same on a font large enough for threads, where the batches are
+// written on a thread of their own while the glyphs behind them are taken:
+// on any number of processors the run ends exactly where it ends alone,
+// console and all, at the end of the batch whose write failed.
+TEST(Interruption, WriteFailureWithThreadsEndsWhereItEndsAlone) {
+    const Bytes font = zigzag_font(8000);
+    ASSERT_GT(font.size(), 4u * 1024 * 1024) << "too little for a thread on most processors";
+    const auto [frame_size, full_size] = turned_sizes(font);
+    for (const size_t limit : {frame_size + 1, (frame_size + full_size) / 3, full_size - 1}) {
+        std::string alone;
+        for (const int processors : {1, 2, 0}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", processors " +
+                         std::to_string(processors));
+            Workspace ws(font);
+            ToolRun run = ws.run();
+            run.file_size_limit = static_cast<long>(limit);
+            run.processors = processors;
+            const ToolResult result = run_tool(run);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!"))
+                << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
+            ws.expect_old_output_alone();
+            if (processors == 1) {
+                alone = result.out;
+            } else {
+                EXPECT_TRUE(result.out == alone) << "the console differs from the run alone";
+            }
+        }
     }
 }
 

@@ -81,5 +81,33 @@ TEST(WorkerPool, CloseWaitsForTakenItemsAndRunsNoOther) {
     EXPECT_EQ(started.load(), at_close);
 }
 
+// Every thread of a pool asleep, then a lot of slow items that the caller
+// leaves to the threads: the one thread that the caller wakes wakes the
+// others, so each of them takes part.
+TEST(WorkerPool, SleepingThreadsAllWakeForALotThatTheCallerLeavesToThem) {
+    constexpr unsigned THREADS = 4;
+    constexpr int32_t SLOW_ITEMS = 200;
+    WorkerPool pool(THREADS);
+    ASSERT_EQ(pool.threads(), THREADS);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int32_t> done = 0;
+    std::atomic<int32_t> items_of[THREADS] = {};
+    const WorkerPool::Task task = [&](unsigned worker, int32_t) {
+        items_of[worker].fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        done.fetch_add(1);
+    };
+    pool.open(task);
+    pool.ready_up_to(SLOW_ITEMS);
+    while (done.load() < SLOW_ITEMS) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pool.close();
+    EXPECT_EQ(items_of[0].load(), 0);
+    for (unsigned worker = 1; worker < THREADS; ++worker) {
+        EXPECT_GT(items_of[worker].load(), 0) << "thread " << worker << " slept through the lot";
+    }
+}
+
 } // namespace
 } // namespace quilmar
