@@ -76,10 +76,7 @@ TEST(CharSyntax, TextThatIsNoCodeIsBadUsage) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args.back());
         const ToolResult result = font_tool(c.args);
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+        expect_bad_usage(result, c.said, dir);
     }
 }
 

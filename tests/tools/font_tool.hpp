@@ -1,6 +1,8 @@
 // Runs quilmar-font as a user would, and finds the project's sample fonts.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ inline ToolResult font_tool_in(const TempDir& dir, std::vector<std::string> args
     run.args = std::move(args);
     run.cwd = dir.path().string();
     return run_tool(run);
+}
+
+// Bad usage: status 2, nothing on standard output, a message on standard
+// error that says `said`, and no file left in `dir`.
+inline void expect_bad_usage(const ToolResult& result, const std::string& said,
+                             const TempDir& dir) {
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(said), std::string::npos) << result.err;
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
 }
 
 inline std::string sample_font(const std::string& name) {

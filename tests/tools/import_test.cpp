@@ -22,6 +22,7 @@
 #include "toolkit/font_view.hpp"
 #include "toolkit/path_commands.hpp"
 #include "toolkit/paths_font.hpp"
+#include "tools/font_tool.hpp"
 
 namespace quilmar::test {
 namespace {
@@ -39,13 +40,6 @@ const struct {
 } TYPES[] = {{"lines", FontType::FONT_LINEAR},
              {"bezier", FontType::FONT_BEZIER},
              {"scrambled", FontType::FONT_BEZIER_SCRAMBLED}};
-
-ToolResult font_tool(std::vector<std::string> args) {
-    ToolRun run;
-    run.program = FONT_TOOL_EXE;
-    run.args = std::move(args);
-    return run_tool(run);
-}
 
 FontView imported(const TempDir& dir, const std::string& source, const char* type,
                   const std::string& chars = "32-126") {
@@ -290,10 +284,7 @@ TEST(Import, RefusesAGridThatIsNotWidthByHeight) {
         TempDir dir;
         const ToolResult result = font_tool(
             {"import", TRUETYPE_SOURCE, dir.file("out.qfont"), "--type", "lines", "--grid", grid});
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_NE(result.err.find("--grid"), std::string::npos) << result.err;
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+        expect_bad_usage(result, "--grid", dir);
     }
     TempDir dir;
     const ToolResult widest = font_tool({"import", TRUETYPE_SOURCE, dir.file("out.qfont"), "--type",

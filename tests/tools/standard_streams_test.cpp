@@ -135,10 +135,7 @@ TEST(StandardStreams, WhereDashCannotServeItIsBadUsage) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
         TempDir dir;
         const ToolResult result = run_in(dir, c.args, read_file(font));
-        EXPECT_EQ(result.exit_status, 2);
-        EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
-        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+        expect_bad_usage(result, c.said, dir);
     }
 }
 
