@@ -1,5 +1,7 @@
 #include "conversion/completion.hpp"
 
+#include <vector>
+
 #include "conversion/console.hpp"
 #include "format/little_endian.hpp"
 
@@ -8,12 +10,12 @@ namespace quilmar {
 // Through the descriptor the font was written by: the file is never opened
 // by its name again.
 void write_offset_table(RunState& state) {
-    state.output.seek(OFFSET_TABLE_START);
-    for (uint32_t offset : state.offsets) {
-        uint8_t bytes[4];
-        store_le32(bytes, offset);
-        state.output.write(bytes, sizeof bytes);
+    std::vector<uint8_t> table(state.offsets.size() * sizeof(uint32_t));
+    for (size_t i = 0; i < state.offsets.size(); ++i) {
+        store_le32(table.data() + i * sizeof(uint32_t), state.offsets[i]);
     }
+    state.output.seek(OFFSET_TABLE_START);
+    state.output.write(table.data(), table.size());
 }
 
 void complete_output(RunState& state) {

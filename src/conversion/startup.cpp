@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 #include <sys/stat.h>
+#include <vector>
 
 #include "conversion/console.hpp"
 #include "format/fatal_error.hpp"
@@ -80,10 +81,9 @@ void write_output_frame(RunState& state) {
     out.grid_height = state.format.out_grid_height();
     const auto header_bytes = serialize_header(out);
     state.output.write(header_bytes.data(), header_bytes.size());
-    const uint8_t zeros[4] = {};
-    for (size_t i = 0; i < state.offsets.size(); ++i) {
-        state.output.write(zeros, sizeof zeros);
-    }
+    // The offset table's place, filled in once the glyphs are written.
+    const std::vector<uint8_t> zeros(state.offsets.size() * sizeof(uint32_t));
+    state.output.write(zeros.data(), zeros.size());
 }
 
 void start_up(RunState& state, const std::vector<std::string>& args) {
