@@ -13,6 +13,12 @@ void ConsoleProgress::begin_pass(const char* title) {
     print(title);
 }
 
+void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        at_glyph(first_char_code + i);
+    }
+}
+
 void ConsoleProgress::at_glyph(int32_t char_code) {
     if (gathered_.size() - gathered_len_ < PROGRESS_TEXT_MAX) {
         print_gathered();
