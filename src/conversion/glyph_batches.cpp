@@ -174,7 +174,9 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         GlyphSlot& slot = batch.slots[batch.count];
         slot.glyph_index = first_glyph + batch.count;
         slot.out_len = 0;
-        slot.failure = nullptr;
+        if (slot.failure) {
+            slot.failure = nullptr; // of a run before
+        }
         slot.turned = false;
         ++batch.count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
