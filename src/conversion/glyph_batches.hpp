@@ -8,7 +8,7 @@
 // A few batches are under way at once: while the threads turn the glyphs of
 // the batches ahead, the calling thread takes the oldest one when it is
 // done, then reads the next batch into its room. The threads go from one
-// batch to the next glyph by glyph and never wait for a batch to end. A
+// batch to the next item by item and never wait for a batch to end. A
 // pass that writes its batches has them written, in order, by a thread of
 // their own as soon as each is turned, while the calling thread takes the
 // batches behind; a failed write still ends the run where it would end
