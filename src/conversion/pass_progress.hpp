@@ -47,6 +47,7 @@ class ConsoleProgress : public PassProgress {
     // The last text, for char_code, which follows its code: true when
     // stepping its last digit made it, false when it must be made anew.
     bool step_last_text(int32_t char_code);
+    int32_t steps_after(int32_t char_code) const;
 
     std::array<char, 4096> gathered_;
     size_t gathered_len_ = 0;
