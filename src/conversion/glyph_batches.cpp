@@ -166,27 +166,29 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
 // where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
-    batch.count = 0;
     batch.read_failed = false;
+    uint8_t* const coded = batch.coded.get();
+    int32_t count = 0;
     size_t packed = 0;
     bool lengths_sound = true;
-    while (batch.count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
-        GlyphSlot& slot = batch.slots[batch.count];
-        slot.glyph_index = first_glyph + batch.count;
+    while (count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
+        GlyphSlot& slot = batch.slots[count];
+        slot.glyph_index = first_glyph + count;
         slot.out_len = 0;
         if (slot.failure) {
             slot.failure = nullptr; // of a run before
         }
         slot.turned = false;
-        ++batch.count;
+        ++count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
         lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
         if (lengths_sound) {
-            slot.coded = batch.coded.get() + packed;
+            slot.coded = coded + packed;
             slot.coded_len = static_cast<uint16_t>(length);
             packed += slot.coded_len;
         }
     }
+    batch.count = count;
     batch.input_offset = read_position_;
     batch.short_read.store(false);
     batch.out_used.store(0);
@@ -206,22 +208,23 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
 // An item ends once it holds an even number of glyphs, ITEM_CODED_BYTES
 // of them or ITEM_GLYPHS; the batch's last item may hold one glyph.
 void GlyphBatches::cut_into_items(Batch& batch) {
-    batch.items = 0;
+    int32_t items = 0;
     int32_t start = 0;
     size_t bytes = 0;
     for (int32_t i = 0; i < batch.count; ++i) {
         bytes += batch.slots[i].coded_len;
         const int32_t glyphs = i + 1 - start;
         if (glyphs % 2 == 0 && (bytes >= ITEM_CODED_BYTES || glyphs == ITEM_GLYPHS)) {
-            batch.item_starts[batch.items++] = start;
+            batch.item_starts[items++] = start;
             start = i + 1;
             bytes = 0;
         }
     }
     if (start < batch.count) {
-        batch.item_starts[batch.items++] = start;
+        batch.item_starts[items++] = start;
     }
-    batch.item_starts[batch.items] = batch.count;
+    batch.item_starts[items] = batch.count;
+    batch.items = items;
 }
 
 // A glyph whose read fails keeps its report and is the batch's last; the
