@@ -1,6 +1,7 @@
 #include "conversion/glyph_batches.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <system_error>
 
@@ -14,11 +15,6 @@ namespace {
 
 // Below this much coded glyph data a thread costs more than it saves.
 constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
-// Items read their own glyphs only when they are this long on average:
-// the reads of shorter ones cost more in calls, and in threads reading the
-// same page of the input, than the caller takes to read their batch whole.
-constexpr size_t LEAST_BYTES_READ_BY_AN_ITEM = 1024;
-
 // Batches are written on a thread of their own only when their glyphs are
 // this long on average: handing a batch over and back costs a few
 // wake-ups, more than writing a batch of short glyphs takes.
@@ -59,6 +55,65 @@ template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
 
 } // namespace
 
+// A thread's room for the outputs of the item it turns. Each glyph is coded
+// into the room behind the one before; once the room might not take the
+// longest output of one more glyph, and at the item's end, what it holds
+// goes into the batch's output in one copy, at a place taken with one
+// atomic step, and its slots point there. A batch's outputs thus fill its
+// pages one after the other, whichever threads coded them, and a glyph
+// whose output is short does not take a page of its own.
+class GlyphBatches::ItemOutput {
+  public:
+    ItemOutput(uint8_t* room, Batch& batch) : room_(room), batch_(batch) {}
+    ItemOutput(const ItemOutput&) = delete;
+    ItemOutput& operator=(const ItemOutput&) = delete;
+    ~ItemOutput() { move_to_batch(); }
+
+    // Points the slot where its output is to be coded.
+    void take(GlyphSlot& slot) {
+        if (ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) {
+            move_to_batch();
+        }
+        slot.out = room_ + used_;
+        slot.out_len = 0;
+        held_[held_count_++] = &slot;
+    }
+    // The work for the slot taken last is over: its output is coded, or
+    // the work was not done and the slot is given back; a glyph that failed
+    // has no output.
+    void done(GlyphSlot& slot) {
+        if (!slot.turned) {
+            --held_count_;
+            return;
+        }
+        if (slot.failure) {
+            slot.out_len = 0;
+        }
+        used_ += slot.out_len;
+    }
+
+  private:
+    // Every glyph's output is at most GLYPH_BUFFER_SIZE bytes and each glyph
+    // is coded once a pass, so the batch's output holds them all.
+    void move_to_batch() {
+        if (used_ > 0) {
+            uint8_t* const to = batch_.out.get() + batch_.out_used.fetch_add(used_);
+            std::memcpy(to, room_, used_);
+            for (int i = 0; i < held_count_; ++i) {
+                held_[i]->out = to + (held_[i]->out - room_);
+            }
+        }
+        used_ = 0;
+        held_count_ = 0;
+    }
+
+    uint8_t* const room_;
+    Batch& batch_;
+    size_t used_ = 0;
+    GlyphSlot* held_[ITEM_GLYPHS] = {};
+    int held_count_ = 0;
+};
+
 // The one batch that every run needs comes first. The threads and the
 // batches that keep them busy only take the memory beyond what the rest of
 // the run needs; without it the run goes on with fewer of them, down to
@@ -72,9 +127,12 @@ GlyphBatches::GlyphBatches(const RunState& state) {
     const unsigned wanted = spare.held() ? threads_for(state) : 1;
     buffers_.reset(new (std::nothrow) TurnBuffers[wanted]);
     hash_shares_.reset(new (std::nothrow) HashShare[wanted]);
-    if (!buffers_ || !hash_shares_) {
+    // Left uninitialised, so that a thread's room takes the memory it uses.
+    item_output_rooms_.reset(new (std::nothrow) uint8_t[wanted * ITEM_OUTPUT_ROOM]);
+    if (!buffers_ || !hash_shares_ || !item_output_rooms_) {
         buffers_.reset(new TurnBuffers[1]);
         hash_shares_.reset(new HashShare[1]);
+        item_output_rooms_.reset(new uint8_t[ITEM_OUTPUT_ROOM]);
     } else {
         pool_.start(wanted);
     }
@@ -91,14 +149,11 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     // The last glyph may begin just below the limit.
     coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
                                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
-    out.reset(new (std::nothrow) uint8_t[slots_used * OUTPUT_SLOT_SIZE]);
+    out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
     if (!coded || !out) {
         coded.reset();
         out.reset();
         return false;
-    }
-    for (size_t i = 0; i < slots_used; ++i) {
-        slots[i].out = out.get() + i * OUTPUT_SLOT_SIZE;
     }
     return true;
 }
@@ -111,32 +166,35 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
 // where the reading of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
-    batch.count = 0;
     batch.read_failed = false;
+    uint8_t* const coded = batch.coded.get();
+    int32_t count = 0;
     size_t packed = 0;
     bool lengths_sound = true;
-    while (batch.count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
-        GlyphSlot& slot = batch.slots[batch.count];
-        slot.glyph_index = first_glyph + batch.count;
+    while (count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
+        GlyphSlot& slot = batch.slots[count];
+        slot.glyph_index = first_glyph + count;
         slot.out_len = 0;
-        slot.failure = nullptr;
+        if (slot.failure) {
+            slot.failure = nullptr; // of a run before
+        }
         slot.turned = false;
-        ++batch.count;
+        ++count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
         lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
         if (lengths_sound) {
-            slot.coded = batch.coded.get() + packed;
+            slot.coded = coded + packed;
             slot.coded_len = static_cast<uint16_t>(length);
             packed += slot.coded_len;
         }
     }
+    batch.count = count;
     batch.input_offset = read_position_;
     batch.short_read.store(false);
+    batch.out_used.store(0);
     // With threads to share the copying, each item reads its own glyphs;
     // alone, the calling thread reads the batch in one go.
-    batch.read_by_items =
-        lengths_sound && pool_.threads() > 1 &&
-        packed >= LEAST_BYTES_READ_BY_AN_ITEM * static_cast<size_t>(batch.count / GLYPHS_PER_ITEM);
+    batch.read_by_items = lengths_sound && pool_.threads() > 1;
     if (!batch.read_by_items &&
         !(lengths_sound && InputFile::read_some_at(input_fd_, batch.coded.get(), packed,
                                                    read_position_) == packed)) {
@@ -144,6 +202,29 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         packed = read_glyph_by_glyph(state, batch);
     }
     read_position_ += static_cast<uint32_t>(packed);
+    cut_into_items(batch);
+}
+
+// An item ends once it holds an even number of glyphs, ITEM_CODED_BYTES
+// of them or ITEM_GLYPHS; the batch's last item may hold one glyph.
+void GlyphBatches::cut_into_items(Batch& batch) {
+    int32_t items = 0;
+    int32_t start = 0;
+    size_t bytes = 0;
+    for (int32_t i = 0; i < batch.count; ++i) {
+        bytes += batch.slots[i].coded_len;
+        const int32_t glyphs = i + 1 - start;
+        if (glyphs % 2 == 0 && (bytes >= ITEM_CODED_BYTES || glyphs == ITEM_GLYPHS)) {
+            batch.item_starts[items++] = start;
+            start = i + 1;
+            bytes = 0;
+        }
+    }
+    if (start < batch.count) {
+        batch.item_starts[items++] = start;
+    }
+    batch.item_starts[items] = batch.count;
+    batch.items = items;
 }
 
 // A glyph whose read fails keeps its report and is the batch's last; the
@@ -167,59 +248,70 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
     return packed;
 }
 
-// The glyphs of the batch from slot `first` on that are the item's: read,
-// when the item reads them, then handed to the kept work, and the rest
-// decoded side by side and handed to the work.
+// The glyphs of the item: read, when the item reads them, and hashed; then
+// each handed to the kept work, and the rest decoded two side by side and
+// handed to the work. Their outputs go to the batch's packed output.
 void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
-                             Batch& batch, int32_t first) {
+                             Batch& batch, int32_t item) {
     // None past the batch's end or after a failed read, which is the
-    // batch's last, and none turned already.
-    GlyphSlot* slots[GLYPHS_PER_ITEM] = {};
-    int glyphs = 0;
-    for (int32_t index = first; index < std::min(first + GLYPHS_PER_ITEM, batch.count); ++index) {
-        if (!batch.slots[index].failure && !batch.slots[index].turned) {
-            slots[glyphs++] = &batch.slots[index];
-        }
-    }
-    if (glyphs == 0) {
+    // batch's last.
+    const int32_t first = batch.item_starts[item];
+    const int32_t end = batch.item_starts[item + 1];
+    if (batch.read_by_items && !read_item(batch, first, end)) {
+        batch.short_read.store(true);
         return;
     }
-    if (batch.read_by_items) {
-        // The item's glyphs lie one after the other, as in the batch.
-        const GlyphSlot& last = *slots[glyphs - 1];
-        const auto bytes = static_cast<size_t>(last.coded + last.coded_len - slots[0]->coded);
-        const auto offset =
-            batch.input_offset + static_cast<uint64_t>(slots[0]->coded - batch.coded.get());
-        if (InputFile::read_some_at(input_fd_, slots[0]->coded, bytes, offset) != bytes) {
-            batch.short_read.store(true);
-            return;
+    ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM, batch);
+    GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
+    int waiting_count = 0;
+    for (int32_t index = first; index < end; ++index) {
+        GlyphSlot& slot = batch.slots[index];
+        // None turned already, as after a short read.
+        if (slot.failure || slot.turned) {
+            continue;
         }
-    }
-    for (int k = 0; k < glyphs; ++k) {
-        hash_shares_[worker].sum +=
-            stream_hash_term(slots[k]->glyph_index, slots[k]->coded, slots[k]->coded_len);
-    }
-    if (pass.kept_work) {
-        int left = 0;
-        for (int k = 0; k < glyphs; ++k) {
-            if (!settle(*slots[k], [&] { return pass.kept_work(worker, *slots[k]); })) {
-                slots[left++] = slots[k];
+        hash_shares_[worker].sum += stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len);
+        if (pass.kept_work) {
+            output.take(slot);
+            const bool kept = settle(slot, [&] { return pass.kept_work(worker, slot); });
+            output.done(slot);
+            if (kept) {
+                continue;
             }
         }
-        glyphs = left;
+        waiting[waiting_count++] = &slot;
+        if (waiting_count == GLYPHS_DECODED_AT_ONCE) {
+            turn_glyphs(state, pass, worker, output, waiting, waiting_count);
+            waiting_count = 0;
+        }
     }
-    if (glyphs == 0) {
-        return;
+    if (waiting_count > 0) {
+        turn_glyphs(state, pass, worker, output, waiting, waiting_count);
     }
+}
+
+// The item's glyphs lie one after the other, as in the batch.
+bool GlyphBatches::read_item(Batch& batch, int32_t first, int32_t end) const {
+    const GlyphSlot& last = batch.slots[end - 1];
+    const GlyphSlot& start = batch.slots[first];
+    const auto bytes = static_cast<size_t>(last.coded + last.coded_len - start.coded);
+    const auto offset = batch.input_offset + static_cast<uint64_t>(start.coded - batch.coded.get());
+    return InputFile::read_some_at(input_fd_, start.coded, bytes, offset) == bytes;
+}
+
+void GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
+                               ItemOutput& output, GlyphSlot* const* slots, int glyphs) {
     TurnBuffers& buffers = buffers_[worker];
     decode_glyphs(*state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
     for (int k = 0; k < glyphs; ++k) {
+        output.take(*slots[k]);
         settle(*slots[k], [&] {
             pass.work(worker, buffers.rooms[k], *slots[k]);
             return true;
         });
+        output.done(*slots[k]);
     }
 }
 
@@ -236,30 +328,27 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
     batch.read_by_items = false;
-    for (int32_t first = 0; first < batch.count; first += GLYPHS_PER_ITEM) {
-        turn_item(state, pass, 0, batch, first);
+    cut_into_items(batch);
+    for (int32_t item = 0; item < batch.items; ++item) {
+        turn_item(state, pass, 0, batch, item);
     }
 }
 
-// A slot's output was written on another thread, so it is fetched into
-// this one's cache, a line of 64 bytes at a time, two glyphs ahead of
-// its accept.
+// The batch's glyphs are consecutive, so their progress is shown in one
+// call, up to the first that failed, whose report then ends the run.
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                                 const Accept& accept) {
-    constexpr int32_t FETCH_AHEAD = 2;
-    for (int32_t i = 0; i < batch.count; ++i) {
-        if (i + FETCH_AHEAD < batch.count) {
-            const GlyphSlot& ahead = batch.slots[i + FETCH_AHEAD];
-            for (size_t at = 0; at < ahead.out_len; at += 64) {
-                __builtin_prefetch(ahead.out + at);
-            }
-        }
-        GlyphSlot& slot = batch.slots[i];
-        progress.at_glyph(state.header.first_char + slot.glyph_index);
-        if (slot.failure) {
-            std::rethrow_exception(slot.failure);
-        }
-        accept(slot);
+    int32_t shown = 0;
+    while (shown < batch.count && !batch.slots[shown].failure) {
+        ++shown;
+    }
+    const int32_t first_code = state.header.first_char + batch.slots[0].glyph_index;
+    progress.at_glyphs(first_code, std::min(shown + 1, batch.count));
+    if (shown < batch.count) {
+        std::rethrow_exception(batch.slots[shown].failure);
+    }
+    if (accept) {
+        accept(batch.slots, batch.count);
     }
 }
 
@@ -348,8 +437,9 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     const bool writer_runs = write_whole && pool_.threads() > 1 &&
                              glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        Batch& batch = batches_[(item / BATCH_ITEMS) % batches_under_way_];
-        turn_item(state, pass, worker, batch, item % BATCH_ITEMS * GLYPHS_PER_ITEM);
+        const ItemPlace place = item_places_[item % ITEM_PLACES];
+        Batch& batch = batches_[place.room];
+        turn_item(state, pass, worker, batch, place.item);
         // The writer may wait for the batch's last item.
         if (batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
             writer_changed([](BatchWriter&) {});
@@ -360,20 +450,26 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     input_fd_ = state.input.descriptor();
     std::fill_n(hash_shares_.get(), pool_.threads(), HashShare{});
     int32_t batches_read = 0;
+    int32_t items_ready = 0;
     int32_t next_first = 0;
     // None after a batch whose last read failed, since the run ends there.
     bool all_read = glyph_count == 0;
     const auto read_next = [&] {
-        Batch& batch = batches_[batches_read % batches_under_way_];
+        const auto room = static_cast<int16_t>(batches_read % batches_under_way_);
+        Batch& batch = batches_[room];
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;
-        batch.unfinished.store(BATCH_ITEMS);
+        batch.unfinished.store(batch.items);
+        for (int32_t item = 0; item < batch.items; ++item) {
+            item_places_[(items_ready + item) % ITEM_PLACES] = {room, static_cast<int16_t>(item)};
+        }
+        items_ready += batch.items;
         ++batches_read;
         if (writer_runs) {
             writer_changed([&](BatchWriter& writer) { writer.batches_read = batches_read; });
         }
-        pool_.ready_up_to(batches_read * BATCH_ITEMS);
+        pool_.ready_up_to(items_ready);
     };
     pool_.open(task);
     try {

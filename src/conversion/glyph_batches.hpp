@@ -8,7 +8,7 @@
 // A few batches are under way at once: while the threads turn the glyphs of
 // the batches ahead, the calling thread takes the oldest one when it is
 // done, then reads the next batch into its room. The threads go from one
-// batch to the next glyph by glyph and never wait for a batch to end. A
+// batch to the next item by item and never wait for a batch to end. A
 // pass that writes its batches has them written, in order, by a thread of
 // their own as soon as each is turned, while the calling thread takes the
 // batches behind; a failed write still ends the run where it would end
@@ -33,24 +33,36 @@
 namespace quilmar {
 
 // A batch holds up to BATCH_GLYPHS glyphs, and no more glyphs once their
-// coded bytes reach BATCH_CODED_BYTES: with their output (about as long,
-// each in a slot of its own whose untouched pages take no memory, so that
-// a short glyph's output takes a page) the batches under way hold less
-// than 20 MiB however long the glyphs.
+// coded bytes reach BATCH_CODED_BYTES. Its glyphs' outputs lie packed one
+// after the other in room for the longest outputs it could have, whose
+// untouched pages take no memory: the batches under way then hold what
+// their glyphs fill, less than 20 MiB however long the glyphs.
 inline constexpr int32_t BATCH_GLYPHS = 512;
-// The threads take glyphs two at a time, and decode the two side by side.
-inline constexpr int32_t GLYPHS_PER_ITEM = 2;
-inline constexpr int32_t BATCH_ITEMS = BATCH_GLYPHS / GLYPHS_PER_ITEM;
 inline constexpr size_t BATCH_CODED_BYTES = 384 * 1024;
 inline constexpr int BATCHES_UNDER_WAY = 8;
+// The threads take a batch's glyphs an item at a time: a run of glyphs of
+// at least ITEM_CODED_BYTES, or of ITEM_GLYPHS, whichever comes first, so
+// that handing an item over costs little beside its work however short
+// the glyphs. They decode an item's glyphs two side by side.
+inline constexpr size_t ITEM_CODED_BYTES = 4096;
+inline constexpr int32_t ITEM_GLYPHS = 64;
+inline constexpr int32_t GLYPHS_DECODED_AT_ONCE = 2;
+// Items of a batch at most: every item but a batch's last holds two
+// glyphs or more.
+inline constexpr int32_t BATCH_ITEMS = BATCH_GLYPHS / 2;
 // Room for one glyph's output bytes, with the slack of the code writer.
 inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
+// Each thread codes an item's glyphs into room of its own, up to this
+// much at a time, and then copies them to the batch's output in one piece.
+inline constexpr size_t ITEM_OUTPUT_ROOM = 64 * 1024;
 
 struct GlyphSlot {
     int32_t glyph_index = 0;
     uint16_t coded_len = 0;
     uint8_t* coded = nullptr;
-    uint8_t* out = nullptr; // OUTPUT_SLOT_SIZE bytes
+    // The work codes the glyph's output here, into OUTPUT_SLOT_SIZE bytes;
+    // the batch then moves it into its packed output and points out there.
+    uint8_t* out = nullptr;
     size_t out_len = 0;
     // The glyph's fatal report, raised when the loop reaches the glyph.
     std::exception_ptr failure;
@@ -62,10 +74,11 @@ class GlyphBatches {
   public:
     // work(worker, room, slot) runs on any thread, with the slot's glyph
     // decoded into the room; it may end the run through fatal_error, which
-    // then holds for that glyph. accept(slot) runs on the calling thread,
-    // in glyph order, once the glyph's progress is shown.
+    // then holds for that glyph. accept(slots, count), where given, runs on
+    // the calling thread for each batch, in order, once the progress of its
+    // glyphs is shown and none of them failed.
     using Work = std::function<void(unsigned worker, GlyphRoom& room, GlyphSlot& slot)>;
-    using Accept = std::function<void(GlyphSlot& slot)>;
+    using Accept = std::function<void(const GlyphSlot* slots, int32_t count)>;
     // kept_work(worker, slot), where given, runs first, once the glyph's
     // coded bytes are read: it may do the slot's work from what the pass
     // already holds, and says whether it did; the glyph is then not decoded.
@@ -88,8 +101,9 @@ class GlyphBatches {
 
     unsigned threads() const { return pool_.threads(); }
 
-    void run_pass(RunState& state, PassProgress& progress, const Work& work, const Accept& accept,
-                  const KeptWork& kept_work = {}, const WriteBatch& write_whole = {});
+    void run_pass(RunState& state, PassProgress& progress, const Work& work,
+                  const Accept& accept = {}, const KeptWork& kept_work = {},
+                  const WriteBatch& write_whole = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;
@@ -99,9 +113,14 @@ class GlyphBatches {
         // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
         bool allocate(int32_t glyphs);
         std::unique_ptr<uint8_t[]> coded;
+        // The glyphs' outputs, packed in the order their items are done.
         std::unique_ptr<uint8_t[]> out;
+        std::atomic<size_t> out_used = 0;
         GlyphSlot slots[BATCH_GLYPHS];
         int32_t count = 0;
+        // Item i holds the slots from item_starts[i] to item_starts[i + 1].
+        int32_t items = 0;
+        int32_t item_starts[BATCH_ITEMS + 1] = {};
         bool read_failed = false;
         // Where the batch's glyphs begin in the input. When every length is
         // sound the items read their own glyphs from there, on their own
@@ -111,8 +130,7 @@ class GlyphBatches {
         uint32_t input_offset = 0;
         bool read_by_items = false;
         std::atomic<bool> short_read = false;
-        // Items not yet handled in this turn of the batch, the empty ones
-        // behind count included.
+        // Items not yet handled in this turn of the batch.
         std::atomic<int32_t> unfinished = 0;
         // The batch's write failed with this report.
         std::exception_ptr write_failure;
@@ -132,7 +150,11 @@ class GlyphBatches {
         bool stopping = false;
     };
 
+    // Where a thread codes the outputs of the item it turns.
+    class ItemOutput;
+
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
+    static void cut_into_items(Batch& batch);
     // The bytes read.
     size_t read_glyph_by_glyph(RunState& state, Batch& batch);
     struct PassWork {
@@ -141,7 +163,12 @@ class GlyphBatches {
     };
 
     void turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
-                   int32_t first);
+                   int32_t item);
+    // The item's glyphs read by the item itself; false when the read ends
+    // short.
+    bool read_item(Batch& batch, int32_t first, int32_t end) const;
+    void turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
+                     ItemOutput& output, GlyphSlot* const* slots, int glyphs);
     void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
@@ -162,6 +189,8 @@ class GlyphBatches {
 
     std::unique_ptr<TurnBuffers[]> buffers_;
     std::unique_ptr<HashShare[]> hash_shares_;
+    // ITEM_OUTPUT_ROOM bytes for each thread.
+    std::unique_ptr<uint8_t[]> item_output_rooms_;
     // Where the next batch starts in the input: each pass reads its glyphs
     // one after the other from the first glyph's offset.
     uint32_t read_position_ = 0;
@@ -169,9 +198,18 @@ class GlyphBatches {
     // reads.
     int input_fd_ = -1;
     int batches_under_way_ = 1; // with threads, as many as find memory
-    // Batch b of a pass lies in batches_[b % batches_under_way_]; its slot
-    // s is in the pool's item b * BATCH_ITEMS + s / GLYPHS_PER_ITEM.
+    // Batch b of a pass lies in batches_[b % batches_under_way_]. The
+    // pool's items are the batches' items one after the other: item n is
+    // item item_places_[n % ITEM_PLACES].item of the batch in room
+    // item_places_[n % ITEM_PLACES].room. The batches under way hold fewer
+    // items than that, so no place is taken again while its item waits.
+    struct ItemPlace {
+        int16_t room = 0;
+        int16_t item = 0;
+    };
+    static constexpr int32_t ITEM_PLACES = BATCHES_UNDER_WAY * BATCH_ITEMS;
     Batch batches_[BATCHES_UNDER_WAY];
+    ItemPlace item_places_[ITEM_PLACES];
     BatchWriter writer_;
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;

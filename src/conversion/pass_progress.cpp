@@ -1,5 +1,6 @@
 #include "conversion/pass_progress.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quilmar {
@@ -11,6 +12,46 @@ ConsoleProgress::~ConsoleProgress() {
 void ConsoleProgress::begin_pass(const char* title) {
     print_gathered();
     print(title);
+}
+
+// After each code whose text is made, the codes that follow while only
+// the last digit steps are copies of that text with the digit moved, in a
+// loop of a few instructions a glyph: the calling thread shows every glyph
+// of both passes.
+void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
+    int32_t shown = 0;
+    while (shown < count) {
+        const int32_t code = first_char_code + shown;
+        at_glyph(code);
+        ++shown;
+        const int32_t steps = std::min(steps_after(code), count - shown);
+        char& last_digit = last_text_[last_len_ - PROGRESS_COLUMNS - 1];
+        const char step = code > 0 ? 1 : -1;
+        for (int32_t i = 0; i < steps; ++i) {
+            if (gathered_.size() - gathered_len_ < PROGRESS_TEXT_MAX) {
+                print_gathered();
+            }
+            last_digit = static_cast<char>(last_digit + step);
+            std::memcpy(gathered_.data() + gathered_len_, last_text_.data(), PROGRESS_TEXT_MAX);
+            gathered_len_ += last_len_;
+        }
+        last_code_ = code + steps;
+        shown += steps;
+    }
+}
+
+// How many codes after this one, the last text's, step_last_text would make
+// one after the other (the caller shows no code past INT32_MAX).
+int32_t ConsoleProgress::steps_after(int32_t char_code) const {
+    const char last_digit = last_text_[last_len_ - PROGRESS_COLUMNS - 1];
+    if (char_code > 0) {
+        return '9' - last_digit;
+    }
+    if (char_code < 0) {
+        // Up to the code ending in 0, but not up to 0 itself.
+        return std::min<int32_t>(last_digit - '0', -(char_code + 1));
+    }
+    return 0;
 }
 
 void ConsoleProgress::at_glyph(int32_t char_code) {

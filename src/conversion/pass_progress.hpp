@@ -16,8 +16,9 @@ class PassProgress {
     virtual ~PassProgress() = default;
     // A pass begins; its title as the console shows it.
     virtual void begin_pass(const char* title) = 0;
-    // The pass reaches the glyph of this character code.
-    virtual void at_glyph(int32_t char_code) = 0;
+    // The pass reaches the glyphs of count character codes one after the
+    // other from first_char_code on, and stands at the last.
+    virtual void at_glyphs(int32_t first_char_code, int32_t count) = 0;
     // The pass has shown its last glyph: what it showed is out before
     // anything else is printed.
     virtual void end_pass() = 0;
@@ -37,14 +38,16 @@ class ConsoleProgress : public PassProgress {
     ~ConsoleProgress() override;
 
     void begin_pass(const char* title) override;
-    void at_glyph(int32_t char_code) override;
+    void at_glyphs(int32_t first_char_code, int32_t count) override;
     void end_pass() override;
 
   private:
+    void at_glyph(int32_t char_code);
     void print_gathered();
     // The last text, for char_code, which follows its code: true when
     // stepping its last digit made it, false when it must be made anew.
     bool step_last_text(int32_t char_code);
+    int32_t steps_after(int32_t char_code) const;
 
     std::array<char, 4096> gathered_;
     size_t gathered_len_ = 0;
@@ -57,7 +60,7 @@ class ConsoleProgress : public PassProgress {
 class SilentProgress : public PassProgress {
   public:
     void begin_pass(const char*) override {}
-    void at_glyph(int32_t) override {}
+    void at_glyphs(int32_t, int32_t) override {}
     void end_pass() override {}
 };
 

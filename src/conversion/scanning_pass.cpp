@@ -53,7 +53,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
         state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
     };
-    batches.run_pass(state, progress, work, [](GlyphSlot&) {});
+    batches.run_pass(state, progress, work);
     progress.end_pass();
 
     state.byte_counts.fill(0);

@@ -70,24 +70,36 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         }
         return kept.bytes != nullptr;
     };
-    const auto accept = [&](GlyphSlot& slot) {
-        state.offsets[static_cast<size_t>(slot.glyph_index)] = out_offset;
-        out_offset += static_cast<uint32_t>(slot.out_len);
+    const auto accept = [&](const GlyphSlot* slots, int32_t count) {
+        for (int32_t i = 0; i < count; ++i) {
+            state.offsets[static_cast<size_t>(slots[i].glyph_index)] = out_offset;
+            out_offset += static_cast<uint32_t>(slots[i].out_len);
+        }
     };
-    // Each batch is written whole at its place in the output, from the
-    // slots themselves, in one call. The batches come in order, so each one
-    // begins where the one before ended; with threads they are written
-    // while the glyphs are still being accepted.
+    // Each batch is written whole at its place in the output, from where
+    // its outputs lie, in one call; outputs that lie one after the other in
+    // glyph order, as those of one item mostly do, are one piece. The
+    // batches come in order, so each one begins where the one before ended;
+    // with threads they are written while the glyphs are still being
+    // accepted.
     state.output.begin_blocks();
     std::array<iovec, BATCH_GLYPHS> pieces;
     uint32_t block_offset = out_offset;
     const auto write_batch = [&](const GlyphSlot* slots, int32_t count) {
         uint32_t bytes = 0;
+        int piece_count = 0;
         for (int32_t i = 0; i < count; ++i) {
-            pieces[static_cast<size_t>(i)] = iovec{slots[i].out, slots[i].out_len};
-            bytes += static_cast<uint32_t>(slots[i].out_len);
+            const size_t len = slots[i].out_len;
+            iovec* const last = piece_count > 0 ? &pieces[piece_count - 1] : nullptr;
+            if (last != nullptr &&
+                static_cast<uint8_t*>(last->iov_base) + last->iov_len == slots[i].out) {
+                last->iov_len += len;
+            } else if (len > 0) {
+                pieces[static_cast<size_t>(piece_count++)] = iovec{slots[i].out, len};
+            }
+            bytes += static_cast<uint32_t>(len);
         }
-        state.output.write_block(block_offset, pieces.data(), count);
+        state.output.write_block(block_offset, pieces.data(), piece_count);
         block_offset += bytes;
     };
     batches.run_pass(state, progress, work, accept, kept_work, write_batch);

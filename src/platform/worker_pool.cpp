@@ -5,8 +5,8 @@
 #include <linux/futex.h>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
-#include <system_error>
 #include <unistd.h>
 
 #include "platform/signals_held_back.hpp"
@@ -30,6 +30,15 @@ void wake(std::atomic<uint32_t>& word, int64_t threads) {
 // Sleepers that a pool thread wakes when it takes an item and more wait.
 constexpr unsigned WAKES_BY_A_THREAD = 2;
 
+// A pool thread goes no deeper than the conversion's main thread (about
+// 140 KiB); its stack takes memory only where it is touched.
+constexpr size_t WORKER_STACK_SIZE = 2 * 1024 * 1024;
+
+size_t page_size() {
+    const long size = sysconf(_SC_PAGESIZE);
+    return size > 0 ? static_cast<size_t>(size) : 4096;
+}
+
 } // namespace
 
 unsigned usable_processors() {
@@ -43,24 +52,63 @@ unsigned usable_processors() {
 }
 
 // The pool's threads start with every signal blocked. A thread that fails
-// to start leaves the pool as it was, so the threads already running stay
-// and take their share.
+// to start, for want of memory, of a stack or of threads, leaves the pool
+// as it was, so the threads already running stay and take their share:
+// fewer threads only make the run slower.
 void WorkerPool::start(unsigned threads) {
     if (threads <= 1 || !workers_.empty()) {
         return;
     }
     const SignalsHeldBack held_back;
     try {
+        // Reserved first, so that no worker moves once its thread runs.
         workers_.reserve(threads - 1);
-        for (unsigned worker = 1; worker < threads; ++worker) {
-            workers_.emplace_back([this, worker] { work_loop(worker); });
-        }
-    } catch (const std::system_error&) {
-        // No thread, or no stack for one, left to have: fewer threads
-        // only make the run slower.
     } catch (const std::bad_alloc&) {
-        // No memory to hand another thread its work: the same.
+        return;
     }
+    for (unsigned number = 1; number < threads; ++number) {
+        Worker worker{{}, nullptr, this, number};
+        workers_.push_back(worker);
+        if (!start_worker(workers_.back())) {
+            workers_.pop_back();
+            return;
+        }
+    }
+}
+
+bool WorkerPool::start_worker(Worker& worker) {
+    const size_t guard = page_size();
+    void* const mapped = mmap(nullptr, guard + WORKER_STACK_SIZE, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    pthread_attr_t attributes;
+    bool started = false;
+    if (mprotect(mapped, guard, PROT_NONE) == 0 && pthread_attr_init(&attributes) == 0) {
+        started =
+            pthread_attr_setstack(&attributes, static_cast<uint8_t*>(mapped) + guard,
+                                  WORKER_STACK_SIZE) == 0 &&
+            pthread_create(&worker.thread, &attributes, &WorkerPool::run_worker, &worker) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (!started) {
+        munmap(mapped, guard + WORKER_STACK_SIZE);
+        return false;
+    }
+    worker.stack = mapped;
+    return true;
+}
+
+void* WorkerPool::run_worker(void* worker) {
+    const Worker& self = *static_cast<const Worker*>(worker);
+    self.pool->work_loop(self.number);
+    return nullptr;
+}
+
+void WorkerPool::end_worker(Worker& worker) {
+    pthread_join(worker.thread, nullptr);
+    munmap(worker.stack, page_size() + WORKER_STACK_SIZE);
 }
 
 WorkerPool::~WorkerPool() {
@@ -68,8 +116,8 @@ WorkerPool::~WorkerPool() {
     stopping_.store(true);
     work_signal_.fetch_add(1);
     wake(work_signal_, INT_MAX);
-    for (std::thread& worker : workers_) {
-        worker.join();
+    for (Worker& worker : workers_) {
+        end_worker(worker);
     }
 }
 

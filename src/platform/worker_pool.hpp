@@ -8,9 +8,10 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <thread>
+#include <pthread.h>
 #include <vector>
 
 namespace quilmar {
@@ -63,7 +64,23 @@ class WorkerPool {
     void wake_caller_if_done();
     void work_loop(unsigned worker);
 
-    std::vector<std::thread> workers_;
+    // A thread of the pool's own, on a stack that the pool maps for it:
+    // a thread on a stack of the library's making hands its pages back to
+    // the kernel as it ends, a call that makes every processor the run is
+    // on drop its address translations, and at the end of a run with many
+    // threads those calls took a good part of the whole run's time.
+    struct Worker {
+        pthread_t thread{};
+        void* stack = nullptr; // with a guard page below it
+        WorkerPool* pool = nullptr;
+        unsigned number = 0;
+    };
+    // False when the thread cannot start; it then holds nothing.
+    static bool start_worker(Worker& worker);
+    static void* run_worker(void* worker);
+    static void end_worker(Worker& worker);
+
+    std::vector<Worker> workers_;
     const Task* task_ = nullptr; // of the open round, nullptr when none is
 
     std::atomic<int32_t> next_item_ = 0;

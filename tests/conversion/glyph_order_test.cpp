@@ -1,6 +1,8 @@
 // A font large enough to be turned by several threads still fails at the
 // glyph that is bad: the progress shows every code up to that glyph and no
-// further, the glyph's own report follows, and no output is left.
+// further, the glyph's own report follows, and no output is left. The
+// fonts have long glyphs, a few to a thread's item, or short ones, a few
+// dozen to an item, and the bad glyph lies inside an item.
 #include <gtest/gtest.h>
 
 #include "format/font_file.hpp"
@@ -17,37 +19,46 @@ namespace {
 
 using toolkit::Bytes;
 
-constexpr int GLYPHS = 2000;
-
 enum class Fault {
     FIRST_BYTE, // the glyph's first stream byte becomes an unknown command
     TRUNCATED,  // the file ends 100 bytes into the glyph
     TOO_LONG,   // the offset table gives the glyph 16385 bytes
 };
 
+enum class Glyphs { LONG, SHORT };
+
 struct BadFont {
     const char* fault;
+    Glyphs glyphs;
     int bad_glyph;
     Fault kind;
     const char* report;
 };
 
 TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
-    // 2.8 MB of glyph data, far more than a run needs to start its threads.
-    const Bytes font = zigzag_font(GLYPHS);
-    const toolkit::FontView view(font);
+    // 2.8 MB and 4.4 MB of glyph data, far more than a run needs to start
+    // its threads: 2000 glyphs of 1.4 KB, 30000 of 148 bytes.
+    const Bytes long_glyphs = zigzag_font(2000);
+    const Bytes short_glyphs = zigzag_font(30000, 48);
     const BadFont cases[] = {
-        {"glyph 1234 starts with an unknown command", 1234, Fault::FIRST_BYTE,
+        {"glyph 1234 starts with an unknown command", Glyphs::LONG, 1234, Fault::FIRST_BYTE,
          "Error in the input data!"},
-        {"glyph 1 starts with an unknown command", 1, Fault::FIRST_BYTE,
+        {"glyph 1 starts with an unknown command", Glyphs::LONG, 1, Fault::FIRST_BYTE,
          "Error in the input data!"},
-        {"the file ends inside glyph 1500", 1500, Fault::TRUNCATED, "Unexpected end of input file"},
-        {"glyph 1300, inside a batch, is too long", 1300, Fault::TOO_LONG, "Data too long"},
+        {"the file ends inside glyph 1500", Glyphs::LONG, 1500, Fault::TRUNCATED,
+         "Unexpected end of input file"},
+        {"glyph 1300, inside a batch, is too long", Glyphs::LONG, 1300, Fault::TOO_LONG,
+         "Data too long"},
+        {"short glyph 20013 starts with an unknown command", Glyphs::SHORT, 20013,
+         Fault::FIRST_BYTE, "Error in the input data!"},
+        {"the file ends inside short glyph 20013", Glyphs::SHORT, 20013, Fault::TRUNCATED,
+         "Unexpected end of input file"},
+        {"short glyph 20013 is too long", Glyphs::SHORT, 20013, Fault::TOO_LONG, "Data too long"},
     };
     for (const BadFont& c : cases) {
         SCOPED_TRACE(c.fault);
-        Bytes bad = font;
-        const uint32_t start = view.offsets[static_cast<size_t>(c.bad_glyph)];
+        Bytes bad = c.glyphs == Glyphs::LONG ? long_glyphs : short_glyphs;
+        const uint32_t start = toolkit::FontView(bad).offsets[static_cast<size_t>(c.bad_glyph)];
         switch (c.kind) {
         case Fault::FIRST_BYTE:
             bad[start] = 0x77;
