@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace quilmar {
 namespace {
@@ -41,6 +42,13 @@ class WordBuffer {
     unsigned pending_bits_ = 0;
 };
 
+// Two bytes of a stream as the index of their pair.
+[[gnu::always_inline]] inline uint16_t pair_at(const uint8_t* two) {
+    uint16_t index = 0;
+    std::memcpy(&index, two, sizeof index);
+    return index;
+}
+
 // Whether the running processor has BMI2, asked once.
 bool processor_has_bmi2() {
 #if defined(__x86_64__)
@@ -53,7 +61,7 @@ bool processor_has_bmi2() {
 
 } // namespace
 
-CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
+CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
     : table_(table), bmi2_(instructions == CoderInstructions::FASTEST && processor_has_bmi2()) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
@@ -72,6 +80,36 @@ CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
         }
         // The bits of the last code byte past the code are not the code's.
         words_[symbol] = (word & ~uint64_t{0} << (64 - length)) | HAS_CODE | length;
+    }
+    if (pairs == CodePairs::TABLE && 2 * longest_ <= WORD_CODE_BITS) {
+        make_pairs();
+    }
+}
+
+CodePairs CodeWords::pairs_worth_making(uint64_t bytes_to_code) {
+    return bytes_to_code >= PAIRS_PAY_FROM ? CodePairs::TABLE : CodePairs::NONE;
+}
+
+// The second code goes behind the first as the coding loops join them;
+// the low bytes of both add up to the pair's length, with HAS_CODE kept
+// only when both have it. Without room for the table the coder goes a byte
+// at a time, which gives the same bytes.
+void CodeWords::make_pairs() {
+    pairs_.reset(new (std::nothrow) uint64_t[PAIR_COUNT]);
+    if (!pairs_) {
+        return;
+    }
+    for (unsigned first = 0; first < 256; ++first) {
+        for (unsigned second = 0; second < 256; ++second) {
+            const uint64_t w0 = words_[first];
+            const uint64_t w1 = words_[second];
+            const uint64_t joined =
+                ((w0 | w1 >> (w0 & SHIFT_MASK)) & CODE_BITS) | ((w0 + w1) & SHIFT_MASK) | HAS_CODE;
+            const uint8_t bytes[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
+            uint16_t index = 0;
+            std::memcpy(&index, bytes, sizeof index);
+            pairs_[index] = (w0 & w1 & HAS_CODE) != 0 ? joined : 0;
+        }
     }
 }
 
@@ -116,7 +154,8 @@ bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_
 }
 
 // A byte without a code adds no bits and clears all_coded. While four (or
-// two) codes together fit a word, they are joined first and put in one go:
+// two) codes together fit a word, they are joined first and put in one go,
+// from two (or one) looks in the table of pairs where there is one:
 // the buffer's steps, which each wait on the one before, are fewer. A word
 // holds its code at the top and its length below, so one load gives both;
 // a shift takes only the low six bits of its count, so the word itself, or
@@ -131,7 +170,27 @@ template <bool TEST_CODES>
     WordBuffer buffer(out);
     [[maybe_unused]] uint64_t has_codes = HAS_CODE;
     int32_t i = 0;
-    if (4 * longest_ <= WORD_CODE_BITS) {
+    if (pairs_) {
+        const uint64_t* pairs = pairs_.get();
+        if (4 * longest_ <= WORD_CODE_BITS) {
+            for (; stream_len - i >= 4; i += 4) {
+                const uint64_t first = pairs[pair_at(stream + i)];
+                const uint64_t second = pairs[pair_at(stream + i + 2)];
+                if constexpr (TEST_CODES) {
+                    has_codes &= first & second;
+                }
+                buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                           static_cast<unsigned>((first + second) & SHIFT_MASK));
+            }
+        }
+        for (; stream_len - i >= 2; i += 2) {
+            const uint64_t pair = pairs[pair_at(stream + i)];
+            if constexpr (TEST_CODES) {
+                has_codes &= pair;
+            }
+            buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
+        }
+    } else if (4 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 4; i += 4) {
             const uint8_t* four = stream + i;
             const uint64_t w0 = words_[four[0]];
@@ -148,7 +207,7 @@ template <bool TEST_CODES>
                        static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
         }
     }
-    if (2 * longest_ <= WORD_CODE_BITS) {
+    if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 2; i += 2) {
             const uint64_t first = words_[stream[i]];
             const uint64_t second = words_[stream[i + 1]];

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "huffman/code_table.hpp"
 
@@ -22,11 +23,22 @@ inline constexpr size_t CODE_WORDS_SLACK = 8;
 // count in any register, with BMI2). Both give the same bytes.
 enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
 
+// Whether the coder also makes a table of the codes of every pair of byte
+// values, so that one look and one shift cover two bytes. The table has
+// 65536 words, half a megabyte: it pays for its making and its room in the
+// caches only when many bytes are coded (pairs_worth_making). Both give
+// the same bytes.
+enum class CodePairs { NONE, TABLE };
+
 class CodeWords {
   public:
     // Keeps a reference to `table` for the few codes too long for a word.
     explicit CodeWords(const CodeTable& table,
-                       CoderInstructions instructions = CoderInstructions::FASTEST);
+                       CoderInstructions instructions = CoderInstructions::FASTEST,
+                       CodePairs pairs = CodePairs::NONE);
+
+    // The pairs for a coder that is to code `bytes_to_code` bytes in all.
+    static CodePairs pairs_worth_making(uint64_t bytes_to_code);
 
     // The stream's length in bits once coded; false when a byte of it has
     // no code.
@@ -56,6 +68,12 @@ class CodeWords {
     // fits the 64-bit buffer.
     static constexpr unsigned WORD_CODE_BITS = 56;
 
+    static constexpr size_t PAIR_COUNT = 65536;
+    // Coding this many bytes with the table of pairs saves more than
+    // making it costs.
+    static constexpr uint64_t PAIRS_PAY_FROM = uint64_t{1} << 20;
+
+    void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
     // whatever its bytes.
     bool surely_within(int32_t stream_len, size_t limit) const;
@@ -82,6 +100,11 @@ class CodeWords {
     static constexpr uint64_t CODE_BITS = ~uint64_t{0xFF};
     std::array<uint64_t, 256> words_{};
     std::array<uint16_t, 256> lengths_{}; // 0: no code
+    // With CodePairs::TABLE and codes of which two fit a word: per two
+    // bytes as they lie in the stream (read as one native 16-bit number),
+    // both codes joined in a word of the same form; 0 when either byte has
+    // no code. Otherwise null.
+    std::unique_ptr<uint64_t[]> pairs_;
 };
 
 } // namespace quilmar
