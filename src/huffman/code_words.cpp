@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace quilmar {
 namespace {
 
@@ -49,11 +53,16 @@ class WordBuffer {
     return index;
 }
 
-// Whether the running processor has BMI2, asked once.
-bool processor_has_bmi2() {
+// Whether the running processor has BMI2 and MOVBE, asked once (MOVBE from
+// the processor's first feature leaf).
+bool processor_has_bmi2_and_movbe() {
 #if defined(__x86_64__)
-    static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
-    return has_bmi2;
+    static const bool has_both = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __builtin_cpu_supports("bmi2") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+               (ecx & bit_MOVBE) != 0;
+    }();
+    return has_both;
 #else
     return false;
 #endif
@@ -62,7 +71,8 @@ bool processor_has_bmi2() {
 } // namespace
 
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
-    : table_(table), bmi2_(instructions == CoderInstructions::FASTEST && processor_has_bmi2()) {
+    : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
+                                        processor_has_bmi2_and_movbe()) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {
@@ -92,65 +102,31 @@ CodePairs CodeWords::pairs_worth_making(uint64_t bytes_to_code) {
 
 // The second code goes behind the first as the coding loops join them;
 // the low bytes of both add up to the pair's length, with HAS_CODE kept
-// only when both have it. Without room for the table the coder goes a byte
-// at a time, which gives the same bytes.
+// only when both have it. A pair's index is its two bytes read as one
+// native number, so the pairs of one high byte lie side by side: a high
+// byte without a code clears its 256 at once. Without room for the table
+// the coder goes a byte at a time, which gives the same bytes.
 void CodeWords::make_pairs() {
     pairs_.reset(new (std::nothrow) uint64_t[PAIR_COUNT]);
     if (!pairs_) {
         return;
     }
-    for (unsigned first = 0; first < 256; ++first) {
-        for (unsigned second = 0; second < 256; ++second) {
-            const uint64_t w0 = words_[first];
-            const uint64_t w1 = words_[second];
+    constexpr bool LOW_BYTE_FIRST = std::endian::native == std::endian::little;
+    for (unsigned high = 0; high < 256; ++high) {
+        uint64_t* row = &pairs_[high << 8];
+        const uint64_t high_word = words_[high];
+        if ((high_word & HAS_CODE) == 0) {
+            std::fill_n(row, 256, uint64_t{0});
+            continue;
+        }
+        for (unsigned low = 0; low < 256; ++low) {
+            const uint64_t w0 = LOW_BYTE_FIRST ? words_[low] : high_word;
+            const uint64_t w1 = LOW_BYTE_FIRST ? high_word : words_[low];
             const uint64_t joined =
                 ((w0 | w1 >> (w0 & SHIFT_MASK)) & CODE_BITS) | ((w0 + w1) & SHIFT_MASK) | HAS_CODE;
-            const uint8_t bytes[2] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second)};
-            uint16_t index = 0;
-            std::memcpy(&index, bytes, sizeof index);
-            pairs_[index] = (w0 & w1 & HAS_CODE) != 0 ? joined : 0;
+            row[low] = (w0 & w1 & HAS_CODE) != 0 ? joined : 0;
         }
     }
-}
-
-bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& bits) const {
-    uint32_t total = 0;
-    bool all_coded = true;
-    for (int32_t i = 0; i < stream_len; ++i) {
-        const uint16_t length = lengths_[stream[i]];
-        all_coded = all_coded && length != 0;
-        total += length;
-    }
-    bits = total;
-    return all_coded;
-}
-
-size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const {
-    bool all_coded = true;
-    return code<false>(stream, stream_len, out, all_coded);
-}
-
-bool CodeWords::surely_within(int32_t stream_len, size_t limit) const {
-    return static_cast<uint64_t>(stream_len) * longest_ <= static_cast<uint64_t>(limit) * 8;
-}
-
-bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
-                                  uint8_t* out, size_t& written) const {
-    if (!surely_within(stream_len, limit)) {
-        return false;
-    }
-    bool all_coded = true;
-    written = code<true>(stream, stream_len, out, all_coded);
-    return all_coded;
-}
-
-bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
-                                          uint8_t* out, size_t& written) const {
-    if (!surely_within(stream_len, limit)) {
-        return false;
-    }
-    written = code_stream(stream, stream_len, out);
-    return true;
 }
 
 // A byte without a code adds no bits and clears all_coded. While four (or
@@ -164,23 +140,32 @@ bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_
 // HAS_CODE bits are gathered in a register, so that no flag is kept in
 // memory; a stream known to have every code skips that.
 template <bool TEST_CODES>
-[[gnu::always_inline]] inline size_t CodeWords::code_with_any(const uint8_t* stream,
-                                                              int32_t stream_len, uint8_t* out,
-                                                              bool& all_coded) const {
+[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
+                                                           int32_t stream_len, uint8_t* out,
+                                                           bool& all_coded) const {
     WordBuffer buffer(out);
     [[maybe_unused]] uint64_t has_codes = HAS_CODE;
     int32_t i = 0;
     if (pairs_) {
         const uint64_t* pairs = pairs_.get();
         if (4 * longest_ <= WORD_CODE_BITS) {
-            for (; stream_len - i >= 4; i += 4) {
-                const uint64_t first = pairs[pair_at(stream + i)];
-                const uint64_t second = pairs[pair_at(stream + i + 2)];
+            const auto put_four = [&](const uint8_t* four) {
+                const uint64_t first = pairs[pair_at(four)];
+                const uint64_t second = pairs[pair_at(four + 2)];
                 if constexpr (TEST_CODES) {
                     has_codes &= first & second;
                 }
                 buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
                            static_cast<unsigned>((first + second) & SHIFT_MASK));
+            };
+            // Eight bytes a round: half the loop's own steps.
+            for (; stream_len - i >= 8; i += 8) {
+                put_four(stream + i);
+                put_four(stream + i + 4);
+            }
+            if (stream_len - i >= 4) {
+                put_four(stream + i);
+                i += 4;
             }
         }
         for (; stream_len - i >= 2; i += 2) {
@@ -242,27 +227,77 @@ template <bool TEST_CODES>
     return buffer.length();
 }
 
-// The loop comes twice on x86-64: for any such processor, and for one with
-// BMI2, whose shift by a count in any register spares the moves into the
-// one count register that each of the loop's five variable shifts needs
-// otherwise, and leaves the flags alone.
 template <bool TEST_CODES>
-size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                       bool& all_coded) const {
+size_t CodeWords::code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const {
+    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+
 #if defined(__x86_64__)
-    if (bmi2_) {
-        return code_with_bmi2<TEST_CODES>(stream, stream_len, out, all_coded);
+template <bool TEST_CODES>
+[[gnu::target("bmi2,movbe")]] size_t
+CodeWords::code_with_bmi2_movbe(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const {
+    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+#endif
+
+// The loop comes twice on x86-64: for any such processor, and for one with
+// BMI2 and MOVBE. BMI2's shift by a count in any register spares the moves
+// into the one count register that each of the loop's variable shifts
+// needs otherwise, and leaves the flags alone; MOVBE stores the buffer's
+// word in the other byte order in one step, where a copy and a swap come
+// before the store otherwise.
+template <bool TEST_CODES>
+[[gnu::always_inline]] inline size_t CodeWords::code(const uint8_t* stream, int32_t stream_len,
+                                                     uint8_t* out, bool& all_coded) const {
+#if defined(__x86_64__)
+    if (fast_instructions_) {
+        return code_with_bmi2_movbe<TEST_CODES>(stream, stream_len, out, all_coded);
     }
 #endif
     return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
 }
 
-#if defined(__x86_64__)
-template <bool TEST_CODES>
-[[gnu::target("bmi2")]] size_t CodeWords::code_with_bmi2(const uint8_t* stream, int32_t stream_len,
-                                                         uint8_t* out, bool& all_coded) const {
-    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
+bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& bits) const {
+    uint32_t total = 0;
+    bool all_coded = true;
+    for (int32_t i = 0; i < stream_len; ++i) {
+        const uint16_t length = lengths_[stream[i]];
+        all_coded = all_coded && length != 0;
+        total += length;
+    }
+    bits = total;
+    return all_coded;
 }
-#endif
+
+size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out) const {
+    bool all_coded = true;
+    return code<false>(stream, stream_len, out, all_coded);
+}
+
+bool CodeWords::surely_within(int32_t stream_len, size_t limit) const {
+    return static_cast<uint64_t>(stream_len) * longest_ <= static_cast<uint64_t>(limit) * 8;
+}
+
+bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                  uint8_t* out, size_t& written) const {
+    if (!surely_within(stream_len, limit)) {
+        return false;
+    }
+    bool all_coded = true;
+    written = code<true>(stream, stream_len, out, all_coded);
+    return all_coded;
+}
+
+bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                          uint8_t* out, size_t& written) const {
+    if (!surely_within(stream_len, limit)) {
+        return false;
+    }
+    bool all_coded = true;
+    written = code<false>(stream, stream_len, out, all_coded);
+    return true;
+}
 
 } // namespace quilmar

@@ -20,7 +20,8 @@ inline constexpr size_t CODE_WORDS_SLACK = 8;
 
 // Which instructions the coder may use: those of any processor of its
 // kind, or the fastest that the running one has (on x86-64, shifts by a
-// count in any register, with BMI2). Both give the same bytes.
+// count in any register, with BMI2, and stores in the other byte order,
+// with MOVBE). Both give the same bytes.
 enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
 
 // Whether the coder also makes a table of the codes of every pair of byte
@@ -81,18 +82,23 @@ class CodeWords {
     // without, it is left alone.
     template <bool TEST_CODES>
     size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
+    // The coding loops, compiled once for any processor and once with BMI2
+    // and MOVBE.
+    template <bool TEST_CODES>
+    size_t code_loops(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                      bool& all_coded) const;
     template <bool TEST_CODES>
     size_t code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                          bool& all_coded) const;
 #if defined(__x86_64__)
     template <bool TEST_CODES>
-    size_t code_with_bmi2(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                          bool& all_coded) const;
+    size_t code_with_bmi2_movbe(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const;
 #endif
 
     const CodeTable& table_;
-    bool bmi2_ = false;    // code_with_bmi2 for every stream
-    unsigned longest_ = 0; // the longest code's length
+    bool fast_instructions_ = false; // code_with_bmi2_movbe for every stream
+    unsigned longest_ = 0;           // the longest code's length
     // A word of a code of at most WORD_CODE_BITS bits: the code in the top
     // bits, HAS_CODE and the length in the low byte; 0 for any other byte.
     static constexpr uint64_t HAS_CODE = 0x40;
