@@ -61,8 +61,9 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     seek_first_glyph(state);
     progress.begin_pass(PROCESSING_TITLE);
 
-    const CodeWords words(state.code_table, CoderInstructions::FASTEST,
-                          CodeWords::pairs_worth_making(turned_bytes(state.byte_counts)));
+    const CodeWords words(
+        state.code_table, CoderInstructions::FASTEST,
+        CodeWords::pairs_worth_making(state.code_table, turned_bytes(state.byte_counts)));
     const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
         // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =

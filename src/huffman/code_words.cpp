@@ -96,8 +96,23 @@ CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, Cod
     }
 }
 
-CodePairs CodeWords::pairs_worth_making(uint64_t bytes_to_code) {
-    return bytes_to_code >= PAIRS_PAY_FROM ? CodePairs::TABLE : CodePairs::NONE;
+// The pairs of one high byte value are a row of 256 words, 32 cache lines
+// of 64 bytes; a row's pairs that can come lie in as many of its lines as
+// the coded byte values fill, and only the rows of coded values are read.
+CodePairs CodeWords::pairs_worth_making(const CodeTable& table, uint64_t bytes_to_code) {
+    constexpr size_t WORDS_A_LINE = 64 / sizeof(uint64_t);
+    std::array<bool, 256 / WORDS_A_LINE> line_used{};
+    size_t coded_values = 0;
+    for (size_t value = 0; value < table.size(); ++value) {
+        if (!table[value].empty()) {
+            ++coded_values;
+            line_used[value / WORDS_A_LINE] = true;
+        }
+    }
+    const auto lines_a_row =
+        static_cast<size_t>(std::count(line_used.begin(), line_used.end(), true));
+    const bool few_lines = coded_values * lines_a_row * 64 <= PAIR_CACHE_BYTES_AT_MOST;
+    return bytes_to_code >= PAIRS_PAY_FROM && few_lines ? CodePairs::TABLE : CodePairs::NONE;
 }
 
 // The second code goes behind the first as the coding loops join them;

@@ -26,9 +26,10 @@ enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
 
 // Whether the coder also makes a table of the codes of every pair of byte
 // values, so that one look and one shift cover two bytes. The table has
-// 65536 words, half a megabyte: it pays for its making and its room in the
-// caches only when many bytes are coded (pairs_worth_making). Both give
-// the same bytes.
+// 65536 words, half a megabyte: it pays for its making only when many
+// bytes are coded, and for its room in the caches only when the pairs that
+// can come lie in few of its cache lines, that is when few byte values
+// have codes (pairs_worth_making). Both give the same bytes.
 enum class CodePairs { NONE, TABLE };
 
 class CodeWords {
@@ -38,8 +39,9 @@ class CodeWords {
                        CoderInstructions instructions = CoderInstructions::FASTEST,
                        CodePairs pairs = CodePairs::NONE);
 
-    // The pairs for a coder that is to code `bytes_to_code` bytes in all.
-    static CodePairs pairs_worth_making(uint64_t bytes_to_code);
+    // The pairs for a coder of `table` that is to code `bytes_to_code`
+    // bytes in all.
+    static CodePairs pairs_worth_making(const CodeTable& table, uint64_t bytes_to_code);
 
     // The stream's length in bits once coded; false when a byte of it has
     // no code.
@@ -73,6 +75,11 @@ class CodeWords {
     // Coding this many bytes with the table of pairs saves more than
     // making it costs.
     static constexpr uint64_t PAIRS_PAY_FROM = uint64_t{1} << 20;
+    // The most room the pairs that can come may take in the caches: well
+    // within a core's own second-level cache, beside the streams passing
+    // through it. Half a megabyte of pairs (250 byte values) codes slower
+    // than a byte at a time; 32 KB (64 values) faster.
+    static constexpr size_t PAIR_CACHE_BYTES_AT_MOST = 128 * 1024;
 
     void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes

@@ -192,5 +192,35 @@ TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     }
 }
 
+// The table of pairs is made for many bytes to code, and only while the
+// pairs that can come fill at most 128 KB of its cache lines: n coded
+// values fill n rows, in each as many lines of 8 words as the values reach.
+TEST(CodeWords, PairsAreMadeForManyBytesOfFewValues) {
+    struct Case {
+        const char* name;
+        unsigned values;
+        unsigned step; // between coded byte values
+        uint64_t bytes_to_code;
+        CodePairs expected;
+    };
+    const uint64_t MANY = uint64_t{1} << 20;
+    const Case cases[] = {
+        {"64 values side by side", 64, 1, MANY, CodePairs::TABLE},
+        {"64 values, too few bytes", 64, 1, MANY - 1, CodePairs::NONE},
+        {"128 values side by side, just in", 128, 1, MANY, CodePairs::TABLE},
+        {"129 values side by side", 129, 1, MANY, CodePairs::NONE},
+        {"64 values over all lines, just in", 64, 4, MANY, CodePairs::TABLE},
+        {"96 values over 24 lines", 96, 2, MANY, CodePairs::NONE},
+        {"250 values", 250, 1, uint64_t{1} << 40, CodePairs::NONE},
+    };
+    for (const Case& c : cases) {
+        CodeTable table;
+        for (unsigned k = 0; k < c.values; ++k) {
+            table[k * c.step] = code_of(8, static_cast<uint8_t>(k));
+        }
+        EXPECT_EQ(CodeWords::pairs_worth_making(table, c.bytes_to_code), c.expected) << c.name;
+    }
+}
+
 } // namespace
 } // namespace quilmar
