@@ -191,8 +191,7 @@ template <bool TEST_CODES>
             buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
         }
     } else if (4 * longest_ <= WORD_CODE_BITS) {
-        for (; stream_len - i >= 4; i += 4) {
-            const uint8_t* four = stream + i;
+        const auto put_four = [&](const uint8_t* four) {
             const uint64_t w0 = words_[four[0]];
             const uint64_t w1 = words_[four[1]];
             const uint64_t w2 = words_[four[2]];
@@ -205,6 +204,14 @@ template <bool TEST_CODES>
             const uint64_t first_length = w0 + w1;
             buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
                        static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
+        };
+        for (; stream_len - i >= 8; i += 8) {
+            put_four(stream + i);
+            put_four(stream + i + 4);
+        }
+        if (stream_len - i >= 4) {
+            put_four(stream + i);
+            i += 4;
         }
     }
     if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
