@@ -44,6 +44,15 @@ void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_le
     slot.out_len = words.code_stream(stream, stream_len, slot.out);
 }
 
+// The bytes of all the turned streams, as the scanning pass counted them.
+uint64_t turned_bytes(const ByteCounts& counts) {
+    uint64_t total = 0;
+    for (const uint32_t count : counts) {
+        total += count;
+    }
+    return total;
+}
+
 } // namespace
 
 void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
@@ -52,7 +61,9 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     seek_first_glyph(state);
     progress.begin_pass(PROCESSING_TITLE);
 
-    const CodeWords words(state.code_table);
+    const CodeWords words(
+        state.code_table, CoderInstructions::FASTEST,
+        CodeWords::pairs_worth_making(state.code_table, turned_bytes(state.byte_counts)));
     const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
         // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <new>
+
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace quilmar {
 namespace {
@@ -41,11 +46,23 @@ class WordBuffer {
     unsigned pending_bits_ = 0;
 };
 
-// Whether the running processor has BMI2, asked once.
-bool processor_has_bmi2() {
+// Two bytes of a stream as the index of their pair.
+[[gnu::always_inline]] inline uint16_t pair_at(const uint8_t* two) {
+    uint16_t index = 0;
+    std::memcpy(&index, two, sizeof index);
+    return index;
+}
+
+// Whether the running processor has BMI2 and MOVBE, asked once (MOVBE from
+// the processor's first feature leaf).
+bool processor_has_bmi2_and_movbe() {
 #if defined(__x86_64__)
-    static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
-    return has_bmi2;
+    static const bool has_both = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __builtin_cpu_supports("bmi2") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
+               (ecx & bit_MOVBE) != 0;
+    }();
+    return has_both;
 #else
     return false;
 #endif
@@ -53,8 +70,9 @@ bool processor_has_bmi2() {
 
 } // namespace
 
-CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
-    : table_(table), bmi2_(instructions == CoderInstructions::FASTEST && processor_has_bmi2()) {
+CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
+    : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
+                                        processor_has_bmi2_and_movbe()) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {
@@ -73,6 +91,194 @@ CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions)
         // The bits of the last code byte past the code are not the code's.
         words_[symbol] = (word & ~uint64_t{0} << (64 - length)) | HAS_CODE | length;
     }
+    if (pairs == CodePairs::TABLE && 2 * longest_ <= WORD_CODE_BITS) {
+        make_pairs();
+    }
+}
+
+// The pairs of one high byte value are a row of 256 words, 32 cache lines
+// of 64 bytes; a row's pairs that can come lie in as many of its lines as
+// the coded byte values fill, and only the rows of coded values are read.
+CodePairs CodeWords::pairs_worth_making(const CodeTable& table, uint64_t bytes_to_code) {
+    constexpr size_t WORDS_A_LINE = 64 / sizeof(uint64_t);
+    std::array<bool, 256 / WORDS_A_LINE> line_used{};
+    size_t coded_values = 0;
+    for (size_t value = 0; value < table.size(); ++value) {
+        if (!table[value].empty()) {
+            ++coded_values;
+            line_used[value / WORDS_A_LINE] = true;
+        }
+    }
+    const auto lines_a_row =
+        static_cast<size_t>(std::count(line_used.begin(), line_used.end(), true));
+    const bool few_lines = coded_values * lines_a_row * 64 <= PAIR_CACHE_BYTES_AT_MOST;
+    return bytes_to_code >= PAIRS_PAY_FROM && few_lines ? CodePairs::TABLE : CodePairs::NONE;
+}
+
+// The second code goes behind the first as the coding loops join them;
+// the low bytes of both add up to the pair's length, with HAS_CODE kept
+// only when both have it. A pair's index is its two bytes read as one
+// native number, so the pairs of one high byte lie side by side: a high
+// byte without a code clears its 256 at once. Without room for the table
+// the coder goes a byte at a time, which gives the same bytes.
+void CodeWords::make_pairs() {
+    pairs_.reset(new (std::nothrow) uint64_t[PAIR_COUNT]);
+    if (!pairs_) {
+        return;
+    }
+    constexpr bool LOW_BYTE_FIRST = std::endian::native == std::endian::little;
+    for (unsigned high = 0; high < 256; ++high) {
+        uint64_t* row = &pairs_[high << 8];
+        const uint64_t high_word = words_[high];
+        if ((high_word & HAS_CODE) == 0) {
+            std::fill_n(row, 256, uint64_t{0});
+            continue;
+        }
+        for (unsigned low = 0; low < 256; ++low) {
+            const uint64_t w0 = LOW_BYTE_FIRST ? words_[low] : high_word;
+            const uint64_t w1 = LOW_BYTE_FIRST ? high_word : words_[low];
+            const uint64_t joined =
+                ((w0 | w1 >> (w0 & SHIFT_MASK)) & CODE_BITS) | ((w0 + w1) & SHIFT_MASK) | HAS_CODE;
+            row[low] = (w0 & w1 & HAS_CODE) != 0 ? joined : 0;
+        }
+    }
+}
+
+// A byte without a code adds no bits and clears all_coded. While four (or
+// two) codes together fit a word, they are joined first and put in one go,
+// from two (or one) looks in the table of pairs where there is one:
+// the buffer's steps, which each wait on the one before, are fewer. A word
+// holds its code at the top and its length below, so one load gives both;
+// a shift takes only the low six bits of its count, so the word itself, or
+// the sum of two, is the count that moves the next code past it, and the
+// low bytes it leaves behind are cleared once for the whole group. The
+// HAS_CODE bits are gathered in a register, so that no flag is kept in
+// memory; a stream known to have every code skips that.
+template <bool TEST_CODES>
+[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
+                                                           int32_t stream_len, uint8_t* out,
+                                                           bool& all_coded) const {
+    WordBuffer buffer(out);
+    [[maybe_unused]] uint64_t has_codes = HAS_CODE;
+    int32_t i = 0;
+    if (pairs_) {
+        const uint64_t* pairs = pairs_.get();
+        if (4 * longest_ <= WORD_CODE_BITS) {
+            const auto put_four = [&](const uint8_t* four) {
+                const uint64_t first = pairs[pair_at(four)];
+                const uint64_t second = pairs[pair_at(four + 2)];
+                if constexpr (TEST_CODES) {
+                    has_codes &= first & second;
+                }
+                buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                           static_cast<unsigned>((first + second) & SHIFT_MASK));
+            };
+            // Eight bytes a round: half the loop's own steps.
+            for (; stream_len - i >= 8; i += 8) {
+                put_four(stream + i);
+                put_four(stream + i + 4);
+            }
+            if (stream_len - i >= 4) {
+                put_four(stream + i);
+                i += 4;
+            }
+        }
+        for (; stream_len - i >= 2; i += 2) {
+            const uint64_t pair = pairs[pair_at(stream + i)];
+            if constexpr (TEST_CODES) {
+                has_codes &= pair;
+            }
+            buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
+        }
+    } else if (4 * longest_ <= WORD_CODE_BITS) {
+        const auto put_four = [&](const uint8_t* four) {
+            const uint64_t w0 = words_[four[0]];
+            const uint64_t w1 = words_[four[1]];
+            const uint64_t w2 = words_[four[2]];
+            const uint64_t w3 = words_[four[3]];
+            if constexpr (TEST_CODES) {
+                has_codes &= (w0 & w1) & (w2 & w3);
+            }
+            const uint64_t first_two = w0 | w1 >> (w0 & SHIFT_MASK);
+            const uint64_t last_two = w2 | w3 >> (w2 & SHIFT_MASK);
+            const uint64_t first_length = w0 + w1;
+            buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
+                       static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
+        };
+        for (; stream_len - i >= 8; i += 8) {
+            put_four(stream + i);
+            put_four(stream + i + 4);
+        }
+        if (stream_len - i >= 4) {
+            put_four(stream + i);
+            i += 4;
+        }
+    }
+    if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
+        for (; stream_len - i >= 2; i += 2) {
+            const uint64_t first = words_[stream[i]];
+            const uint64_t second = words_[stream[i + 1]];
+            if constexpr (TEST_CODES) {
+                has_codes &= first & second;
+            }
+            buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                       static_cast<unsigned>((first + second) & SHIFT_MASK));
+        }
+    }
+    for (; i < stream_len; ++i) {
+        const uint8_t symbol = stream[i];
+        const uint32_t length = lengths_[symbol];
+        if constexpr (TEST_CODES) {
+            has_codes &= length != 0 ? HAS_CODE : 0;
+        }
+        if (length <= WORD_CODE_BITS) {
+            buffer.put(words_[symbol] & CODE_BITS, length);
+            continue;
+        }
+        // A long code goes a code byte at a time.
+        const auto& code = table_[symbol];
+        for (unsigned done = 0; done < length; done += 8) {
+            const unsigned take = length - done < 8 ? length - done : 8;
+            buffer.put(static_cast<uint64_t>(code[1 + done / 8] >> (8 - take)) << (64 - take),
+                       take);
+        }
+    }
+    if constexpr (TEST_CODES) {
+        all_coded = has_codes != 0;
+    }
+    return buffer.length();
+}
+
+template <bool TEST_CODES>
+size_t CodeWords::code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const {
+    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+
+#if defined(__x86_64__)
+template <bool TEST_CODES>
+[[gnu::target("bmi2,movbe")]] size_t
+CodeWords::code_with_bmi2_movbe(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const {
+    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+}
+#endif
+
+// The loop comes twice on x86-64: for any such processor, and for one with
+// BMI2 and MOVBE. BMI2's shift by a count in any register spares the moves
+// into the one count register that each of the loop's variable shifts
+// needs otherwise, and leaves the flags alone; MOVBE stores the buffer's
+// word in the other byte order in one step, where a copy and a swap come
+// before the store otherwise.
+template <bool TEST_CODES>
+[[gnu::always_inline]] inline size_t CodeWords::code(const uint8_t* stream, int32_t stream_len,
+                                                     uint8_t* out, bool& all_coded) const {
+#if defined(__x86_64__)
+    if (fast_instructions_) {
+        return code_with_bmi2_movbe<TEST_CODES>(stream, stream_len, out, all_coded);
+    }
+#endif
+    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
 }
 
 bool CodeWords::coded_bits(const uint8_t* stream, int32_t stream_len, uint32_t& bits) const {
@@ -111,99 +317,9 @@ bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_
     if (!surely_within(stream_len, limit)) {
         return false;
     }
-    written = code_stream(stream, stream_len, out);
+    bool all_coded = true;
+    written = code<false>(stream, stream_len, out, all_coded);
     return true;
 }
-
-// A byte without a code adds no bits and clears all_coded. While four (or
-// two) codes together fit a word, they are joined first and put in one go:
-// the buffer's steps, which each wait on the one before, are fewer. A word
-// holds its code at the top and its length below, so one load gives both;
-// a shift takes only the low six bits of its count, so the word itself, or
-// the sum of two, is the count that moves the next code past it, and the
-// low bytes it leaves behind are cleared once for the whole group. The
-// HAS_CODE bits are gathered in a register, so that no flag is kept in
-// memory; a stream known to have every code skips that.
-template <bool TEST_CODES>
-[[gnu::always_inline]] inline size_t CodeWords::code_with_any(const uint8_t* stream,
-                                                              int32_t stream_len, uint8_t* out,
-                                                              bool& all_coded) const {
-    WordBuffer buffer(out);
-    [[maybe_unused]] uint64_t has_codes = HAS_CODE;
-    int32_t i = 0;
-    if (4 * longest_ <= WORD_CODE_BITS) {
-        for (; stream_len - i >= 4; i += 4) {
-            const uint8_t* four = stream + i;
-            const uint64_t w0 = words_[four[0]];
-            const uint64_t w1 = words_[four[1]];
-            const uint64_t w2 = words_[four[2]];
-            const uint64_t w3 = words_[four[3]];
-            if constexpr (TEST_CODES) {
-                has_codes &= (w0 & w1) & (w2 & w3);
-            }
-            const uint64_t first_two = w0 | w1 >> (w0 & SHIFT_MASK);
-            const uint64_t last_two = w2 | w3 >> (w2 & SHIFT_MASK);
-            const uint64_t first_length = w0 + w1;
-            buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
-                       static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
-        }
-    }
-    if (2 * longest_ <= WORD_CODE_BITS) {
-        for (; stream_len - i >= 2; i += 2) {
-            const uint64_t first = words_[stream[i]];
-            const uint64_t second = words_[stream[i + 1]];
-            if constexpr (TEST_CODES) {
-                has_codes &= first & second;
-            }
-            buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
-                       static_cast<unsigned>((first + second) & SHIFT_MASK));
-        }
-    }
-    for (; i < stream_len; ++i) {
-        const uint8_t symbol = stream[i];
-        const uint32_t length = lengths_[symbol];
-        if constexpr (TEST_CODES) {
-            has_codes &= length != 0 ? HAS_CODE : 0;
-        }
-        if (length <= WORD_CODE_BITS) {
-            buffer.put(words_[symbol] & CODE_BITS, length);
-            continue;
-        }
-        // A long code goes a code byte at a time.
-        const auto& code = table_[symbol];
-        for (unsigned done = 0; done < length; done += 8) {
-            const unsigned take = length - done < 8 ? length - done : 8;
-            buffer.put(static_cast<uint64_t>(code[1 + done / 8] >> (8 - take)) << (64 - take),
-                       take);
-        }
-    }
-    if constexpr (TEST_CODES) {
-        all_coded = has_codes != 0;
-    }
-    return buffer.length();
-}
-
-// The loop comes twice on x86-64: for any such processor, and for one with
-// BMI2, whose shift by a count in any register spares the moves into the
-// one count register that each of the loop's five variable shifts needs
-// otherwise, and leaves the flags alone.
-template <bool TEST_CODES>
-size_t CodeWords::code(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                       bool& all_coded) const {
-#if defined(__x86_64__)
-    if (bmi2_) {
-        return code_with_bmi2<TEST_CODES>(stream, stream_len, out, all_coded);
-    }
-#endif
-    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
-}
-
-#if defined(__x86_64__)
-template <bool TEST_CODES>
-[[gnu::target("bmi2")]] size_t CodeWords::code_with_bmi2(const uint8_t* stream, int32_t stream_len,
-                                                         uint8_t* out, bool& all_coded) const {
-    return code_with_any<TEST_CODES>(stream, stream_len, out, all_coded);
-}
-#endif
 
 } // namespace quilmar

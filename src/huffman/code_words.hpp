@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "huffman/code_table.hpp"
 
@@ -19,14 +20,28 @@ inline constexpr size_t CODE_WORDS_SLACK = 8;
 
 // Which instructions the coder may use: those of any processor of its
 // kind, or the fastest that the running one has (on x86-64, shifts by a
-// count in any register, with BMI2). Both give the same bytes.
+// count in any register, with BMI2, and stores in the other byte order,
+// with MOVBE). Both give the same bytes.
 enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
+
+// Whether the coder also makes a table of the codes of every pair of byte
+// values, so that one look and one shift cover two bytes. The table has
+// 65536 words, half a megabyte: it pays for its making only when many
+// bytes are coded, and for its room in the caches only when the pairs that
+// can come lie in few of its cache lines, that is when few byte values
+// have codes (pairs_worth_making). Both give the same bytes.
+enum class CodePairs { NONE, TABLE };
 
 class CodeWords {
   public:
     // Keeps a reference to `table` for the few codes too long for a word.
     explicit CodeWords(const CodeTable& table,
-                       CoderInstructions instructions = CoderInstructions::FASTEST);
+                       CoderInstructions instructions = CoderInstructions::FASTEST,
+                       CodePairs pairs = CodePairs::NONE);
+
+    // The pairs for a coder of `table` that is to code `bytes_to_code`
+    // bytes in all.
+    static CodePairs pairs_worth_making(const CodeTable& table, uint64_t bytes_to_code);
 
     // The stream's length in bits once coded; false when a byte of it has
     // no code.
@@ -56,6 +71,17 @@ class CodeWords {
     // fits the 64-bit buffer.
     static constexpr unsigned WORD_CODE_BITS = 56;
 
+    static constexpr size_t PAIR_COUNT = 65536;
+    // Coding this many bytes with the table of pairs saves more than
+    // making it costs.
+    static constexpr uint64_t PAIRS_PAY_FROM = uint64_t{1} << 20;
+    // The most room the pairs that can come may take in the caches: well
+    // within a core's own second-level cache, beside the streams passing
+    // through it. Half a megabyte of pairs (250 byte values) codes slower
+    // than a byte at a time; 32 KB (64 values) faster.
+    static constexpr size_t PAIR_CACHE_BYTES_AT_MOST = 128 * 1024;
+
+    void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
     // whatever its bytes.
     bool surely_within(int32_t stream_len, size_t limit) const;
@@ -63,18 +89,23 @@ class CodeWords {
     // without, it is left alone.
     template <bool TEST_CODES>
     size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
+    // The coding loops, compiled once for any processor and once with BMI2
+    // and MOVBE.
+    template <bool TEST_CODES>
+    size_t code_loops(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                      bool& all_coded) const;
     template <bool TEST_CODES>
     size_t code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                          bool& all_coded) const;
 #if defined(__x86_64__)
     template <bool TEST_CODES>
-    size_t code_with_bmi2(const uint8_t* stream, int32_t stream_len, uint8_t* out,
-                          bool& all_coded) const;
+    size_t code_with_bmi2_movbe(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                                bool& all_coded) const;
 #endif
 
     const CodeTable& table_;
-    bool bmi2_ = false;    // code_with_bmi2 for every stream
-    unsigned longest_ = 0; // the longest code's length
+    bool fast_instructions_ = false; // code_with_bmi2_movbe for every stream
+    unsigned longest_ = 0;           // the longest code's length
     // A word of a code of at most WORD_CODE_BITS bits: the code in the top
     // bits, HAS_CODE and the length in the low byte; 0 for any other byte.
     static constexpr uint64_t HAS_CODE = 0x40;
@@ -82,6 +113,11 @@ class CodeWords {
     static constexpr uint64_t CODE_BITS = ~uint64_t{0xFF};
     std::array<uint64_t, 256> words_{};
     std::array<uint16_t, 256> lengths_{}; // 0: no code
+    // With CodePairs::TABLE and codes of which two fit a word: per two
+    // bytes as they lie in the stream (read as one native 16-bit number),
+    // both codes joined in a word of the same form; 0 when either byte has
+    // no code. Otherwise null.
+    std::unique_ptr<uint64_t[]> pairs_;
 };
 
 } // namespace quilmar

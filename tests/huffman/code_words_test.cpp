@@ -56,24 +56,53 @@ Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
     return sink.bytes;
 }
 
-// The coder for any processor and the fastest this one runs: each test
-// holds both to the bit writer.
-constexpr CoderInstructions EVERY_CODER[] = {CoderInstructions::ANY_PROCESSOR,
-                                             CoderInstructions::FASTEST};
+// Every coder: for any processor and the fastest this one runs, each with
+// the table of pairs and without. Each test holds them all to the bit
+// writer.
+struct Coder {
+    CoderInstructions instructions;
+    CodePairs pairs;
+};
 
-std::string coder_name(CoderInstructions instructions) {
-    return instructions == CoderInstructions::FASTEST ? "fastest coder" : "coder for any processor";
+constexpr Coder EVERY_CODER[] = {{CoderInstructions::ANY_PROCESSOR, CodePairs::NONE},
+                                 {CoderInstructions::FASTEST, CodePairs::NONE},
+                                 {CoderInstructions::ANY_PROCESSOR, CodePairs::TABLE},
+                                 {CoderInstructions::FASTEST, CodePairs::TABLE}};
+
+std::string coder_name(const Coder& coder) {
+    return std::string(coder.instructions == CoderInstructions::FASTEST
+                           ? "fastest coder"
+                           : "coder for any processor") +
+           (coder.pairs == CodePairs::TABLE ? " with pairs" : "");
+}
+
+// The bytes of `stream` coded by code_stream, and by both short-stream
+// coders with a limit that is just enough; each also refuses a limit a byte
+// short of `enough` (for a non-empty stream).
+void expect_coded_as_the_bit_writer(const CodeWords& words, const CodeTable& table,
+                                    const Bytes& stream, size_t enough) {
+    const auto len = static_cast<int32_t>(stream.size());
+    const Bytes expected = bit_writer_bytes(table, stream);
+    Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
+    out.resize(words.code_stream(stream.data(), len, out.data()));
+    EXPECT_EQ(out, expected);
+    for (const auto code_short :
+         {&CodeWords::code_short_stream, &CodeWords::code_short_counted_stream}) {
+        Bytes short_out(enough + CODE_WORDS_SLACK, 0xEE);
+        size_t written = 0;
+        ASSERT_TRUE((words.*code_short)(stream.data(), len, enough, short_out.data(), written));
+        short_out.resize(written);
+        EXPECT_EQ(short_out, expected);
+        if (!stream.empty()) {
+            EXPECT_FALSE(
+                (words.*code_short)(stream.data(), len, enough - 1, short_out.data(), written));
+        }
+    }
 }
 
 TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
-    for (const auto& [dirty_padding, instructions] :
-         {std::pair{false, CoderInstructions::ANY_PROCESSOR},
-          {false, CoderInstructions::FASTEST},
-          {true, CoderInstructions::ANY_PROCESSOR},
-          {true, CoderInstructions::FASTEST}}) {
-        SCOPED_TRACE(coder_name(instructions) + (dirty_padding ? ", 1 bits after codes" : ""));
+    for (const bool dirty_padding : {false, true}) {
         const CodeTable table = table_with_every_length(dirty_padding);
-        const CodeWords words(table, instructions);
         std::vector<Bytes> streams = {{}, {10}, {17}, {24, 24, 24}};
         Bytes every;
         for (int round = 0; round < 3; ++round) {
@@ -83,83 +112,74 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
             }
         }
         streams.push_back(every);
-        for (const Bytes& stream : streams) {
-            SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
-            const Bytes expected = bit_writer_bytes(table, stream);
-            uint32_t bits = 0;
-            ASSERT_TRUE(words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits));
-            EXPECT_EQ((bits + 7) / 8, expected.size());
-            Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
-            const size_t n =
-                words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data());
-            out.resize(n);
-            EXPECT_EQ(out, expected);
-            // The longest code has 255 bits: a stream of n bytes is short
-            // enough for any limit of at least 255 n bits, whether its bytes
-            // are tested for codes or known to have them.
-            const size_t limit = (stream.size() * 255 + 7) / 8;
-            for (const auto code_short :
-                 {&CodeWords::code_short_stream, &CodeWords::code_short_counted_stream}) {
-                Bytes short_out(limit + CODE_WORDS_SLACK, 0xEE);
-                size_t written = 0;
-                ASSERT_TRUE((words.*code_short)(stream.data(), static_cast<int32_t>(stream.size()),
-                                                limit, short_out.data(), written));
-                short_out.resize(written);
-                EXPECT_EQ(short_out, expected);
-                if (!stream.empty()) {
-                    EXPECT_FALSE((words.*code_short)(stream.data(),
-                                                     static_cast<int32_t>(stream.size()), limit - 1,
-                                                     short_out.data(), written));
+        for (const Coder& coder : EVERY_CODER) {
+            SCOPED_TRACE(coder_name(coder) + (dirty_padding ? ", 1 bits after codes" : ""));
+            const CodeWords words(table, coder.instructions, coder.pairs);
+            for (const Bytes& stream : streams) {
+                SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
+                uint32_t bits = 0;
+                ASSERT_TRUE(
+                    words.coded_bits(stream.data(), static_cast<int32_t>(stream.size()), bits));
+                EXPECT_EQ((bits + 7) / 8, bit_writer_bytes(table, stream).size());
+                // The longest code has 255 bits: a stream of n bytes is short
+                // enough for any limit of at least 255 n bits.
+                expect_coded_as_the_bit_writer(words, table, stream, (stream.size() * 255 + 7) / 8);
+            }
+        }
+    }
+}
+
+// Codes of 1 to 14 bits, four of which always fit a word together, of 1
+// to 28 bits, two of which do, and of 1 to 29 bits, which go one at a
+// time: streams of every length from 0 to 64 around the groups of four
+// and two, and a long one. The codes have 1 bits after them in their last
+// bytes, which no group may take along.
+TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
+    for (const unsigned longest : {14u, 28u, 29u}) {
+        CodeTable table;
+        for (unsigned length = 1; length <= longest; ++length) {
+            table[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
+        }
+        for (const Coder& coder : EVERY_CODER) {
+            SCOPED_TRACE(coder_name(coder) + ", longest " + std::to_string(longest));
+            const CodeWords words(table, coder.instructions, coder.pairs);
+            Bytes stream;
+            for (int n = 0; n <= 64; ++n) {
+                SCOPED_TRACE(std::to_string(n) + " bytes");
+                expect_coded_as_the_bit_writer(words, table, stream,
+                                               (stream.size() * longest + 7) / 8);
+                stream.push_back(static_cast<uint8_t>(1 + (n * 7) % longest));
+            }
+            Bytes long_stream;
+            for (int n = 0; n < 5000; ++n) {
+                long_stream.push_back(static_cast<uint8_t>(1 + (n * n + 3 * n) % longest));
+            }
+            expect_coded_as_the_bit_writer(words, table, long_stream,
+                                           (long_stream.size() * longest + 7) / 8);
+            // A byte without a code anywhere in a group is noticed: each
+            // place of a group of four, and the last bytes after the groups.
+            for (const size_t len : {size_t{63}, size_t{65}}) {
+                for (const size_t at :
+                     {size_t{0}, size_t{5}, size_t{22}, size_t{31}, len - 3, len - 2, len - 1}) {
+                    Bytes with_gap(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(len));
+                    with_gap[at] = 200;
+                    Bytes out(len * longest / 8 + 1 + CODE_WORDS_SLACK);
+                    size_t written = 0;
+                    EXPECT_FALSE(words.code_short_stream(with_gap.data(), static_cast<int32_t>(len),
+                                                         out.size() - CODE_WORDS_SLACK, out.data(),
+                                                         written))
+                        << "no code at " << at << " of " << len;
                 }
             }
         }
     }
 }
 
-// Codes of 1 to 14 bits, four of which always fit a word together, and
-// of 1 to 28 bits, two of which do: streams of every length around the
-// groups of four and two. The codes have 1 bits after them in their last
-// bytes, which no group may take along.
-TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
-    for (const auto& [longest, instructions] : {std::pair{14u, CoderInstructions::ANY_PROCESSOR},
-                                                {14u, CoderInstructions::FASTEST},
-                                                {28u, CoderInstructions::ANY_PROCESSOR},
-                                                {28u, CoderInstructions::FASTEST}}) {
-        SCOPED_TRACE(coder_name(instructions));
-        CodeTable table;
-        for (unsigned length = 1; length <= longest; ++length) {
-            table[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
-        }
-        const CodeWords words(table, instructions);
-        Bytes stream;
-        for (int n = 0; n < 40; ++n) {
-            SCOPED_TRACE("longest " + std::to_string(longest) + ", " + std::to_string(n) +
-                         " bytes");
-            const Bytes expected = bit_writer_bytes(table, stream);
-            Bytes out(expected.size() + CODE_WORDS_SLACK, 0xEE);
-            out.resize(
-                words.code_stream(stream.data(), static_cast<int32_t>(stream.size()), out.data()));
-            EXPECT_EQ(out, expected);
-            stream.push_back(static_cast<uint8_t>(1 + (n * 7) % longest));
-        }
-        // A byte without a code anywhere in a group is noticed.
-        for (size_t at : {size_t{0}, size_t{5}, size_t{22}, stream.size() - 1}) {
-            Bytes with_gap = stream;
-            with_gap[at] = 200;
-            Bytes out(with_gap.size() * longest / 8 + 1 + CODE_WORDS_SLACK);
-            size_t written = 0;
-            EXPECT_FALSE(
-                words.code_short_stream(with_gap.data(), static_cast<int32_t>(with_gap.size()),
-                                        out.size() - CODE_WORDS_SLACK, out.data(), written));
-        }
-    }
-}
-
 TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     const CodeTable table = table_with_every_length();
-    for (const CoderInstructions instructions : EVERY_CODER) {
-        SCOPED_TRACE(coder_name(instructions));
-        const CodeWords words(table, instructions);
+    for (const Coder& coder : EVERY_CODER) {
+        SCOPED_TRACE(coder_name(coder));
+        const CodeWords words(table, coder.instructions, coder.pairs);
         const Bytes stream = {10, 17, 11, 24};
         uint32_t bits = 0;
         EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
@@ -169,6 +189,36 @@ TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
         size_t written = 0;
         EXPECT_FALSE(words.code_short_stream(stream.data(), 4, 4 * 32, out.data(), written));
         EXPECT_TRUE(words.code_short_stream(stream.data(), 2, 4 * 32, out.data(), written));
+    }
+}
+
+// The table of pairs is made for many bytes to code, and only while the
+// pairs that can come fill at most 128 KB of its cache lines: n coded
+// values fill n rows, in each as many lines of 8 words as the values reach.
+TEST(CodeWords, PairsAreMadeForManyBytesOfFewValues) {
+    struct Case {
+        const char* name;
+        unsigned values;
+        unsigned step; // between coded byte values
+        uint64_t bytes_to_code;
+        CodePairs expected;
+    };
+    const uint64_t MANY = uint64_t{1} << 20;
+    const Case cases[] = {
+        {"64 values side by side", 64, 1, MANY, CodePairs::TABLE},
+        {"64 values, too few bytes", 64, 1, MANY - 1, CodePairs::NONE},
+        {"128 values side by side, just in", 128, 1, MANY, CodePairs::TABLE},
+        {"129 values side by side", 129, 1, MANY, CodePairs::NONE},
+        {"64 values over all lines, just in", 64, 4, MANY, CodePairs::TABLE},
+        {"96 values over 24 lines", 96, 2, MANY, CodePairs::NONE},
+        {"250 values", 250, 1, uint64_t{1} << 40, CodePairs::NONE},
+    };
+    for (const Case& c : cases) {
+        CodeTable table;
+        for (unsigned k = 0; k < c.values; ++k) {
+            table[k * c.step] = code_of(8, static_cast<uint8_t>(k));
+        }
+        EXPECT_EQ(CodeWords::pairs_worth_making(table, c.bytes_to_code), c.expected) << c.name;
     }
 }
 
