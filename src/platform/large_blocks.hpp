@@ -4,7 +4,7 @@
 // processor the run's threads used, one after the other as a run ends;
 // taken from the heap and kept there once freed, they go back all at once
 // with the process. A run frees its large blocks only once it no longer
-// needs them, so it peaks about where it did (within a few hundred KiB: a
+// needs them, so it peaks about where it did (within 2 MiB or so: a
 // block's place within its pages moves with it).
 #pragma once
 
