@@ -12,6 +12,7 @@
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "platform/interrupt_cleanup.hpp"
+#include "platform/large_blocks.hpp"
 #include "platform/stack_depth.hpp"
 #include "platform/standard_descriptors.hpp"
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) try {
     if (!quilmar::reserve_stack_depth()) {
         return report_resources_exhausted(__LINE__);
     }
+    quilmar::keep_large_blocks_until_exit();
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (answer_option(args)) {
         return std::fflush(stdout) == 0 ? 0 : 1;

@@ -19,11 +19,20 @@ void write_offset_table(RunState& state) {
 }
 
 void complete_output(RunState& state) {
+    begin_completion(state);
+    end_completion(state);
+}
+
+void begin_completion(RunState& state) {
     if (state.show_progress) {
         print("\r");
     }
     state.input.close();
     write_offset_table(state);
+    state.output.start_finish();
+}
+
+void end_completion(RunState& state) {
     state.output.finish();
     // Whatever the console shows up to here reaches it before the commit, so
     // a console that fails ends the run while the output is unchanged.

@@ -7,7 +7,14 @@
 
 namespace quilmar {
 
+// Both steps below, one after the other.
 void complete_output(RunState& state);
+
+// The offset table written and the output's sync to the disk started: the
+// caller may give back the glyph loop's threads and memory while it runs.
+void begin_completion(RunState& state);
+// Waits for the sync, commits the output and prints the result.
+void end_completion(RunState& state);
 
 // The final offsets over the zeros at offset 12 of the open output.
 void write_offset_table(RunState& state);

@@ -17,14 +17,21 @@ namespace quilmar {
 
 namespace {
 
+// The glyph loop's threads and buffers, and the streams kept for the
+// writing pass, are given back while the output is synced to the disk, not
+// after the commit.
 void convert(const std::vector<std::string>& args) {
     auto state = std::make_unique<RunState>();
     start_up(*state, args);
-    GlyphBatches batches(*state);
     ConsoleProgress progress;
-    run_scanning_pass(*state, batches, progress);
-    run_writing_pass(*state, batches, progress);
-    complete_output(*state);
+    {
+        GlyphBatches batches(*state);
+        run_scanning_pass(*state, batches, progress);
+        run_writing_pass(*state, batches, progress);
+        begin_completion(*state);
+    }
+    state->kept_streams.prepare(0, 1); // room for no glyph: none
+    end_completion(*state);
 }
 
 } // namespace

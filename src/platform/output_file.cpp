@@ -248,6 +248,17 @@ void OutputFile::seek(uint32_t offset) {
     }
 }
 
+// The write-out asked for last is started before the sync that waits for
+// all of it.
+void OutputFile::start_finish() {
+    if (std::fflush(file_) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+    if (!temp_path_.empty()) {
+        write_back_.start_final_sync();
+    }
+}
+
 void OutputFile::finish() {
     if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
@@ -255,13 +266,9 @@ void OutputFile::finish() {
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
-    // The write-out asked for last is started before the sync that waits
-    // for all of it.
-    if (!write_back_.stop()) {
-        cannot_write(__LINE__, name_, EIO);
-    }
-    if (fsync(fileno(file_)) != 0) {
-        cannot_write(__LINE__, name_);
+    const int sync_failure = write_back_.final_sync(fileno(file_));
+    if (sync_failure != 0) {
+        cannot_write(__LINE__, name_, sync_failure);
     }
     // The name must still hold this very file: whatever took its place is
     // not put under the output's name.

@@ -53,8 +53,12 @@ class OutputFile {
     // A block: the pieces (at most BLOCK_WRITE_PIECES) one after the other
     // from offset on.
     void write_block(uint32_t offset, const iovec* pieces, int count);
-    // Writes out everything and syncs it to the disk; then only commit() is
-    // left to do.
+    // Writes out everything and starts the sync to the disk, which goes on
+    // while the caller gives back what it no longer needs; nothing more is
+    // written.
+    void start_finish();
+    // Writes out everything and syncs it to the disk (waiting for the sync
+    // that start_finish() began); then only commit() is left to do.
     void finish();
     // Puts the finished font in place: the rename (and a sync of the
     // directory), or the writing to a device or FIFO. From then on the run

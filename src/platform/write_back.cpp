@@ -1,5 +1,6 @@
 #include "platform/write_back.hpp"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <system_error>
@@ -60,21 +61,27 @@ void WriteBack::give_up_syncer() {
 
 // One write-out at a time; whatever is asked for meanwhile is covered by
 // the next one, which takes the whole file: pages already on their way are
-// left alone. One asked for is done even when the stop comes first, so a
-// file that grew past a step is always sent from here before stop()
-// returns, however late this thread got to run.
+// left alone. One asked for is done even when the stop or the final sync
+// comes first, so a file that grew past a step is always sent from here
+// before stop() returns, however late this thread got to run.
 void WriteBack::sync_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wanted_.wait(lock, [this] { return stopping_ || sync_wanted_; });
+        wanted_.wait(lock, [this] { return stopping_ || final_wanted_ || sync_wanted_; });
         if (!sync_wanted_) {
-            return;
+            break;
         }
         sync_wanted_ = false;
         lock.unlock();
         const bool synced = sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
         lock.lock();
         failed_ = failed_ || !synced;
+    }
+    if (final_wanted_) {
+        lock.unlock();
+        const int failure = fsync(fd_) == 0 ? 0 : errno;
+        lock.lock();
+        final_failure_ = failure;
     }
 }
 
@@ -88,6 +95,26 @@ bool WriteBack::stop() {
         syncer_.join();
     }
     return !failed_;
+}
+
+void WriteBack::start_final_sync() {
+    if (!syncer_.joinable()) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        final_wanted_ = true;
+    }
+    wanted_.notify_one();
+}
+
+int WriteBack::final_sync(int fd) {
+    if (!syncer_.joinable()) {
+        return fsync(fd) == 0 ? 0 : errno;
+    }
+    start_final_sync();
+    syncer_.join();
+    return failed_ ? EIO : final_failure_;
 }
 
 } // namespace quilmar

@@ -4,7 +4,9 @@
 // writing whatever of the file it has not started on yet, without waiting
 // for it and without flushing the disk's cache (the final sync does both),
 // and the writer never waits for the disk. A file that never grows beyond
-// the first step starts no thread.
+// the first step starts no thread. The final sync runs on the same thread,
+// so that the writer can give back what it no longer needs while the disk
+// catches up, and waits for it only where the sync must be done.
 #pragma once
 
 #include <condition_variable>
@@ -31,6 +33,14 @@ class WriteBack {
     // Waits for the write-out under way and one asked for, and ends the
     // thread. False when one failed: what was written may not be on the disk.
     bool stop();
+    // Nothing more is written: the thread, where it runs, syncs the file's
+    // data and size to the disk once its write-out under way is done, and
+    // ends.
+    void start_final_sync();
+    // Returns once the file open as fd is synced, by the thread or, without
+    // it, here: 0, or the errno value of what failed (EIO for a write-out
+    // asked for while the file was written).
+    int final_sync(int fd);
 
   private:
     void start_syncer(int fd);
@@ -47,7 +57,9 @@ class WriteBack {
     // Guarded by mutex_:
     bool sync_wanted_ = false;
     bool stopping_ = false;
+    bool final_wanted_ = false;
     bool failed_ = false;
+    int final_failure_ = 0; // the final sync's errno value
 };
 
 } // namespace quilmar

@@ -42,6 +42,23 @@ size_t find_line(const std::vector<std::string>& lines, size_t from,
     return lines.size();
 }
 
+// The line where the call `name` begun on line `call` returns: the same
+// line, or, where another thread's call came in between, the line of the
+// same thread (the same process number in front) that resumes it.
+size_t returned_at(const std::vector<std::string>& lines, size_t call, const std::string& name) {
+    if (call >= lines.size() || lines[call].find("<unfinished ...>") == std::string::npos) {
+        return call;
+    }
+    const std::string thread = lines[call].substr(0, lines[call].find(name + "("));
+    const std::string resumed = thread + "<... " + name + " resumed>";
+    for (size_t i = call + 1; i < lines.size(); ++i) {
+        if (lines[i].rfind(resumed, 0) == 0) {
+            return i;
+        }
+    }
+    return lines.size();
+}
+
 struct CommitTrace {
     std::string untraceable; // why strace could not run, empty when it did
     std::vector<std::string> lines;
@@ -113,7 +130,8 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
 
 // A font of a few MiB is sent on its way to the disk while it is written,
 // after its first MiB, and the final sync, which waits for all of it, comes
-// only after that request and still before the rename.
+// only after that request and has returned, on whatever thread it runs,
+// before the rename.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
@@ -131,7 +149,8 @@ TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     const size_t renamed =
         find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
     EXPECT_LT(early_sync, final_sync) << "nothing sent to the disk while the font was written";
-    EXPECT_LT(final_sync, renamed) << "the temporary file must reach the disk before the rename";
+    EXPECT_LT(returned_at(lines, final_sync, "fsync"), renamed)
+        << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
 }
 
