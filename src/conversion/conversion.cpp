@@ -30,7 +30,7 @@ void convert(const std::vector<std::string>& args) {
         run_writing_pass(*state, batches, progress);
         begin_completion(*state);
     }
-    state->kept_streams.prepare(0, 1); // room for no glyph: none
+    state->kept_streams.release();
     end_completion(*state);
 }
 

@@ -42,6 +42,9 @@ class KeptStreams {
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
     Stream find(int32_t glyph_index) const;
 
+    // Gives the room back: nothing is kept from here on.
+    void release() { prepare(0, 1); }
+
   private:
     struct Entry {
         uint32_t start = 0;
