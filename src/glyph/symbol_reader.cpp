@@ -127,10 +127,26 @@ class SymbolReader::FastRun {
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
-    // A group's looks store whole entries: room for the last one's four
-    // bytes.
-    [[gnu::always_inline]] bool can_take_group() const {
-        return out_end_ - out_ >= SYMBOLS_PER_WORD + 2 && coded_end_ - next_ >= 8;
+    // How many groups the run can take one after another with no test of
+    // its ends. A group needs eight coded bytes in front of its refill,
+    // which moves on at most seven (counted as eight, so that the count
+    // takes a shift), and room for its symbols and two bytes more, since
+    // its looks store whole entries; it gives at most SYMBOLS_PER_WORD
+    // symbols. An open code may move on any distance, so the count holds
+    // only up to the first one.
+    [[gnu::always_inline]] int32_t groups_in_reach() const {
+        constexpr ptrdiff_t REFILL_BYTES = 8;
+        constexpr ptrdiff_t MOST_REFILL_STEP = 8;
+        constexpr ptrdiff_t GROUP_ROOM = SYMBOLS_PER_WORD + 2;
+        static_assert(SYMBOLS_PER_WORD == 8, "the counts take shifts");
+        const ptrdiff_t coded_room = coded_end_ - next_;
+        const ptrdiff_t out_room = out_end_ - out_;
+        if (coded_room < REFILL_BYTES || out_room < GROUP_ROOM) {
+            return 0;
+        }
+        const ptrdiff_t by_coded = (coded_room - REFILL_BYTES) / MOST_REFILL_STEP + 1;
+        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / SYMBOLS_PER_WORD + 1;
+        return static_cast<int32_t>(by_coded < by_room ? by_coded : by_room);
     }
 
     [[gnu::always_inline]] void refill() {
@@ -146,8 +162,8 @@ class SymbolReader::FastRun {
     // takes as its count; bit_count_ takes the whole turned entry off too,
     // which leaves its own low six bits right, until end_group() clears
     // the rest.
-    [[gnu::always_inline]] bool take_codes() {
-        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    [[gnu::always_inline]] bool take_codes(const SymbolTable& table) {
+        const RootEntry entry = table.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
@@ -219,18 +235,21 @@ class SymbolReader::FastRun {
     [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
                                                     int32_t max) {
         FastRun run(reader, symbols, max);
+        const SymbolTable& table = reader.table_;
         Taken taken;
-        while (run.can_take_group()) {
-            run.refill();
-            int32_t look = 0;
-            while (look < LOOKS_PER_WORD && run.take_codes()) {
-                ++look;
-            }
-            run.end_group();
-            if (look < LOOKS_PER_WORD && !run.take_open_code()) {
-                taken.ended = true;
-                break;
-            }
+        for (int32_t groups = run.groups_in_reach(); groups > 0 && !taken.ended;
+             groups = run.groups_in_reach()) {
+            bool open = false;
+            do {
+                run.refill();
+                int32_t look = 0;
+                while (look < LOOKS_PER_WORD && run.take_codes(table)) {
+                    ++look;
+                }
+                run.end_group();
+                open = look < LOOKS_PER_WORD;
+            } while (!open && --groups > 0);
+            taken.ended = open && !run.take_open_code();
         }
         if (!taken.ended && run.coded_end_ - run.next_ < 8) {
             taken.ended = run.take_tail();
@@ -308,31 +327,40 @@ class SymbolReader::FastRun {
     [[gnu::always_inline]] static std::array<Taken, 2>
     take_groups_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                        SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        std::array<Taken, 2> taken;
+        if (&first.table_ != &second.table_) { // each goes on alone
+            return taken;
+        }
+        const SymbolTable& table = first.table_;
         FastRun a(first, first_symbols, first_max);
         FastRun b(second, second_symbols, second_max);
-        std::array<Taken, 2> taken;
-        while (a.can_take_group() && b.can_take_group()) {
-            a.refill();
-            b.refill();
+        const auto in_reach = [&a, &b] {
+            const int32_t a_groups = a.groups_in_reach();
+            const int32_t b_groups = b.groups_in_reach();
+            return a_groups < b_groups ? a_groups : b_groups;
+        };
+        for (int32_t groups = in_reach(); groups > 0 && !taken[0].ended && !taken[1].ended;
+             groups = in_reach()) {
             bool a_open = false;
             bool b_open = false;
-            for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
-                a_open = !a.take_codes();
-                if (a_open) {
-                    break;
+            do {
+                a.refill();
+                b.refill();
+                for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+                    a_open = !a.take_codes(table);
+                    if (a_open) {
+                        break;
+                    }
+                    b_open = !b.take_codes(table);
+                    if (b_open) {
+                        break;
+                    }
                 }
-                b_open = !b.take_codes();
-                if (b_open) {
-                    break;
-                }
-            }
-            a.end_group();
-            b.end_group();
+                a.end_group();
+                b.end_group();
+            } while (!a_open && !b_open && --groups > 0);
             taken[0].ended = a_open && !a.take_open_code();
             taken[1].ended = b_open && !b.take_open_code();
-            if (taken[0].ended || taken[1].ended) {
-                break;
-            }
         }
         a.store();
         b.store();
