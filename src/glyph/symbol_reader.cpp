@@ -229,31 +229,43 @@ class SymbolReader::FastRun {
     };
 
     // Groups while the run can take one, then the last coded bytes by
-    // take_tail, the reader's state stored back. The run lives in the
-    // loop's own locals, so that no store of a symbol can make the compiler
-    // reload it.
+    // take_tail. True when the coded bytes end inside a code.
+    [[gnu::always_inline]] bool take_alone() {
+        const SymbolTable& table = reader_.table_;
+        bool ended = false;
+        for (int32_t groups = groups_in_reach(); groups > 0 && !ended; groups = groups_in_reach()) {
+            bool open = false;
+            do {
+                refill();
+                open = !take_group(table);
+            } while (!open && --groups > 0);
+            ended = open && !take_open_code();
+        }
+        if (!ended && coded_end_ - next_ < 8) {
+            ended = take_tail();
+        }
+        return ended;
+    }
+
+    // The looks of one group after its refill; false when it ends early
+    // at a code the root table leaves open.
+    [[gnu::always_inline]] bool take_group(const SymbolTable& table) {
+        int32_t look = 0;
+        while (look < LOOKS_PER_WORD && take_codes(table)) {
+            ++look;
+        }
+        end_group();
+        return look == LOOKS_PER_WORD;
+    }
+
+    // One run from the reader's state, stored back at its end. The run
+    // lives in the loop's own locals, so that no store of a symbol can make
+    // the compiler reload it.
     [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
                                                     int32_t max) {
         FastRun run(reader, symbols, max);
-        const SymbolTable& table = reader.table_;
         Taken taken;
-        for (int32_t groups = run.groups_in_reach(); groups > 0 && !taken.ended;
-             groups = run.groups_in_reach()) {
-            bool open = false;
-            do {
-                run.refill();
-                int32_t look = 0;
-                while (look < LOOKS_PER_WORD && run.take_codes(table)) {
-                    ++look;
-                }
-                run.end_group();
-                open = look < LOOKS_PER_WORD;
-            } while (!open && --groups > 0);
-            taken.ended = open && !run.take_open_code();
-        }
-        if (!taken.ended && run.coded_end_ - run.next_ < 8) {
-            taken.ended = run.take_tail();
-        }
+        taken.ended = run.take_alone();
         run.store();
         taken.count = run.count();
         return taken;
@@ -261,26 +273,39 @@ class SymbolReader::FastRun {
 
     // The codes of the last, fewer than eight, coded bytes by table looks,
     // from a copy of those bytes with zeros after them, so that the word
-    // refill needs no test. `left` counts the bits that are really there,
-    // and a code only counts if it ends inside them. True when the coded
-    // bytes end inside a code the table decides: the tree walk then takes
-    // the same valid nodes over the bits that are there and runs out as
-    // well. Stops, for next() to go on, at a code the table leaves open and
-    // when the symbols' room is full.
+    // refill needs no test. While the bits that are really there cover a
+    // whole group's looks, the looks go by groups as before the tail;
+    // after that `left` counts the bits that are there, and a code only
+    // counts if it ends inside them. True when the coded bytes end inside a
+    // code the table decides: the tree walk then takes the same valid nodes
+    // over the bits that are there and runs out as well. Stops, for next()
+    // to go on, at a code the table leaves open and when the symbols' room
+    // is full.
     //
-    // A refill comes when fewer than ROOT_BITS bits are counted and counts
-    // at least 56, so each after the first follows 45 consumed bits; there
-    // are at most 63 + 56 bits to consume, so at most three refills load
-    // from the copy, the last at most 14 bytes in.
+    // A group's refill comes with at least a group's bits still there, so
+    // it loads from at most one byte past the copied ones. After the
+    // groups, a refill comes when fewer than ROOT_BITS bits are counted and
+    // counts at least 56, so each after the first follows 45 consumed bits;
+    // there are at most 63 + 56 bits to consume, so at most three refills
+    // load from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {
         const auto rest = static_cast<uint32_t>(coded_end_ - next_);
         std::array<uint8_t, 24> copy{};
-        if (rest != 0) { // the coded bytes of an empty glyph may be no bytes at all
-            std::memcpy(copy.data(), next_, rest);
-        }
+        copy_last_bytes(copy.data(), rest);
         const uint8_t* const real_next = next_;
+        const uint8_t* const copy_end = copy.data() + rest;
         next_ = copy.data();
-        uint32_t left = bit_count_ + 8 * rest;
+        const auto bits_there = [this, copy_end] {
+            return static_cast<int32_t>(bit_count_) + 8 * static_cast<int32_t>(copy_end - next_);
+        };
+        constexpr int32_t GROUP_BITS = LOOKS_PER_WORD * ROOT_BITS;
+        while (bits_there() >= GROUP_BITS && out_end_ - out_ >= SYMBOLS_PER_WORD + 2) {
+            refill();
+            if (!take_group(table_)) {
+                break;
+            }
+        }
+        auto left = static_cast<uint32_t>(bits_there());
         bool ended = false;
         for (;;) {
             if (bit_count_ < ROOT_BITS) {
@@ -321,26 +346,60 @@ class SymbolReader::FastRun {
         return ended;
     }
 
-    // The groups of two runs interleaved look by look while both can take
-    // one: the two chains of table looks depend on nothing of each other.
-    // Stops too when either run ends inside a code.
+    // The `rest` coded bytes from next_ into `copy`, whose first eight
+    // bytes are zeros: one load of the last eight coded bytes, moved up to
+    // the first of them, when the glyph has eight.
+    [[gnu::always_inline]] void copy_last_bytes(uint8_t* copy, uint32_t rest) const {
+        if (rest == 0) { // the coded bytes of an empty glyph may be no bytes at all
+            return;
+        }
+        if (coded_end_ - reader_.coded_ < 8) {
+            std::memcpy(copy, next_, rest);
+            return;
+        }
+        uint64_t word = load_be64(coded_end_ - 8) << (8 * (8 - rest));
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(copy, &word, sizeof word);
+    }
+
+    // Two runs, each as take_groups would take it: their groups
+    // interleaved look by look while both can take one, for the two chains
+    // of table looks depend on nothing of each other, then each alone from
+    // where it stands. A run that ends inside a code stops there.
     [[gnu::always_inline]] static std::array<Taken, 2>
     take_groups_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                        SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
         std::array<Taken, 2> taken;
-        if (&first.table_ != &second.table_) { // each goes on alone
-            return taken;
-        }
-        const SymbolTable& table = first.table_;
         FastRun a(first, first_symbols, first_max);
         FastRun b(second, second_symbols, second_max);
+        if (&first.table_ == &second.table_) {
+            interleave(first.table_, a, b, taken[0].ended, taken[1].ended);
+        }
+        if (!taken[0].ended) {
+            taken[0].ended = a.take_alone();
+        }
+        if (!taken[1].ended) {
+            taken[1].ended = b.take_alone();
+        }
+        a.store();
+        b.store();
+        taken[0].count = a.count();
+        taken[1].count = b.count();
+        return taken;
+    }
+
+    // The groups of two runs of one table, look by look, while both can
+    // take one and neither ended inside a code.
+    [[gnu::always_inline]] static void interleave(const SymbolTable& table, FastRun& a, FastRun& b,
+                                                  bool& a_ended, bool& b_ended) {
         const auto in_reach = [&a, &b] {
             const int32_t a_groups = a.groups_in_reach();
             const int32_t b_groups = b.groups_in_reach();
             return a_groups < b_groups ? a_groups : b_groups;
         };
-        for (int32_t groups = in_reach(); groups > 0 && !taken[0].ended && !taken[1].ended;
-             groups = in_reach()) {
+        for (int32_t groups = in_reach(); groups > 0 && !a_ended && !b_ended; groups = in_reach()) {
             bool a_open = false;
             bool b_open = false;
             do {
@@ -359,14 +418,9 @@ class SymbolReader::FastRun {
                 a.end_group();
                 b.end_group();
             } while (!a_open && !b_open && --groups > 0);
-            taken[0].ended = a_open && !a.take_open_code();
-            taken[1].ended = b_open && !b.take_open_code();
+            a_ended = a_open && !a.take_open_code();
+            b_ended = b_open && !b.take_open_code();
         }
-        a.store();
-        b.store();
-        taken[0].count = a.count();
-        taken[1].count = b.count();
-        return taken;
     }
 
     // On x86-64 the loops come twice: for any such processor, and for one
@@ -453,40 +507,33 @@ int16_t SymbolReader::open_code() {
 
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
     const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
-    if (taken.ended) {
-        return taken.count;
-    }
-    // Near the end of the bytes or of `max`: a symbol at a time, each code
-    // measured against the bits that really remain.
+    return taken.ended ? taken.count : next_symbols_one_by_one(symbols, taken.count, max);
+}
+
+// Near the end of the bytes or of `max`: a symbol at a time, each code
+// measured against the bits that really remain.
+int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max) {
     if (bit_count_ < ROOT_BITS) {
         refill();
     }
-    int32_t n = taken.count;
-    while (n < max) {
+    while (count < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
             break;
         }
-        symbols[n++] = static_cast<uint8_t>(symbol);
+        symbols[count++] = static_cast<uint8_t>(symbol);
     }
-    return n;
+    return count;
 }
 
-// Once either run can take no further group, or ends inside a code, each
-// goes on alone from where it stands, which is the start of a code.
 SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                  SymbolReader& second, uint8_t* second_symbols,
                                  int32_t second_max) {
     const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
         first, first_symbols, first_max, second, second_symbols, second_max);
-    SymbolCounts counts{a.count, b.count};
-    if (!a.ended) {
-        counts.first += first.next_symbols(first_symbols + a.count, first_max - a.count);
-    }
-    if (!b.ended) {
-        counts.second += second.next_symbols(second_symbols + b.count, second_max - b.count);
-    }
-    return counts;
+    return {a.ended ? a.count : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
+            b.ended ? b.count
+                    : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits

@@ -139,6 +139,10 @@ class SymbolReader {
 
     uint32_t bit_position() const { return next_byte_ * 8 - bit_count_; }
 
+    // The symbols from count up to max by next(), after a run of groups
+    // that stopped short of both ends; returns the new count.
+    int32_t next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max);
+
     void consume(unsigned n) {
         bits_ <<= n;
         bit_count_ -= n;
