@@ -29,8 +29,9 @@ uint64_t load_be64(const uint8_t* bytes) {
 // the walk then decides. Each node met at depth ROOT_BITS gets its own
 // table of DEEP_BITS bits, filled the same way from that node. Last, each
 // root entry takes on the code after its first one, when that code ends
-// inside the same ROOT_BITS bits: the entry for the bits that follow the
-// first code decides it, if it needs none of the bits past them.
+// inside the same ROOT_BITS bits, and the one after that too: the entry
+// for the bits that follow a code decides the next, if it needs none of the
+// bits past them.
 SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     if (tree_.node_count() == 0) {
         return;
@@ -39,20 +40,23 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
     constexpr uint32_t ROOT_MASK = (1u << ROOT_BITS) - 1;
     for (uint32_t bits = 0; bits <= ROOT_MASK; ++bits) {
-        const uint16_t first = first_codes[bits];
-        if (first == 0) {
-            continue;
+        RootEntry entry = 0;
+        unsigned length = 0;
+        unsigned count = 0;
+        while (count < ENTRY_CODES) {
+            const uint16_t code = first_codes[(bits << length) & ROOT_MASK];
+            const unsigned code_length = code & ENTRY_LENGTH_MASK;
+            if (code == 0 || length + code_length > ROOT_BITS) {
+                break;
+            }
+            entry |= static_cast<RootEntry>(code >> 8) << 8 * count;
+            length += code_length;
+            ++count;
         }
-        const unsigned first_length = first & ENTRY_LENGTH_MASK;
-        const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
-        const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
-        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8);
-        if (second != 0 && both_length <= ROOT_BITS) {
-            entry |= static_cast<RootEntry>(second >> 8) << 8 | 2u << 30 | both_length << 16;
-        } else {
-            entry |= 1u << 30 | first_length << 16;
+        if (count != 0) {
+            entries_[bits] = entry | length << 24 | count << 30;
+            first_lengths_[bits] = static_cast<uint8_t>(first_codes[bits] & ENTRY_LENGTH_MASK);
         }
-        entries_[bits] = entry;
     }
     std::array<bool, CODE_TREE_ENTRIES> filled{};
     for (const uint8_t node : deep_nodes_) {
@@ -104,12 +108,14 @@ void SymbolReader::refill_bytes() {
 }
 
 // Table looks that a word refill always covers: it leaves at least 56
-// bits counted. Each look gives up to two symbols, and stores two; a group
-// that ends early at an open code gives one more, in the room of the look
-// it did not take.
+// bits counted. Each look gives up to ENTRY_CODES symbols and stores a
+// whole entry; a group that ends early at an open code gives one more, in
+// the room of the look it did not take.
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
-constexpr int32_t SYMBOLS_PER_WORD = 2 * LOOKS_PER_WORD;
+constexpr int32_t SYMBOLS_PER_WORD = ENTRY_CODES * LOOKS_PER_WORD;
+// The room a group may write: its last look stores a whole entry.
+constexpr int32_t GROUP_ROOM = ENTRY_CODES * (LOOKS_PER_WORD - 1) + sizeof(RootEntry);
 
 // A reader's state in locals, for the loops that run while eight coded
 // bytes remain: stores to the symbols may alias anything, and would make
@@ -129,23 +135,21 @@ class SymbolReader::FastRun {
 
     // How many groups the run can take one after another with no test of
     // its ends. A group needs eight coded bytes in front of its refill,
-    // which moves on at most seven (counted as eight, so that the count
-    // takes a shift), and room for its symbols and two bytes more, since
-    // its looks store whole entries; it gives at most SYMBOLS_PER_WORD
-    // symbols. An open code may move on any distance, so the count holds
-    // only up to the first one.
+    // which moves on at most seven, and GROUP_ROOM bytes of room; it gives
+    // at most SYMBOLS_PER_WORD symbols. Both steps are counted up to a
+    // power of two, so that the counts take shifts. An open code may move
+    // on any distance, so the count holds only up to the first one.
     [[gnu::always_inline]] int32_t groups_in_reach() const {
         constexpr ptrdiff_t REFILL_BYTES = 8;
         constexpr ptrdiff_t MOST_REFILL_STEP = 8;
-        constexpr ptrdiff_t GROUP_ROOM = SYMBOLS_PER_WORD + 2;
-        static_assert(SYMBOLS_PER_WORD == 8, "the counts take shifts");
+        constexpr ptrdiff_t MOST_GROUP_SYMBOLS = std::bit_ceil(unsigned{SYMBOLS_PER_WORD});
         const ptrdiff_t coded_room = coded_end_ - next_;
         const ptrdiff_t out_room = out_end_ - out_;
         if (coded_room < REFILL_BYTES || out_room < GROUP_ROOM) {
             return 0;
         }
         const ptrdiff_t by_coded = (coded_room - REFILL_BYTES) / MOST_REFILL_STEP + 1;
-        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / SYMBOLS_PER_WORD + 1;
+        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / MOST_GROUP_SYMBOLS + 1;
         return static_cast<int32_t>(by_coded < by_room ? by_coded : by_room);
     }
 
@@ -155,19 +159,19 @@ class SymbolReader::FastRun {
         bit_count_ |= 56;
     }
 
-    // One or two codes; false, with nothing consumed, at a code the root
-    // table leaves open. The entry is stored whole, its symbols first, and
-    // the output moves on by the count. The entry turned by 16 bits has
-    // the length in its low six bits, just the part that a 64-bit shift
-    // takes as its count; bit_count_ takes the whole turned entry off too,
-    // which leaves its own low six bits right, until end_group() clears
-    // the rest.
+    // One to ENTRY_CODES codes; false, with nothing consumed, at a code
+    // the root table leaves open. The entry is stored whole, its symbols
+    // first, and the output moves on by the count. The entry turned by 24
+    // bits has the length in its low six bits, just the part that a 64-bit
+    // shift takes as its count; bit_count_ takes the whole turned entry off
+    // too, which leaves its own low six bits right, until end_group()
+    // clears the rest.
     [[gnu::always_inline]] bool take_codes(const SymbolTable& table) {
         const RootEntry entry = table.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
-        const RootEntry turned = std::rotr(entry, 16);
+        const RootEntry turned = std::rotr(entry, 24);
         bits_ <<= turned & 63u;
         bit_count_ -= turned;
         store_entry(entry);
@@ -179,26 +183,16 @@ class SymbolReader::FastRun {
     // bits of the group's refill cover its looks, so the count is below 64.
     [[gnu::always_inline]] void end_group() { bit_count_ &= 63; }
 
-    // Both symbols of an entry, and two bytes after them that later ones
-    // write over or that stay past the count, in one store where the bytes
-    // of a word lie in memory lowest first.
+    // The symbols of an entry, and the bytes after them up to a whole
+    // entry, which later ones write over or which stay past the count, in
+    // one store where the bytes of a word lie in memory lowest first.
     [[gnu::always_inline]] void store_entry(RootEntry entry) {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out_, &entry, sizeof entry);
         } else {
-            out_[0] = entry_symbol(entry, 0);
-            out_[1] = entry_symbol(entry, 1);
-        }
-    }
-
-    // Both symbols of an entry, where two bytes of room are left.
-    [[gnu::always_inline]] void store_symbols(RootEntry entry) {
-        if constexpr (std::endian::native == std::endian::little) {
-            const auto both = static_cast<uint16_t>(entry);
-            std::memcpy(out_, &both, sizeof both);
-        } else {
-            out_[0] = entry_symbol(entry, 0);
-            out_[1] = entry_symbol(entry, 1);
+            for (unsigned k = 0; k < ENTRY_CODES; ++k) {
+                out_[k] = entry_symbol(entry, k);
+            }
         }
     }
 
@@ -299,7 +293,7 @@ class SymbolReader::FastRun {
             return static_cast<int32_t>(bit_count_) + 8 * static_cast<int32_t>(copy_end - next_);
         };
         constexpr int32_t GROUP_BITS = LOOKS_PER_WORD * ROOT_BITS;
-        while (bits_there() >= GROUP_BITS && out_end_ - out_ >= SYMBOLS_PER_WORD + 2) {
+        while (bits_there() >= GROUP_BITS && out_end_ - out_ >= GROUP_ROOM) {
             refill();
             if (!take_group(table_)) {
                 break;
@@ -315,16 +309,17 @@ class SymbolReader::FastRun {
             if (entry == 0) {
                 break;
             }
-            if (entry_length(entry) <= left && out_end_ - out_ >= 2) {
+            if (entry_length(entry) <= left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
                 bits_ <<= entry_length(entry);
                 bit_count_ -= entry_length(entry);
                 left -= entry_length(entry);
-                store_symbols(entry);
+                store_entry(entry);
                 out_ += entry_code_count(entry);
                 continue;
             }
             // The last codes one at a time.
-            const unsigned first_length = entry_first_length(entry);
+            const unsigned first_length =
+                table_.first_length(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
             if (first_length > left) {
                 ended = true;
                 break;
