@@ -94,6 +94,8 @@ void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bi
 
 // Eight bytes at a time while eight remain, after which every whole byte
 // of free room is counted in; then byte by byte up to the last coded byte.
+// Both leave at most 63 bits counted, so that a word refill from the tail's
+// copy may always follow: it shifts by the count.
 void SymbolReader::refill_word() {
     bits_ |= load_be64(coded_ + next_byte_) >> bit_count_;
     next_byte_ += (63 - bit_count_) / 8;
@@ -101,7 +103,7 @@ void SymbolReader::refill_word() {
 }
 
 void SymbolReader::refill_bytes() {
-    while (bit_count_ <= 56 && next_byte_ < coded_len_) {
+    while (bit_count_ < 56 && next_byte_ < coded_len_) {
         bits_ |= static_cast<uint64_t>(coded_[next_byte_++]) << (56 - bit_count_);
         bit_count_ += 8;
     }

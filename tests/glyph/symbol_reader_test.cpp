@@ -376,6 +376,49 @@ TEST(SymbolReader, TwoGlyphsOfTwoTreesGiveWhatEachGivesAlone) {
     }
 }
 
+TEST(SymbolReader, ARunGoesOnWhereAShortRunStoppedNearTheEnd) {
+    // A first run that stops at its max close to the end of the bytes, where
+    // the reader counts in single bytes and may hold 64 bits, then a run to
+    // the end.
+    Bytes coded(24);
+    uint32_t state = 99;
+    for (uint8_t& byte : coded) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    for (const HostileTree& hostile : hostile_trees()) {
+        const SymbolTable table(hostile.tree);
+        for (uint16_t len = 8; len <= coded.size(); ++len) {
+            uint16_t read_pos = 0;
+            uint8_t read_mask = 0x80;
+            Bytes walked;
+            for (int16_t symbol = 0; symbol >= 0;) {
+                symbol = read_symbol(hostile.tree, coded.data(), len, read_pos, read_mask);
+                if (symbol >= 0) {
+                    walked.push_back(static_cast<uint8_t>(symbol));
+                }
+            }
+            for (int32_t first_max = 1; first_max <= 40; ++first_max) {
+                for (const ReaderInstructions instructions :
+                     {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
+                    SymbolReader reader(table, coded.data(), len, instructions);
+                    Bytes symbols(walked.size() + 1000);
+                    const int32_t first = reader.next_symbols(symbols.data(), first_max);
+                    const int32_t rest = reader.next_symbols(symbols.data() + first, 1000);
+                    symbols.resize(static_cast<size_t>(first + rest));
+                    const std::string where = std::string(hostile.name) + ", length " +
+                                              std::to_string(len) + ", first run of " +
+                                              std::to_string(first_max) + ", " +
+                                              reader_name(instructions);
+                    EXPECT_EQ(symbols, walked) << where;
+                    EXPECT_EQ(reader.read_pos(), read_pos) << where;
+                    EXPECT_EQ(reader.read_mask(), read_mask) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(SymbolReader, IncompleteLastCodeStaysAtItsStart) {
     const CodeTreeTable tree = test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}});
     const SymbolTable table(tree);
