@@ -510,9 +510,6 @@ int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
 // Near the end of the bytes or of `max`: a symbol at a time, each code
 // measured against the bits that really remain.
 int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max) {
-    if (bit_count_ < ROOT_BITS) {
-        refill();
-    }
     while (count < max) {
         const int16_t symbol = next();
         if (symbol < 0) {

@@ -107,22 +107,20 @@ class SymbolReader {
     SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
                  ReaderInstructions instructions = ReaderInstructions::FASTEST)
         : table_(table), coded_(coded), coded_len_(coded_len),
-          fastest_(instructions == ReaderInstructions::FASTEST) {
-        refill();
-    }
+          fastest_(instructions == ReaderInstructions::FASTEST) {}
 
     // The next symbol, or -1 when the coded bytes end inside it; the read
     // position then stays at the symbol's start.
     int16_t next() {
+        if (bit_count_ < ROOT_BITS) {
+            refill();
+        }
         const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
         const unsigned length = table_.first_length(next_bits);
         if (length == 0 || length > bit_count_) {
             return walk_one();
         }
         consume(length);
-        if (bit_count_ < ROOT_BITS) {
-            refill();
-        }
         return entry_symbol(table_.entry(next_bits), 0);
     }
 
