@@ -29,8 +29,9 @@ uint64_t load_be64(const uint8_t* bytes) {
 // the walk then decides. Each node met at depth ROOT_BITS gets its own
 // table of DEEP_BITS bits, filled the same way from that node. Last, each
 // root entry takes on the code after its first one, when that code ends
-// inside the same ROOT_BITS bits: the entry for the bits that follow the
-// first code decides it, if it needs none of the bits past them.
+// inside the same ROOT_BITS bits, and the one after that too: the entry
+// for the bits that follow a code decides the next, if it needs none of the
+// bits past them.
 SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     if (tree_.node_count() == 0) {
         return;
@@ -39,20 +40,23 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
     fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
     constexpr uint32_t ROOT_MASK = (1u << ROOT_BITS) - 1;
     for (uint32_t bits = 0; bits <= ROOT_MASK; ++bits) {
-        const uint16_t first = first_codes[bits];
-        if (first == 0) {
-            continue;
+        RootEntry entry = 0;
+        unsigned length = 0;
+        unsigned count = 0;
+        while (count < ENTRY_CODES) {
+            const uint16_t code = first_codes[(bits << length) & ROOT_MASK];
+            const unsigned code_length = code & ENTRY_LENGTH_MASK;
+            if (code == 0 || length + code_length > ROOT_BITS) {
+                break;
+            }
+            entry |= static_cast<RootEntry>(code >> 8) << 8 * count;
+            length += code_length;
+            ++count;
         }
-        const unsigned first_length = first & ENTRY_LENGTH_MASK;
-        const uint16_t second = first_codes[(bits << first_length) & ROOT_MASK];
-        const unsigned both_length = first_length + (second & ENTRY_LENGTH_MASK);
-        RootEntry entry = first_length << 24 | static_cast<RootEntry>(first >> 8);
-        if (second != 0 && both_length <= ROOT_BITS) {
-            entry |= static_cast<RootEntry>(second >> 8) << 8 | 2u << 30 | both_length << 16;
-        } else {
-            entry |= 1u << 30 | first_length << 16;
+        if (count != 0) {
+            entries_[bits] = entry | length << 24 | count << 30;
+            first_lengths_[bits] = static_cast<uint8_t>(first_codes[bits] & ENTRY_LENGTH_MASK);
         }
-        entries_[bits] = entry;
     }
     std::array<bool, CODE_TREE_ENTRIES> filled{};
     for (const uint8_t node : deep_nodes_) {
@@ -90,6 +94,8 @@ void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bi
 
 // Eight bytes at a time while eight remain, after which every whole byte
 // of free room is counted in; then byte by byte up to the last coded byte.
+// Both leave at most 63 bits counted, so that a word refill from the tail's
+// copy may always follow: it shifts by the count.
 void SymbolReader::refill_word() {
     bits_ |= load_be64(coded_ + next_byte_) >> bit_count_;
     next_byte_ += (63 - bit_count_) / 8;
@@ -97,19 +103,21 @@ void SymbolReader::refill_word() {
 }
 
 void SymbolReader::refill_bytes() {
-    while (bit_count_ <= 56 && next_byte_ < coded_len_) {
+    while (bit_count_ < 56 && next_byte_ < coded_len_) {
         bits_ |= static_cast<uint64_t>(coded_[next_byte_++]) << (56 - bit_count_);
         bit_count_ += 8;
     }
 }
 
 // Table looks that a word refill always covers: it leaves at least 56
-// bits counted. Each look gives up to two symbols, and stores two; a group
-// that ends early at an open code gives one more, in the room of the look
-// it did not take.
+// bits counted. Each look gives up to ENTRY_CODES symbols and stores a
+// whole entry; a group that ends early at an open code gives one more, in
+// the room of the look it did not take.
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
-constexpr int32_t SYMBOLS_PER_WORD = 2 * LOOKS_PER_WORD;
+constexpr int32_t SYMBOLS_PER_WORD = ENTRY_CODES * LOOKS_PER_WORD;
+// The room a group may write: its last look stores a whole entry.
+constexpr int32_t GROUP_ROOM = ENTRY_CODES * (LOOKS_PER_WORD - 1) + sizeof(RootEntry);
 
 // A reader's state in locals, for the loops that run while eight coded
 // bytes remain: stores to the symbols may alias anything, and would make
@@ -127,10 +135,24 @@ class SymbolReader::FastRun {
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
-    // A group's looks store whole entries: room for the last one's four
-    // bytes.
-    [[gnu::always_inline]] bool can_take_group() const {
-        return out_end_ - out_ >= SYMBOLS_PER_WORD + 2 && coded_end_ - next_ >= 8;
+    // How many groups the run can take one after another with no test of
+    // its ends. A group needs eight coded bytes in front of its refill,
+    // which moves on at most seven, and GROUP_ROOM bytes of room; it gives
+    // at most SYMBOLS_PER_WORD symbols. Both steps are counted up to a
+    // power of two, so that the counts take shifts. An open code may move
+    // on any distance, so the count holds only up to the first one.
+    [[gnu::always_inline]] int32_t groups_in_reach() const {
+        constexpr ptrdiff_t REFILL_BYTES = 8;
+        constexpr ptrdiff_t MOST_REFILL_STEP = 8;
+        constexpr ptrdiff_t MOST_GROUP_SYMBOLS = std::bit_ceil(unsigned{SYMBOLS_PER_WORD});
+        const ptrdiff_t coded_room = coded_end_ - next_;
+        const ptrdiff_t out_room = out_end_ - out_;
+        if (coded_room < REFILL_BYTES || out_room < GROUP_ROOM) {
+            return 0;
+        }
+        const ptrdiff_t by_coded = (coded_room - REFILL_BYTES) / MOST_REFILL_STEP + 1;
+        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / MOST_GROUP_SYMBOLS + 1;
+        return static_cast<int32_t>(by_coded < by_room ? by_coded : by_room);
     }
 
     [[gnu::always_inline]] void refill() {
@@ -139,19 +161,19 @@ class SymbolReader::FastRun {
         bit_count_ |= 56;
     }
 
-    // One or two codes; false, with nothing consumed, at a code the root
-    // table leaves open. The entry is stored whole, its symbols first, and
-    // the output moves on by the count. The entry turned by 16 bits has
-    // the length in its low six bits, just the part that a 64-bit shift
-    // takes as its count; bit_count_ takes the whole turned entry off too,
-    // which leaves its own low six bits right, until end_group() clears
-    // the rest.
-    [[gnu::always_inline]] bool take_codes() {
-        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+    // One to ENTRY_CODES codes; false, with nothing consumed, at a code
+    // the root table leaves open. The entry is stored whole, its symbols
+    // first, and the output moves on by the count. The entry turned by 24
+    // bits has the length in its low six bits, just the part that a 64-bit
+    // shift takes as its count; bit_count_ takes the whole turned entry off
+    // too, which leaves its own low six bits right, until end_group()
+    // clears the rest.
+    [[gnu::always_inline]] bool take_codes(const SymbolTable& table) {
+        const RootEntry entry = table.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
         if (entry == 0) {
             return false;
         }
-        const RootEntry turned = std::rotr(entry, 16);
+        const RootEntry turned = std::rotr(entry, 24);
         bits_ <<= turned & 63u;
         bit_count_ -= turned;
         store_entry(entry);
@@ -163,26 +185,16 @@ class SymbolReader::FastRun {
     // bits of the group's refill cover its looks, so the count is below 64.
     [[gnu::always_inline]] void end_group() { bit_count_ &= 63; }
 
-    // Both symbols of an entry, and two bytes after them that later ones
-    // write over or that stay past the count, in one store where the bytes
-    // of a word lie in memory lowest first.
+    // The symbols of an entry, and the bytes after them up to a whole
+    // entry, which later ones write over or which stay past the count, in
+    // one store where the bytes of a word lie in memory lowest first.
     [[gnu::always_inline]] void store_entry(RootEntry entry) {
         if constexpr (std::endian::native == std::endian::little) {
             std::memcpy(out_, &entry, sizeof entry);
         } else {
-            out_[0] = entry_symbol(entry, 0);
-            out_[1] = entry_symbol(entry, 1);
-        }
-    }
-
-    // Both symbols of an entry, where two bytes of room are left.
-    [[gnu::always_inline]] void store_symbols(RootEntry entry) {
-        if constexpr (std::endian::native == std::endian::little) {
-            const auto both = static_cast<uint16_t>(entry);
-            std::memcpy(out_, &both, sizeof both);
-        } else {
-            out_[0] = entry_symbol(entry, 0);
-            out_[1] = entry_symbol(entry, 1);
+            for (unsigned k = 0; k < ENTRY_CODES; ++k) {
+                out_[k] = entry_symbol(entry, k);
+            }
         }
     }
 
@@ -213,28 +225,43 @@ class SymbolReader::FastRun {
     };
 
     // Groups while the run can take one, then the last coded bytes by
-    // take_tail, the reader's state stored back. The run lives in the
-    // loop's own locals, so that no store of a symbol can make the compiler
-    // reload it.
+    // take_tail. True when the coded bytes end inside a code.
+    [[gnu::always_inline]] bool take_alone() {
+        const SymbolTable& table = reader_.table_;
+        bool ended = false;
+        for (int32_t groups = groups_in_reach(); groups > 0 && !ended; groups = groups_in_reach()) {
+            bool open = false;
+            do {
+                refill();
+                open = !take_group(table);
+            } while (!open && --groups > 0);
+            ended = open && !take_open_code();
+        }
+        if (!ended && coded_end_ - next_ < 8) {
+            ended = take_tail();
+        }
+        return ended;
+    }
+
+    // The looks of one group after its refill; false when it ends early
+    // at a code the root table leaves open.
+    [[gnu::always_inline]] bool take_group(const SymbolTable& table) {
+        int32_t look = 0;
+        while (look < LOOKS_PER_WORD && take_codes(table)) {
+            ++look;
+        }
+        end_group();
+        return look == LOOKS_PER_WORD;
+    }
+
+    // One run from the reader's state, stored back at its end. The run
+    // lives in the loop's own locals, so that no store of a symbol can make
+    // the compiler reload it.
     [[gnu::always_inline]] static Taken take_groups(SymbolReader& reader, uint8_t* symbols,
                                                     int32_t max) {
         FastRun run(reader, symbols, max);
         Taken taken;
-        while (run.can_take_group()) {
-            run.refill();
-            int32_t look = 0;
-            while (look < LOOKS_PER_WORD && run.take_codes()) {
-                ++look;
-            }
-            run.end_group();
-            if (look < LOOKS_PER_WORD && !run.take_open_code()) {
-                taken.ended = true;
-                break;
-            }
-        }
-        if (!taken.ended && run.coded_end_ - run.next_ < 8) {
-            taken.ended = run.take_tail();
-        }
+        taken.ended = run.take_alone();
         run.store();
         taken.count = run.count();
         return taken;
@@ -242,26 +269,39 @@ class SymbolReader::FastRun {
 
     // The codes of the last, fewer than eight, coded bytes by table looks,
     // from a copy of those bytes with zeros after them, so that the word
-    // refill needs no test. `left` counts the bits that are really there,
-    // and a code only counts if it ends inside them. True when the coded
-    // bytes end inside a code the table decides: the tree walk then takes
-    // the same valid nodes over the bits that are there and runs out as
-    // well. Stops, for next() to go on, at a code the table leaves open and
-    // when the symbols' room is full.
+    // refill needs no test. While the bits that are really there cover a
+    // whole group's looks, the looks go by groups as before the tail;
+    // after that `left` counts the bits that are there, and a code only
+    // counts if it ends inside them. True when the coded bytes end inside a
+    // code the table decides: the tree walk then takes the same valid nodes
+    // over the bits that are there and runs out as well. Stops, for next()
+    // to go on, at a code the table leaves open and when the symbols' room
+    // is full.
     //
-    // A refill comes when fewer than ROOT_BITS bits are counted and counts
-    // at least 56, so each after the first follows 45 consumed bits; there
-    // are at most 63 + 56 bits to consume, so at most three refills load
-    // from the copy, the last at most 14 bytes in.
+    // A group's refill comes with at least a group's bits still there, so
+    // it loads from at most one byte past the copied ones. After the
+    // groups, a refill comes when fewer than ROOT_BITS bits are counted and
+    // counts at least 56, so each after the first follows 45 consumed bits;
+    // there are at most 63 + 56 bits to consume, so at most three refills
+    // load from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {
         const auto rest = static_cast<uint32_t>(coded_end_ - next_);
         std::array<uint8_t, 24> copy{};
-        if (rest != 0) { // the coded bytes of an empty glyph may be no bytes at all
-            std::memcpy(copy.data(), next_, rest);
-        }
+        copy_last_bytes(copy.data(), rest);
         const uint8_t* const real_next = next_;
+        const uint8_t* const copy_end = copy.data() + rest;
         next_ = copy.data();
-        uint32_t left = bit_count_ + 8 * rest;
+        const auto bits_there = [this, copy_end] {
+            return static_cast<int32_t>(bit_count_) + 8 * static_cast<int32_t>(copy_end - next_);
+        };
+        constexpr int32_t GROUP_BITS = LOOKS_PER_WORD * ROOT_BITS;
+        while (bits_there() >= GROUP_BITS && out_end_ - out_ >= GROUP_ROOM) {
+            refill();
+            if (!take_group(table_)) {
+                break;
+            }
+        }
+        auto left = static_cast<uint32_t>(bits_there());
         bool ended = false;
         for (;;) {
             if (bit_count_ < ROOT_BITS) {
@@ -271,16 +311,17 @@ class SymbolReader::FastRun {
             if (entry == 0) {
                 break;
             }
-            if (entry_length(entry) <= left && out_end_ - out_ >= 2) {
+            if (entry_length(entry) <= left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
                 bits_ <<= entry_length(entry);
                 bit_count_ -= entry_length(entry);
                 left -= entry_length(entry);
-                store_symbols(entry);
+                store_entry(entry);
                 out_ += entry_code_count(entry);
                 continue;
             }
             // The last codes one at a time.
-            const unsigned first_length = entry_first_length(entry);
+            const unsigned first_length =
+                table_.first_length(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
             if (first_length > left) {
                 ended = true;
                 break;
@@ -302,43 +343,81 @@ class SymbolReader::FastRun {
         return ended;
     }
 
-    // The groups of two runs interleaved look by look while both can take
-    // one: the two chains of table looks depend on nothing of each other.
-    // Stops too when either run ends inside a code.
+    // The `rest` coded bytes from next_ into `copy`, whose first eight
+    // bytes are zeros: one load of the last eight coded bytes, moved up to
+    // the first of them, when the glyph has eight.
+    [[gnu::always_inline]] void copy_last_bytes(uint8_t* copy, uint32_t rest) const {
+        if (rest == 0) { // the coded bytes of an empty glyph may be no bytes at all
+            return;
+        }
+        if (coded_end_ - reader_.coded_ < 8) {
+            std::memcpy(copy, next_, rest);
+            return;
+        }
+        uint64_t word = load_be64(coded_end_ - 8) << (8 * (8 - rest));
+        if constexpr (std::endian::native == std::endian::little) {
+            word = __builtin_bswap64(word);
+        }
+        std::memcpy(copy, &word, sizeof word);
+    }
+
+    // Two runs, each as take_groups would take it: their groups
+    // interleaved look by look while both can take one, for the two chains
+    // of table looks depend on nothing of each other, then each alone from
+    // where it stands. A run that ends inside a code stops there.
     [[gnu::always_inline]] static std::array<Taken, 2>
     take_groups_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                        SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        std::array<Taken, 2> taken;
         FastRun a(first, first_symbols, first_max);
         FastRun b(second, second_symbols, second_max);
-        std::array<Taken, 2> taken;
-        while (a.can_take_group() && b.can_take_group()) {
-            a.refill();
-            b.refill();
-            bool a_open = false;
-            bool b_open = false;
-            for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
-                a_open = !a.take_codes();
-                if (a_open) {
-                    break;
-                }
-                b_open = !b.take_codes();
-                if (b_open) {
-                    break;
-                }
-            }
-            a.end_group();
-            b.end_group();
-            taken[0].ended = a_open && !a.take_open_code();
-            taken[1].ended = b_open && !b.take_open_code();
-            if (taken[0].ended || taken[1].ended) {
-                break;
-            }
+        if (&first.table_ == &second.table_) {
+            interleave(first.table_, a, b, taken[0].ended, taken[1].ended);
+        }
+        if (!taken[0].ended) {
+            taken[0].ended = a.take_alone();
+        }
+        if (!taken[1].ended) {
+            taken[1].ended = b.take_alone();
         }
         a.store();
         b.store();
         taken[0].count = a.count();
         taken[1].count = b.count();
         return taken;
+    }
+
+    // The groups of two runs of one table, look by look, while both can
+    // take one and neither ended inside a code.
+    [[gnu::always_inline]] static void interleave(const SymbolTable& table, FastRun& a, FastRun& b,
+                                                  bool& a_ended, bool& b_ended) {
+        const auto in_reach = [&a, &b] {
+            const int32_t a_groups = a.groups_in_reach();
+            const int32_t b_groups = b.groups_in_reach();
+            return a_groups < b_groups ? a_groups : b_groups;
+        };
+        for (int32_t groups = in_reach(); groups > 0 && !a_ended && !b_ended; groups = in_reach()) {
+            bool a_open = false;
+            bool b_open = false;
+            do {
+                a.refill();
+                b.refill();
+                for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+                    a_open = !a.take_codes(table);
+                    if (a_open) {
+                        break;
+                    }
+                    b_open = !b.take_codes(table);
+                    if (b_open) {
+                        break;
+                    }
+                }
+                a.end_group();
+                b.end_group();
+            } while (!a_open && !b_open && --groups > 0);
+            a_ended = a_open && !a.take_open_code();
+            b_ended = b_open && !b.take_open_code();
+        }
     }
 
     // On x86-64 the loops come twice: for any such processor, and for one
@@ -425,40 +504,30 @@ int16_t SymbolReader::open_code() {
 
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
     const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
-    if (taken.ended) {
-        return taken.count;
-    }
-    // Near the end of the bytes or of `max`: a symbol at a time, each code
-    // measured against the bits that really remain.
-    if (bit_count_ < ROOT_BITS) {
-        refill();
-    }
-    int32_t n = taken.count;
-    while (n < max) {
+    return taken.ended ? taken.count : next_symbols_one_by_one(symbols, taken.count, max);
+}
+
+// Near the end of the bytes or of `max`: a symbol at a time, each code
+// measured against the bits that really remain.
+int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max) {
+    while (count < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
             break;
         }
-        symbols[n++] = static_cast<uint8_t>(symbol);
+        symbols[count++] = static_cast<uint8_t>(symbol);
     }
-    return n;
+    return count;
 }
 
-// Once either run can take no further group, or ends inside a code, each
-// goes on alone from where it stands, which is the start of a code.
 SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                  SymbolReader& second, uint8_t* second_symbols,
                                  int32_t second_max) {
     const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
         first, first_symbols, first_max, second, second_symbols, second_max);
-    SymbolCounts counts{a.count, b.count};
-    if (!a.ended) {
-        counts.first += first.next_symbols(first_symbols + a.count, first_max - a.count);
-    }
-    if (!b.ended) {
-        counts.second += second.next_symbols(second_symbols + b.count, second_max - b.count);
-    }
-    return counts;
+    return {a.ended ? a.count : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
+            b.ended ? b.count
+                    : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits

@@ -26,28 +26,29 @@ inline constexpr unsigned ROOT_BITS = 12;
 // codes of up to 18 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
 
-// An entry of the root table decides the first code of its ROOT_BITS bits
-// and, when the code after it ends inside them too, that one as well:
-//   bits 0-7    the first symbol; bits 8-15 the second, 0 if none
-//   bits 16-21  the length of the codes it decides, together
-//   bits 24-29  the length of the first code alone
-//   bits 30-31  how many codes: 1 or 2
+// An entry of the root table decides the codes that end inside its
+// ROOT_BITS bits, up to ENTRY_CODES of them, in order:
+//   bits 0-23   the symbols, the first in the low byte; 0 past the count
+//   bits 24-27  the length of the codes it decides, together
+//   bits 28-29  0
+//   bits 30-31  how many codes: 1 to ENTRY_CODES
 // An entry of 0 decides nothing. The symbols lie where one store of the
-// entry's low bytes puts them in order, and the length comes down to the
-// low bits, where a shift takes its count, by one rotation.
+// entry puts them in order, and the length comes down to the low bits, just
+// the part that a 64-bit shift takes as its count, by one rotation. Codes
+// of real glyph data are often short enough for three to an entry: the
+// common symbols of an outline's coordinates take four bits or fewer.
 using RootEntry = uint32_t;
 
+inline constexpr unsigned ENTRY_CODES = 3;
+
 inline constexpr unsigned entry_length(RootEntry entry) {
-    return entry >> 16 & 0x3F;
+    return entry >> 24 & 0xF;
 }
 inline constexpr unsigned entry_code_count(RootEntry entry) {
     return entry >> 30;
 }
 inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
     return static_cast<uint8_t>(entry >> 8 * k);
-}
-inline constexpr unsigned entry_first_length(RootEntry entry) {
-    return entry >> 24 & 0x3F;
 }
 
 // Root table of one code tree, with a copy of the tree for the walk.
@@ -59,6 +60,9 @@ class SymbolTable {
     const CodeTreeTable& tree() const { return tree_; }
     // For the next ROOT_BITS bits: the codes they decide.
     RootEntry entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For the next ROOT_BITS bits: the length of the first code they
+    // decide alone, 0 when they decide none.
+    uint8_t first_length(uint32_t next_bits) const { return first_lengths_[next_bits]; }
     // For an entry of 0 whose bits lead from the root through valid nodes
     // to a node at depth ROOT_BITS: that node, where the walk goes on. 0
     // when the walk must start at the root.
@@ -77,6 +81,7 @@ class SymbolTable {
 
     CodeTreeTable tree_;
     std::array<RootEntry, 1u << ROOT_BITS> entries_{};
+    std::array<uint8_t, 1u << ROOT_BITS> first_lengths_{};
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
 };
@@ -102,23 +107,21 @@ class SymbolReader {
     SymbolReader(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
                  ReaderInstructions instructions = ReaderInstructions::FASTEST)
         : table_(table), coded_(coded), coded_len_(coded_len),
-          fastest_(instructions == ReaderInstructions::FASTEST) {
-        refill();
-    }
+          fastest_(instructions == ReaderInstructions::FASTEST) {}
 
     // The next symbol, or -1 when the coded bytes end inside it; the read
     // position then stays at the symbol's start.
     int16_t next() {
-        const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-        const unsigned length = entry_first_length(entry);
+        if (bit_count_ < ROOT_BITS) {
+            refill();
+        }
+        const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
+        const unsigned length = table_.first_length(next_bits);
         if (length == 0 || length > bit_count_) {
             return walk_one();
         }
         consume(length);
-        if (bit_count_ < ROOT_BITS) {
-            refill();
-        }
-        return entry_symbol(entry, 0);
+        return entry_symbol(table_.entry(next_bits), 0);
     }
 
     // Up to max symbols into `symbols` in one run; fewer only when the
@@ -138,6 +141,10 @@ class SymbolReader {
                                             uint8_t* second_symbols, int32_t second_max);
 
     uint32_t bit_position() const { return next_byte_ * 8 - bit_count_; }
+
+    // The symbols from count up to max by next(), after a run of groups
+    // that stopped short of both ends; returns the new count.
+    int32_t next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max);
 
     void consume(unsigned n) {
         bits_ <<= n;

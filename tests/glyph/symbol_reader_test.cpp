@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <initializer_list>
 #include <ostream>
 #include <string>
@@ -38,8 +39,9 @@ std::ostream& operator<<(std::ostream& out, const Decided& decided) {
 // a string of 0 and 1, and go on with `rest`.
 Decided decided_at(const SymbolTable& table, const std::string& bits, char rest = '0') {
     const std::string all = bits + std::string(ROOT_BITS - bits.size(), rest);
-    const RootEntry entry = table.entry(static_cast<uint32_t>(std::stoul(all, nullptr, 2)));
-    Decided decided{{}, entry_length(entry), entry_first_length(entry)};
+    const auto next_bits = static_cast<uint32_t>(std::stoul(all, nullptr, 2));
+    const RootEntry entry = table.entry(next_bits);
+    Decided decided{{}, entry_length(entry), table.first_length(next_bits)};
     for (unsigned k = 0; k < entry_code_count(entry); ++k) {
         decided.symbols.push_back(entry_symbol(entry, k));
     }
@@ -50,14 +52,14 @@ const Decided NOTHING{};
 
 TEST(SymbolTable, ShortCodesFillEveryEntryThatBeginsWithThem) {
     const SymbolTable table(test::tree_for({{5, "0"}, {6, "10"}, {255, "11"}}));
-    EXPECT_EQ(decided_at(table, "0"), (Decided{{5, 5}, 2, 1}));
-    EXPECT_EQ(decided_at(table, "01", '1'), (Decided{{5, 255}, 3, 1}));
-    EXPECT_EQ(decided_at(table, "10"), (Decided{{6, 5}, 3, 2}));
-    EXPECT_EQ(decided_at(table, "1010", '1'), (Decided{{6, 6}, 4, 2}));
-    EXPECT_EQ(decided_at(table, "11", '1'), (Decided{{255, 255}, 4, 2}));
+    EXPECT_EQ(decided_at(table, "0"), (Decided{{5, 5, 5}, 3, 1}));
+    EXPECT_EQ(decided_at(table, "01", '1'), (Decided{{5, 255, 255}, 5, 1}));
+    EXPECT_EQ(decided_at(table, "10"), (Decided{{6, 5, 5}, 4, 2}));
+    EXPECT_EQ(decided_at(table, "1010", '1'), (Decided{{6, 6, 255}, 6, 2}));
+    EXPECT_EQ(decided_at(table, "11", '1'), (Decided{{255, 255, 255}, 6, 2}));
 }
 
-TEST(SymbolTable, TakesASecondCodeOnlyWhenItEndsInsideTheEntry) {
+TEST(SymbolTable, TakesFurtherCodesOnlyWhenTheyEndInsideTheEntry) {
     // Codes 3 and 4 are ROOT_BITS - 1 bits long.
     const std::string ones(ROOT_BITS - 4, '1');
     const SymbolTable table(
@@ -69,6 +71,9 @@ TEST(SymbolTable, TakesASecondCodeOnlyWhenItEndsInsideTheEntry) {
     // After code 4 one bit is left: a code of one bit fits, one of two not.
     EXPECT_EQ(decided_at(table, four, '0'), (Decided{{4, 1}, ROOT_BITS, ROOT_BITS - 1}));
     EXPECT_EQ(decided_at(table, four, '1'), (Decided{{4}, ROOT_BITS - 1, ROOT_BITS - 1}));
+    // A third code when it ends inside the entry too.
+    EXPECT_EQ(decided_at(table, "0010"), (Decided{{1, 1, 2}, 4, 1}));
+    EXPECT_EQ(decided_at(table, "00" + three.substr(0, ROOT_BITS - 2)), (Decided{{1, 1}, 2, 1}));
 }
 
 TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
@@ -84,7 +89,7 @@ TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
     CodeTreeTable past_count = test::tree_for({{1, "0"}, {2, "10"}, {3, "11"}});
     past_count.set_header(1, 0); // node 2 is now past the node count
     const SymbolTable cut(past_count);
-    EXPECT_EQ(decided_at(cut, "00"), (Decided{{1, 1}, 2, 1}));
+    EXPECT_EQ(decided_at(cut, "00"), (Decided{{1, 1, 1}, 3, 1}));
     EXPECT_EQ(decided_at(cut, "01"), (Decided{{1}, 1, 1}));
     EXPECT_EQ(decided_at(cut, "1"), NOTHING);
 
@@ -121,6 +126,12 @@ std::vector<HostileTree> hostile_trees() {
                                                             {18, "1111111101"},
                                                             {19, "11111111100"},
                                                             {20, "11111111101"}})});
+    test::Codebook four_bits;
+    for (uint8_t symbol = 0; symbol < 16; ++symbol) {
+        four_bits[static_cast<uint8_t>(symbol * 16 + 3)] = std::bitset<4>(symbol).to_string();
+    }
+    trees.push_back(
+        {"sixteen codes of four bits, three to every entry", test::tree_for(four_bits)});
     test::Codebook unary;
     for (uint8_t length = 1; length < 20; ++length) {
         unary[length] = std::string(length - 1u, '1') + "0";
@@ -286,6 +297,10 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
         {"first stops at max 9", 0, 500, 9, 0, 500, ALL},
         {"second stops at max 8", 0, 500, ALL, 1, 500, 8},
         {"both stop at max 10", 0, 500, 10, 3, 500, 10},
+        // About a group's room when every look gives three symbols.
+        {"first stops at max 12", 0, 500, 12, 0, 500, ALL},
+        {"second stops at max 13", 0, 500, ALL, 1, 500, 13},
+        {"both stop at max 14", 0, 500, 14, 3, 500, 14},
     };
     for (const HostileTree& hostile : hostile_trees()) {
         const SymbolTable table(hostile.tree);
@@ -317,6 +332,87 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
                     EXPECT_EQ(run->decoded(), alone->decoded()) << where;
                     EXPECT_EQ(run->reader.read_pos(), alone->reader.read_pos()) << where;
                     EXPECT_EQ(run->reader.read_mask(), alone->reader.read_mask()) << where;
+                }
+            }
+        }
+    }
+}
+
+TEST(SymbolReader, TwoGlyphsOfTwoTreesGiveWhatEachGivesAlone) {
+    Bytes bytes(300);
+    uint32_t state = 777;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    const std::vector<HostileTree> trees = hostile_trees();
+    for (const ReaderInstructions instructions :
+         {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
+        for (size_t k = 0; k + 1 < trees.size(); ++k) {
+            const SymbolTable first_table(trees[k].tree);
+            const SymbolTable second_table(trees[k + 1].tree);
+            GlyphRun first(first_table, bytes, 0, 200, UINT16_MAX, instructions);
+            GlyphRun second(second_table, bytes, 40, 260, UINT16_MAX, instructions);
+            GlyphRun first_alone(first_table, bytes, 0, 200, UINT16_MAX, instructions);
+            GlyphRun second_alone(second_table, bytes, 40, 260, UINT16_MAX, instructions);
+            first_alone.count =
+                first_alone.reader.next_symbols(first_alone.symbols.data(), first_alone.max);
+            second_alone.count =
+                second_alone.reader.next_symbols(second_alone.symbols.data(), second_alone.max);
+            const SymbolCounts counts =
+                next_symbols_of_two(first.reader, first.symbols.data(), first.max, second.reader,
+                                    second.symbols.data(), second.max);
+            const std::string where = std::string(trees[k].name) + " beside " + trees[k + 1].name +
+                                      ", " + reader_name(instructions);
+            EXPECT_EQ(counts.first, first_alone.count) << where;
+            EXPECT_EQ(counts.second, second_alone.count) << where;
+            first.count = counts.first;
+            second.count = counts.second;
+            EXPECT_EQ(first.decoded(), first_alone.decoded()) << where;
+            EXPECT_EQ(second.decoded(), second_alone.decoded()) << where;
+            EXPECT_EQ(first.reader.read_pos(), first_alone.reader.read_pos()) << where;
+            EXPECT_EQ(second.reader.read_pos(), second_alone.reader.read_pos()) << where;
+        }
+    }
+}
+
+TEST(SymbolReader, ARunGoesOnWhereAShortRunStoppedNearTheEnd) {
+    // A first run that stops at its max close to the end of the bytes, where
+    // the reader counts in single bytes and may hold 64 bits, then a run to
+    // the end.
+    Bytes coded(24);
+    uint32_t state = 99;
+    for (uint8_t& byte : coded) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    for (const HostileTree& hostile : hostile_trees()) {
+        const SymbolTable table(hostile.tree);
+        for (uint16_t len = 8; len <= coded.size(); ++len) {
+            uint16_t read_pos = 0;
+            uint8_t read_mask = 0x80;
+            Bytes walked;
+            for (int16_t symbol = 0; symbol >= 0;) {
+                symbol = read_symbol(hostile.tree, coded.data(), len, read_pos, read_mask);
+                if (symbol >= 0) {
+                    walked.push_back(static_cast<uint8_t>(symbol));
+                }
+            }
+            for (int32_t first_max = 1; first_max <= 40; ++first_max) {
+                for (const ReaderInstructions instructions :
+                     {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
+                    SymbolReader reader(table, coded.data(), len, instructions);
+                    Bytes symbols(walked.size() + 1000);
+                    const int32_t first = reader.next_symbols(symbols.data(), first_max);
+                    const int32_t rest = reader.next_symbols(symbols.data() + first, 1000);
+                    symbols.resize(static_cast<size_t>(first + rest));
+                    const std::string where = std::string(hostile.name) + ", length " +
+                                              std::to_string(len) + ", first run of " +
+                                              std::to_string(first_max) + ", " +
+                                              reader_name(instructions);
+                    EXPECT_EQ(symbols, walked) << where;
+                    EXPECT_EQ(reader.read_pos(), read_pos) << where;
+                    EXPECT_EQ(reader.read_mask(), read_mask) << where;
                 }
             }
         }
