@@ -238,7 +238,8 @@ template <typename Known> struct CommandPairs {
     uint8_t* out;
 
     Wide load(int32_t block) const {
-        Wide both;
+        // Every block has a shape, so the gather always sets it.
+        Wide both{};
         in_block_shape(block, [&](auto shape) {
             both = gather<shape>(in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS));
         });
@@ -360,7 +361,8 @@ template <bool TAKE_SUMS> class PointWalk {
     // `pairs.in` on, each pair a step, turned to `pairs.out` command by
     // command; the walk must have started. Only where the bytes of a word
     // lie in memory lowest first.
-    template <typename Pairs> void command_blocks(Pairs pairs, int32_t blocks) {
+    template <typename Pairs>
+    [[gnu::always_inline]] void command_blocks(Pairs pairs, int32_t blocks) {
         step_blocks(pairs, Pairs::PAIRS * blocks);
     }
 
@@ -405,7 +407,8 @@ template <bool TAKE_SUMS> class PointWalk {
     }
 
     // Blocks of eight steps from the point the walk is at; the steps taken.
-    template <typename Pairs> int32_t step_blocks(Pairs pairs, int32_t blocks) {
+    template <typename Pairs>
+    [[gnu::always_inline]] int32_t step_blocks(Pairs pairs, int32_t blocks) {
         StepAxis& x = x_axis_;
         StepAxis& y = y_axis_;
         x.go_from(coordinate(at_[0]));
@@ -560,8 +563,9 @@ finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
 // run, the first absolute and the rest stepped eight lanes at a time.
 template <bool TAKE_SUMS> class LinearTurn {
   public:
-    LinearTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), s_(s), out_(out) {}
+    LinearTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+               const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), s_(s), out_(out) {}
 
     bool contour(uint16_t points) {
         const auto low = static_cast<uint8_t>(points);
@@ -587,7 +591,9 @@ template <bool TAKE_SUMS> class LinearTurn {
 
   private:
     PointWalk<TAKE_SUMS> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     const uint8_t* s_;
     uint8_t* out_;
     int32_t at_ = 0;
@@ -599,7 +605,8 @@ template <bool TAKE_SUMS>
 TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
-    LinearTurn<TAKE_SUMS> turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    LinearTurn<TAKE_SUMS> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -616,9 +623,10 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
 // the symbols fit (COUNT_COMMANDS false).
 template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
   public:
-    BezierTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), width_(format.grid_width), height_(format.grid_height), s_(s),
-          out_(out) {}
+    BezierTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+               const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), width_(format.grid_width),
+          height_(format.grid_height), s_(s), out_(out) {}
 
     [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
         out_[at_++] = command;
@@ -649,6 +657,7 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
         return true;
     }
     // Runs of eight once the walk has started.
+    static constexpr int32_t SHORTEST_RUN = STEP_BLOCK;
     [[gnu::always_inline]] bool takes_runs() const { return !absolute_.empty(); }
     template <typename Known>
     [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
@@ -674,7 +683,9 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
 
   private:
     PointWalk<TAKE_SUMS> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     int16_t width_;
     int16_t height_;
     const uint8_t* s_;
@@ -688,7 +699,8 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS>
 TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t symbol_count, int32_t capacity, uint8_t* out) {
     CountedSymbols source(s, symbol_count);
-    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -734,8 +746,9 @@ Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
 // points that differ, and so is its turned pair.
 class ScrambledTurn {
   public:
-    ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), s_(s), out_(out) {}
+    ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+                  const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), s_(s), out_(out) {}
 
     [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
         out_[at_++] = command;
@@ -768,6 +781,7 @@ class ScrambledTurn {
         return true;
     }
     // Runs of eight once a point has been given.
+    static constexpr int32_t SHORTEST_RUN = STEP_BLOCK;
     [[gnu::always_inline]] bool takes_runs() const { return !from_origin_; }
     template <typename Known>
     [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
@@ -826,7 +840,9 @@ class ScrambledTurn {
 
     // The held bytes' sums are taken apart from the points.
     PointWalk<false> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     const uint8_t* s_;
     uint8_t* out_;
     // Of every pair that is a point, the largest x and the largest y.
@@ -840,7 +856,8 @@ class ScrambledTurn {
 TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                             int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
     CountedSymbols source(s, limit);
-    ScrambledTurn turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    ScrambledTurn turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER_SCRAMBLED>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
