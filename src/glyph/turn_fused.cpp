@@ -178,13 +178,26 @@ class StepAxis {
     uint32_t emptied_sum_ = 0;
 };
 
-// The lowest or highest of x's eight lanes in lane 0, and of y's in lane 1.
-template <typename Pick> Lanes across_both(Wide x, Wide y, Pick pick) {
+// The lowest or highest of x's eight lanes and of y's, each pick between
+// two whole halves of a register, so that no lane moves alone.
+struct LanePair {
+    uint16_t x;
+    uint16_t y;
+};
+template <typename Pick> LanePair across_both(Wide x, Wide y, Pick pick) {
     Wide both = pick(__builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11),
                      __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15));
     both = pick(both, __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5));
     both = pick(both, __builtin_shufflevector(both, both, 1, 0, 3, 2, 5, 4, 7, 6));
-    return __builtin_shufflevector(both, both, 0, 4, 2, 3);
+    return {both[0], both[4]};
+}
+
+// The lower or the higher of two offset values.
+uint16_t lower_of(uint16_t a, uint16_t b) {
+    return static_cast<int16_t>(a) < static_cast<int16_t>(b) ? a : b;
+}
+uint16_t higher_of(uint16_t a, uint16_t b) {
+    return static_cast<int16_t>(a) > static_cast<int16_t>(b) ? a : b;
 }
 
 // The sum of x's eight lanes in lane 0, and of y's in lane 1.
@@ -370,21 +383,23 @@ template <bool TAKE_SUMS> class PointWalk {
     // taken eight at a time, offset, x in lane 0 and y in lane 1: taken
     // across the lanes once, at the glyph's end.
     struct Bounds {
-        Lanes low;
-        Lanes high;
-        Lanes reach;
+        LanePair low;
+        LanePair high;
+        LanePair reach;
     };
     Bounds bounds() const {
-        return {lower(low_, across_both(x_axis_.low(), y_axis_.low(), lower<Wide>)),
-                higher(high_, across_both(x_axis_.high(), y_axis_.high(), higher<Wide>)),
+        const LanePair low = across_both(x_axis_.low(), y_axis_.low(), lower<Wide>);
+        const LanePair high = across_both(x_axis_.high(), y_axis_.high(), higher<Wide>);
+        return {{lower_of(low_[0], low.x), lower_of(low_[1], low.y)},
+                {higher_of(high_[0], high.x), higher_of(high_[1], high.y)},
                 across_both(x_axis_.reach(), y_axis_.reach(), higher<Wide>)};
     }
 
     bool inside_grid(const Bounds& bounds) const {
         return empty() ||
-               (coordinate(bounds.high[0]) < width_ && coordinate(bounds.high[1]) < height_ &&
-                coordinate(bounds.reach[0]) < 2 * width_ &&
-                coordinate(bounds.reach[1]) < 2 * height_);
+               (coordinate(bounds.high.x) < width_ && coordinate(bounds.high.y) < height_ &&
+                coordinate(bounds.reach.x) < 2 * width_ &&
+                coordinate(bounds.reach.y) < 2 * height_);
     }
     QuarterTurn turn(const GlyphFormat& format, const Bounds& bounds) const {
         return QuarterTurn(format, extent(bounds).box(format));
@@ -457,10 +472,10 @@ template <bool TAKE_SUMS> class PointWalk {
     PointExtent extent(const Bounds& bounds) const {
         PointExtent extent;
         if (!empty()) {
-            extent.min_x = static_cast<int16_t>(coordinate(bounds.low[0]));
-            extent.max_x = static_cast<int16_t>(coordinate(bounds.high[0]));
-            extent.min_y = static_cast<int16_t>(coordinate(bounds.low[1]));
-            extent.max_y = static_cast<int16_t>(coordinate(bounds.high[1]));
+            extent.min_x = static_cast<int16_t>(coordinate(bounds.low.x));
+            extent.max_x = static_cast<int16_t>(coordinate(bounds.high.x));
+            extent.min_y = static_cast<int16_t>(coordinate(bounds.low.y));
+            extent.max_y = static_cast<int16_t>(coordinate(bounds.high.y));
         }
         return extent;
     }
