@@ -57,8 +57,18 @@ template <typename V> V higher(V a, V b) {
 
 // The two bytes of a pair in lanes 0 and 1.
 Lanes pair_lanes(const uint8_t* pair) {
-    const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
-    return reinterpret_cast<Lanes>(LaneWords{both, 0});
+    if constexpr (std::endian::native == std::endian::little) {
+        // Both bytes in one load, each widened by a byte of 0 above it.
+        using PairBytes = uint8_t __attribute__((vector_size(8)));
+        uint16_t both = 0;
+        std::memcpy(&both, pair, sizeof both);
+        const auto bytes = reinterpret_cast<PairBytes>(uint64_t{both});
+        return reinterpret_cast<Lanes>(
+            __builtin_shufflevector(bytes, PairBytes{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    } else {
+        const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
+        return reinterpret_cast<Lanes>(LaneWords{both, 0});
+    }
 }
 
 // A coordinate to its offset lane, or an offset lane back to its value.
@@ -350,8 +360,11 @@ template <bool TAKE_SUMS> class PointWalk {
     void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
-        out[0] = steps_[TurnSteps::Y_STEPS + pair[1]];
-        out[1] = steps_[pair[0]];
+        // Both looked up before either is stored, which could touch the pair.
+        const uint8_t turned_x = steps_[TurnSteps::Y_STEPS + pair[1]];
+        const uint8_t turned_y = steps_[pair[0]];
+        out[0] = turned_x;
+        out[1] = turned_y;
         include();
     }
 
