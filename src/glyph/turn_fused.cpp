@@ -401,6 +401,10 @@ template <bool TAKE_SUMS> class PointWalk {
         LanePair reach;
     };
     Bounds bounds() const {
+        if (!took_blocks_) {
+            // Short contours and commands alone: the lanes hold nothing.
+            return {{low_[0], low_[1]}, {high_[0], high_[1]}, {LANE_OFFSET, LANE_OFFSET}};
+        }
         const LanePair low = across_both(x_axis_.low(), y_axis_.low(), lower<Wide>);
         const LanePair high = across_both(x_axis_.high(), y_axis_.high(), higher<Wide>);
         return {{lower_of(low_[0], low.x), lower_of(low_[1], low.y)},
@@ -458,6 +462,7 @@ template <bool TAKE_SUMS> class PointWalk {
         }
         const int32_t steps = STEP_BLOCK * blocks;
         at_ = at_lanes(x.at(), y.at());
+        took_blocks_ = true;
         if constexpr (TAKE_SUMS) {
             block_points_ += static_cast<uint32_t>(steps);
         }
@@ -498,6 +503,9 @@ template <bool TAKE_SUMS> class PointWalk {
     uint32_t single_points() const { return sums_[2]; }
     uint32_t points() const { return single_points() + block_points_; }
     LaneSums block_sums() const {
+        if (!took_blocks_) {
+            return LaneSums{};
+        }
         return sum_across_both(x_axis_.sum_lanes(), y_axis_.sum_lanes()) +
                LaneSums{x_axis_.emptied_sum(), y_axis_.emptied_sum(), 0, 0};
     }
@@ -517,6 +525,7 @@ template <bool TAKE_SUMS> class PointWalk {
     StepAxis x_axis_;
     StepAxis y_axis_;
     uint32_t block_points_ = 0;
+    bool took_blocks_ = false;
 };
 
 // Of `count` equal drawing commands (`Known`) from `commands` on, the runs
