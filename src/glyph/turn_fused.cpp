@@ -676,18 +676,22 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
         return true;
     }
     [[gnu::always_inline]] bool command_pairs(uint8_t, CommandForm form, const uint8_t* pairs) {
-        int32_t pair = 0;
-        if (form.moves || absolute_.empty()) {
-            // A move's point, or the glyph's first point from the origin.
-            absolute_.add(at_);
-            if (form.moves) {
-                walk_.start(pairs[0], pairs[1]);
-            } else {
-                walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
+        if (!form.moves && !absolute_.empty()) {
+            // Most commands: every pair a step, as many as the form says.
+            for (int32_t pair = 0; pair < form.pairs; ++pair) {
+                walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
             }
-            pair = 1;
+            at_ += 2 * form.pairs;
+            return true;
         }
-        for (; pair < form.pairs; ++pair) {
+        // A move's point, or the glyph's first point from the origin.
+        absolute_.add(at_);
+        if (form.moves) {
+            walk_.start(pairs[0], pairs[1]);
+        } else {
+            walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
+        }
+        for (int32_t pair = 1; pair < form.pairs; ++pair) {
             walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
         }
         at_ += 2 * form.pairs;
