@@ -24,11 +24,11 @@ struct ScanTotals {
 void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
                  int32_t stream_len) {
     int32_t i = 0;
-    for (; i + 4 <= stream_len; i += 4) {
-        ++counts[0][stream[i]];
-        ++counts[1][stream[i + 1]];
-        ++counts[2][stream[i + 2]];
-        ++counts[3][stream[i + 3]];
+    // Eight bytes a round, so that the loop's own steps count less.
+    for (; i + 8 <= stream_len; i += 8) {
+        for (int32_t k = 0; k < 8; ++k) {
+            ++counts[k % COUNT_TABLES][stream[i + k]];
+        }
     }
     for (; i < stream_len; ++i) {
         ++counts[0][stream[i]];

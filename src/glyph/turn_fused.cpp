@@ -57,8 +57,18 @@ template <typename V> V higher(V a, V b) {
 
 // The two bytes of a pair in lanes 0 and 1.
 Lanes pair_lanes(const uint8_t* pair) {
-    const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
-    return reinterpret_cast<Lanes>(LaneWords{both, 0});
+    if constexpr (std::endian::native == std::endian::little) {
+        // Both bytes in one load, each widened by a byte of 0 above it.
+        using PairBytes = uint8_t __attribute__((vector_size(8)));
+        uint16_t both = 0;
+        std::memcpy(&both, pair, sizeof both);
+        const auto bytes = reinterpret_cast<PairBytes>(uint64_t{both});
+        return reinterpret_cast<Lanes>(
+            __builtin_shufflevector(bytes, PairBytes{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    } else {
+        const uint32_t both = pair[0] | static_cast<uint32_t>(pair[1]) << 16;
+        return reinterpret_cast<Lanes>(LaneWords{both, 0});
+    }
 }
 
 // A coordinate to its offset lane, or an offset lane back to its value.
@@ -99,17 +109,22 @@ template <int LANES> Wide plus_below_grid(Wide a, Wide grid) {
     }
 }
 
-// One axis of a run of steps taken eight at a time. While every point so
-// far lay inside the grid, from + d stays below twice the grid at every
-// step, and step_on_grid gives (from + d) mod grid: so the run's points are
-// the sums of its steps so far mod the grid, eight lanes at a time, each
-// step first taken mod the grid. What tells that a step leaves the grid is
-// then its reach, from + d, which must stay below twice the grid: the first
-// step that leaves it reaches that far from a point still exact, and the
-// largest reach only grows from there.
+// One axis of the runs of steps taken eight at a time, over a whole glyph.
+// While every point so far lay inside the grid, from + d stays below twice
+// the grid at every step, and step_on_grid gives (from + d) mod grid: so a
+// run's points are the sums of its steps so far mod the grid, eight lanes
+// at a time, each step first taken mod the grid. What tells that a step
+// leaves the grid is then its reach, from + d, which must stay below twice
+// the grid: the first step that leaves it reaches that far from a point
+// still exact, and the largest reach only grows from there. The lowest and
+// highest points and the reach stay in their eight lanes from run to run,
+// and are taken across the lanes once, at the glyph's end.
 class StepAxis {
   public:
-    StepAxis(uint16_t grid, uint16_t from) : grid_(Wide{} + grid), at_(Wide{} + from) {}
+    explicit StepAxis(uint16_t grid) : grid_(Wide{} + grid) {}
+
+    // A run goes on from the plain point `from`.
+    void go_from(uint16_t from) { at_ = Wide{} + from; }
 
     // The plain steps' points; returns the steps mod the grid, offset.
     Wide take(Wide steps) {
@@ -134,46 +149,88 @@ class StepAxis {
         return below_grid(grid_ - reduced, grid_) - WIDE_OFFSET;
     }
 
-    // The plain sum of the points so far, emptying the lanes: taken before
-    // 256 runs could overflow them, an even count of offsets adds nothing.
-    uint32_t take_sum() {
-        const Wide offsets = Wide{} + static_cast<uint16_t>(blocks_in_sums_ * LANE_OFFSET);
-        const Wide plain_sums = sums_ - offsets;
-        uint32_t sum = 0;
+    // Before 256 blocks could overflow the lanes' sums, they go into the
+    // plain sum.
+    bool sums_full() const { return blocks_in_sums_ == BLOCKS_PER_SUM; }
+    void empty_sums() {
+        const Wide lanes = sum_lanes();
         for (int lane = 0; lane < 8; ++lane) {
-            sum += plain_sums[lane];
+            emptied_sum_ += lanes[lane];
         }
         sums_ = Wide{};
         blocks_in_sums_ = 0;
-        return sum;
     }
 
     uint16_t at() const { return at_[0]; }
-    uint16_t reach() const { return coordinate(across(reach_, higher<Wide>)); }
-    uint16_t low() const { return coordinate(across(low_, lower<Wide>)); }
-    uint16_t high() const { return coordinate(across(high_, higher<Wide>)); }
+    // Offset, as the lanes hold them: the lowest and highest points, and
+    // the largest reaches.
+    Wide low() const { return low_; }
+    Wide high() const { return high_; }
+    Wide reach() const { return reach_; }
+    // The plain sum of the points so far: what the lanes hold besides
+    // emptied_sum().
+    Wide sum_lanes() const {
+        // Less the offset each point counts: an even count adds nothing.
+        return sums_ - (Wide{} + static_cast<uint16_t>(blocks_in_sums_ * LANE_OFFSET));
+    }
+    uint32_t emptied_sum() const { return emptied_sum_; }
+
+    static constexpr int32_t BLOCKS_PER_SUM = 256;
 
   private:
-    // The lowest or highest of the eight lanes.
-    template <typename Pick> static uint16_t across(Wide lanes, Pick pick) {
-        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 4, 5, 6, 7, 0, 1, 2, 3));
-        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 2, 3, 0, 1, 2, 3, 0, 1));
-        lanes = pick(lanes, __builtin_shufflevector(lanes, lanes, 1, 0, 1, 0, 1, 0, 1, 0));
-        return lanes[0];
-    }
-
     Wide grid_;
-    Wide at_; // plain, in every lane
+    Wide at_{}; // plain, in every lane
     Wide reach_ = WIDE_OFFSET;
     Wide low_ = Wide{} + 0x7fff;
     Wide high_ = WIDE_OFFSET;
     Wide sums_{};
     int32_t blocks_in_sums_ = 0;
+    uint32_t emptied_sum_ = 0;
 };
+
+// The lowest or highest of x's eight lanes and of y's, each pick between
+// two whole halves of a register, so that no lane moves alone.
+struct LanePair {
+    uint16_t x;
+    uint16_t y;
+};
+template <typename Pick> LanePair across_both(Wide x, Wide y, Pick pick) {
+    Wide both = pick(__builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11),
+                     __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15));
+    both = pick(both, __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5));
+    both = pick(both, __builtin_shufflevector(both, both, 1, 0, 3, 2, 5, 4, 7, 6));
+    return {both[0], both[4]};
+}
+
+// The lower or the higher of two offset values.
+uint16_t lower_of(uint16_t a, uint16_t b) {
+    return static_cast<int16_t>(a) < static_cast<int16_t>(b) ? a : b;
+}
+uint16_t higher_of(uint16_t a, uint16_t b) {
+    return static_cast<int16_t>(a) > static_cast<int16_t>(b) ? a : b;
+}
+
+// The sum of x's eight lanes in lane 0, and of y's in lane 1.
+LaneSums sum_across_both(Wide x, Wide y) {
+    const Wide zero{};
+    const auto x_low =
+        reinterpret_cast<LaneSums>(__builtin_shufflevector(x, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+    const auto x_high =
+        reinterpret_cast<LaneSums>(__builtin_shufflevector(x, zero, 4, 12, 5, 13, 6, 14, 7, 15));
+    const auto y_low =
+        reinterpret_cast<LaneSums>(__builtin_shufflevector(y, zero, 0, 8, 1, 9, 2, 10, 3, 11));
+    const auto y_high =
+        reinterpret_cast<LaneSums>(__builtin_shufflevector(y, zero, 4, 12, 5, 13, 6, 14, 7, 15));
+    const LaneSums xs = x_low + x_high;
+    const LaneSums ys = y_low + y_high;
+    const LaneSums halves =
+        __builtin_shufflevector(xs, ys, 0, 1, 4, 5) + __builtin_shufflevector(xs, ys, 2, 3, 6, 7);
+    return __builtin_shufflevector(halves, halves, 0, 2, 1, 3) +
+           __builtin_shufflevector(halves, halves, 1, 3, 0, 2);
+}
 
 // Runs of eight steps that a run of steps takes at once.
 constexpr int32_t STEP_BLOCK = 8;
-constexpr int32_t BLOCKS_PER_SUM = 256;
 
 // Where a run of steps takes its pairs from and puts its turned steps, a
 // block of eight at a time, x in the low byte of each lane: pairs one
@@ -204,7 +261,8 @@ template <typename Known> struct CommandPairs {
     uint8_t* out;
 
     Wide load(int32_t block) const {
-        Wide both;
+        // Every block has a shape, so the gather always sets it.
+        Wide both{};
         in_block_shape(block, [&](auto shape) {
             both = gather<shape>(in + COMMAND_BYTES * STEP_BLOCK * (block / PAIRS));
         });
@@ -287,12 +345,11 @@ template <bool TAKE_SUMS> class PointWalk {
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
         : width_(static_cast<uint16_t>(format.grid_width)),
           height_(static_cast<uint16_t>(format.grid_height)),
-          steps_(steps.table()), grid_{width_, height_, 0, 0} {}
+          steps_(steps.table()), grid_{width_, height_, 0, 0}, x_axis_(width_), y_axis_(height_) {}
 
     // The walk goes on from the point (x, y), given absolutely.
     void start(int16_t x, int16_t y) {
-        at_ = Lanes{coordinate(static_cast<uint16_t>(x)), coordinate(static_cast<uint16_t>(y)),
-                    LANE_OFFSET, LANE_OFFSET};
+        at_ = at_lanes(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
         include();
     }
 
@@ -303,8 +360,11 @@ template <bool TAKE_SUMS> class PointWalk {
     void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
-        out[0] = steps_[TurnSteps::Y_STEPS + pair[1]];
-        out[1] = steps_[pair[0]];
+        // Both looked up before either is stored, which could touch the pair.
+        const uint8_t turned_x = steps_[TurnSteps::Y_STEPS + pair[1]];
+        const uint8_t turned_y = steps_[pair[0]];
+        out[0] = turned_x;
+        out[1] = turned_y;
         include();
     }
 
@@ -327,16 +387,39 @@ template <bool TAKE_SUMS> class PointWalk {
     // `pairs.in` on, each pair a step, turned to `pairs.out` command by
     // command; the walk must have started. Only where the bytes of a word
     // lie in memory lowest first.
-    template <typename Pairs> void command_blocks(Pairs pairs, int32_t blocks) {
+    template <typename Pairs>
+    [[gnu::always_inline]] void command_blocks(Pairs pairs, int32_t blocks) {
         step_blocks(pairs, Pairs::PAIRS * blocks);
     }
 
-    bool inside_grid() const {
-        return empty() || (coordinate(high_[0]) < width_ && coordinate(high_[1]) < height_ &&
-                           reach_x_ < 2 * width_ && reach_y_ < 2 * height_);
+    // The lowest and highest points and the largest reaches of the steps
+    // taken eight at a time, offset, x in lane 0 and y in lane 1: taken
+    // across the lanes once, at the glyph's end.
+    struct Bounds {
+        LanePair low;
+        LanePair high;
+        LanePair reach;
+    };
+    Bounds bounds() const {
+        if (!took_blocks_) {
+            // Short contours and commands alone: the lanes hold nothing.
+            return {{low_[0], low_[1]}, {high_[0], high_[1]}, {LANE_OFFSET, LANE_OFFSET}};
+        }
+        const LanePair low = across_both(x_axis_.low(), y_axis_.low(), lower<Wide>);
+        const LanePair high = across_both(x_axis_.high(), y_axis_.high(), higher<Wide>);
+        return {{lower_of(low_[0], low.x), lower_of(low_[1], low.y)},
+                {higher_of(high_[0], high.x), higher_of(high_[1], high.y)},
+                across_both(x_axis_.reach(), y_axis_.reach(), higher<Wide>)};
     }
-    QuarterTurn turn(const GlyphFormat& format) const {
-        return QuarterTurn(format, extent().box(format));
+
+    bool inside_grid(const Bounds& bounds) const {
+        return empty() ||
+               (coordinate(bounds.high.x) < width_ && coordinate(bounds.high.y) < height_ &&
+                coordinate(bounds.reach.x) < 2 * width_ &&
+                coordinate(bounds.reach.y) < 2 * height_);
+    }
+    QuarterTurn turn(const GlyphFormat& format, const Bounds& bounds) const {
+        return QuarterTurn(format, extent(bounds).box(format));
     }
 
     // The record's point bytes before and after the turn, for a glyph
@@ -345,14 +428,23 @@ template <bool TAKE_SUMS> class PointWalk {
     uint32_t input_point_sum() const { return sum_x() + sum_y(); }
     uint32_t output_point_sum(const QuarterTurn& turn) const {
         const auto bases = static_cast<uint32_t>(turn.turned_x(0) + turn.turned_y(0));
-        return points_ * bases + sum_y() - sum_x();
+        return points() * bases + sum_y() - sum_x();
     }
 
   private:
+    // The running point's lanes: x and y offset, and a 1 that counts the
+    // points in the sums' third lane.
+    static Lanes at_lanes(uint16_t x, uint16_t y) {
+        return Lanes{coordinate(x), coordinate(y), 1, 0};
+    }
+
     // Blocks of eight steps from the point the walk is at; the steps taken.
-    template <typename Pairs> int32_t step_blocks(Pairs pairs, int32_t blocks) {
-        StepAxis x(width_, coordinate(at_[0]));
-        StepAxis y(height_, coordinate(at_[1]));
+    template <typename Pairs>
+    [[gnu::always_inline]] int32_t step_blocks(Pairs pairs, int32_t blocks) {
+        StepAxis& x = x_axis_;
+        StepAxis& y = y_axis_;
+        x.go_from(coordinate(at_[0]));
+        y.go_from(coordinate(at_[1]));
         for (int32_t block = 0; block < blocks; ++block) {
             // A lane holds a pair: its x step low, its y step high.
             const Wide both = pairs.load(block);
@@ -362,23 +454,17 @@ template <bool TAKE_SUMS> class PointWalk {
                 (y_steps - WIDE_OFFSET) | static_cast<Wide>(x.turned_back(x_steps) << 8);
             pairs.store(block, turned);
             if constexpr (TAKE_SUMS) {
-                if ((block + 1) % BLOCKS_PER_SUM == 0 || block + 1 == blocks) {
-                    sums_ += LaneSums{x.take_sum(), y.take_sum(), 0, 0};
+                if (x.sums_full()) {
+                    x.empty_sums();
+                    y.empty_sums();
                 }
             }
         }
         const int32_t steps = STEP_BLOCK * blocks;
-        at_ = Lanes{coordinate(x.at()), coordinate(y.at()), LANE_OFFSET, LANE_OFFSET};
-        low_ = lower(low_, Lanes{coordinate(x.low()), coordinate(y.low()), 0x7fff, 0x7fff});
-        high_ = higher(high_,
-                       Lanes{coordinate(x.high()), coordinate(y.high()), LANE_OFFSET, LANE_OFFSET});
-        reach_x_ = reach_x_ > x.reach() ? reach_x_ : x.reach();
-        reach_y_ = reach_y_ > y.reach() ? reach_y_ : y.reach();
+        at_ = at_lanes(x.at(), y.at());
+        took_blocks_ = true;
         if constexpr (TAKE_SUMS) {
-            // The sums count each point's offset, as include() does.
-            sums_ += LaneSums{static_cast<uint32_t>(steps) * LANE_OFFSET,
-                              static_cast<uint32_t>(steps) * LANE_OFFSET, 0, 0};
-            points_ += static_cast<uint32_t>(steps);
+            block_points_ += static_cast<uint32_t>(steps);
         }
         return steps;
     }
@@ -387,8 +473,13 @@ template <bool TAKE_SUMS> class PointWalk {
         low_ = lower(low_, at_);
         high_ = higher(high_, at_);
         if constexpr (TAKE_SUMS) {
-            sums_ += __builtin_convertvector(at_, LaneSums);
-            ++points_;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Each lane widened to 32 bits by a lane of 0 above it.
+                const Wide wide = __builtin_shufflevector(at_, Lanes{}, 0, 4, 1, 5, 2, 6, 3, 7);
+                sums_ += reinterpret_cast<LaneSums>(wide);
+            } else {
+                sums_ += __builtin_convertvector(at_, LaneSums);
+            }
         }
     }
 
@@ -396,34 +487,45 @@ template <bool TAKE_SUMS> class PointWalk {
 
     // The extent of points inside the grid, where every coordinate fits
     // the signed 16 bits of the extent.
-    PointExtent extent() const {
+    PointExtent extent(const Bounds& bounds) const {
         PointExtent extent;
         if (!empty()) {
-            extent.min_x = static_cast<int16_t>(coordinate(low_[0]));
-            extent.max_x = static_cast<int16_t>(coordinate(high_[0]));
-            extent.min_y = static_cast<int16_t>(coordinate(low_[1]));
-            extent.max_y = static_cast<int16_t>(coordinate(high_[1]));
+            extent.min_x = static_cast<int16_t>(coordinate(bounds.low.x));
+            extent.max_x = static_cast<int16_t>(coordinate(bounds.high.x));
+            extent.min_y = static_cast<int16_t>(coordinate(bounds.low.y));
+            extent.max_y = static_cast<int16_t>(coordinate(bounds.high.y));
         }
         return extent;
     }
 
-    // Each lane's sum counts LANE_OFFSET once per point.
-    uint32_t sum_x() const { return sums_[0] - points_ * LANE_OFFSET; }
-    uint32_t sum_y() const { return sums_[1] - points_ * LANE_OFFSET; }
+    // The points stepped one at a time count in the sums' third lane, and
+    // each lane's sum counts LANE_OFFSET once for every such point.
+    uint32_t single_points() const { return sums_[2]; }
+    uint32_t points() const { return single_points() + block_points_; }
+    LaneSums block_sums() const {
+        if (!took_blocks_) {
+            return LaneSums{};
+        }
+        return sum_across_both(x_axis_.sum_lanes(), y_axis_.sum_lanes()) +
+               LaneSums{x_axis_.emptied_sum(), y_axis_.emptied_sum(), 0, 0};
+    }
+    uint32_t sum_x() const { return sums_[0] - single_points() * LANE_OFFSET + block_sums()[0]; }
+    uint32_t sum_y() const { return sums_[1] - single_points() * LANE_OFFSET + block_sums()[1]; }
 
     uint16_t width_;
     uint16_t height_;
     const uint8_t* steps_;
     Lanes grid_;
-    Lanes at_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
+    Lanes at_ = at_lanes(0, 0);
     // Empty: the lowest at the largest coordinate, the highest at 0.
     Lanes low_{0x7fff, 0x7fff, 0x7fff, 0x7fff};
     Lanes high_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
     LaneSums sums_{};
-    uint32_t points_ = 0;
-    // The largest reach of the steps taken eight at a time.
-    uint16_t reach_x_ = 0;
-    uint16_t reach_y_ = 0;
+    // The steps taken eight at a time, and how many.
+    StepAxis x_axis_;
+    StepAxis y_axis_;
+    uint32_t block_points_ = 0;
+    bool took_blocks_ = false;
 };
 
 // Of `count` equal drawing commands (`Known`) from `commands` on, the runs
@@ -479,13 +581,15 @@ class AbsolutePoints {
 // The end of a glyph whose points must lie inside the grid; the sum of the
 // record's other bytes comes from the caller.
 template <bool TAKE_SUMS>
-TurnedStream finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
-                      const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
-                      int32_t stream_len, uint32_t other_bytes_sum) {
-    if (!walk.inside_grid()) {
+[[gnu::always_inline]] inline TurnedStream
+finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
+         const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
+         int32_t stream_len, uint32_t other_bytes_sum) {
+    const auto bounds = walk.bounds();
+    if (!walk.inside_grid(bounds)) {
         return {};
     }
-    const QuarterTurn turn = walk.turn(format);
+    const QuarterTurn turn = walk.turn(format, bounds);
     absolute.fill(format, turn, symbols, stream);
     return {stream_len, other_bytes_sum + walk.input_point_sum(),
             other_bytes_sum + walk.output_point_sum(turn)};
@@ -496,8 +600,9 @@ TurnedStream finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& wal
 // run, the first absolute and the rest stepped eight lanes at a time.
 template <bool TAKE_SUMS> class LinearTurn {
   public:
-    LinearTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), s_(s), out_(out) {}
+    LinearTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+               const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), s_(s), out_(out) {}
 
     bool contour(uint16_t points) {
         const auto low = static_cast<uint8_t>(points);
@@ -523,7 +628,9 @@ template <bool TAKE_SUMS> class LinearTurn {
 
   private:
     PointWalk<TAKE_SUMS> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     const uint8_t* s_;
     uint8_t* out_;
     int32_t at_ = 0;
@@ -535,7 +642,8 @@ template <bool TAKE_SUMS>
 TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
-    LinearTurn<TAKE_SUMS> turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    LinearTurn<TAKE_SUMS> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -552,9 +660,10 @@ TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, cons
 // the symbols fit (COUNT_COMMANDS false).
 template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
   public:
-    BezierTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), width_(format.grid_width), height_(format.grid_height), s_(s),
-          out_(out) {}
+    BezierTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+               const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), width_(format.grid_width),
+          height_(format.grid_height), s_(s), out_(out) {}
 
     [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
         out_[at_++] = command;
@@ -567,24 +676,29 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
         return true;
     }
     [[gnu::always_inline]] bool command_pairs(uint8_t, CommandForm form, const uint8_t* pairs) {
-        int32_t pair = 0;
-        if (form.moves || absolute_.empty()) {
-            // A move's point, or the glyph's first point from the origin.
-            absolute_.add(at_);
-            if (form.moves) {
-                walk_.start(pairs[0], pairs[1]);
-            } else {
-                walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
+        if (!form.moves && !absolute_.empty()) {
+            // Most commands: every pair a step, as many as the form says.
+            for (int32_t pair = 0; pair < form.pairs; ++pair) {
+                walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
             }
-            pair = 1;
+            at_ += 2 * form.pairs;
+            return true;
         }
-        for (; pair < form.pairs; ++pair) {
+        // A move's point, or the glyph's first point from the origin.
+        absolute_.add(at_);
+        if (form.moves) {
+            walk_.start(pairs[0], pairs[1]);
+        } else {
+            walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
+        }
+        for (int32_t pair = 1; pair < form.pairs; ++pair) {
             walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
         }
         at_ += 2 * form.pairs;
         return true;
     }
     // Runs of eight once the walk has started.
+    static constexpr int32_t SHORTEST_RUN = STEP_BLOCK;
     [[gnu::always_inline]] bool takes_runs() const { return !absolute_.empty(); }
     template <typename Known>
     [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
@@ -610,7 +724,9 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
 
   private:
     PointWalk<TAKE_SUMS> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     int16_t width_;
     int16_t height_;
     const uint8_t* s_;
@@ -624,7 +740,8 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS>
 TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                          int32_t symbol_count, int32_t capacity, uint8_t* out) {
     CountedSymbols source(s, symbol_count);
-    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -670,8 +787,9 @@ Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
 // points that differ, and so is its turned pair.
 class ScrambledTurn {
   public:
-    ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), s_(s), out_(out) {}
+    ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
+                  const uint8_t* s, uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), s_(s), out_(out) {}
 
     [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
         out_[at_++] = command;
@@ -704,6 +822,7 @@ class ScrambledTurn {
         return true;
     }
     // Runs of eight once a point has been given.
+    static constexpr int32_t SHORTEST_RUN = STEP_BLOCK;
     [[gnu::always_inline]] bool takes_runs() const { return !from_origin_; }
     template <typename Known>
     [[gnu::always_inline]] int32_t command_run(Known known, const uint8_t* run, int32_t count) {
@@ -723,7 +842,7 @@ class ScrambledTurn {
         if (highest_pair_[0] >= format.grid_width || highest_pair_[1] >= format.grid_height) {
             return {};
         }
-        absolute_.fill(format, walk_.turn(format), s_, out_);
+        absolute_.fill(format, walk_.turn(format, walk_.bounds()), s_, out_);
         if (opening_polyline_ >= 0 &&
             (out_[opening_polyline_] | out_[opening_polyline_ + 1]) == 0) {
             return {};
@@ -762,7 +881,9 @@ class ScrambledTurn {
 
     // The held bytes' sums are taken apart from the points.
     PointWalk<false> walk_;
-    AbsolutePoints absolute_;
+    // Apart from the visitor, whose every other member can then stay in
+    // registers.
+    AbsolutePoints& absolute_;
     const uint8_t* s_;
     uint8_t* out_;
     // Of every pair that is a point, the largest x and the largest y.
@@ -776,7 +897,8 @@ class ScrambledTurn {
 TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                             int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
     CountedSymbols source(s, limit);
-    ScrambledTurn turn(format, steps, s, out);
+    AbsolutePoints absolute;
+    ScrambledTurn turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER_SCRAMBLED>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }

@@ -38,6 +38,10 @@
 //                                  another, each its byte and pairs: returns
 //                                  how many it took from the first on; the
 //                                  rest come one by one
+//   static constexpr int32_t SHORTEST_RUN
+//                                  optional: it takes none of fewer equal
+//                                  commands, so that shorter runs are not
+//                                  even counted
 // Each is used where both sides offer it.
 #pragma once
 
@@ -176,22 +180,32 @@ template <typename Known> int32_t equal_commands_ahead(const uint8_t* at, int32_
     return commands;
 }
 
-// A run of equal drawing commands handed over whole, when the visitor
-// takes one now; false when it takes none.
-template <FontType FONT_TYPE, typename Source, typename Visitor>
-[[gnu::always_inline]] inline bool take_drawing_run(Source& source, Visitor& visitor) {
-    if (!visitor.takes_runs()) {
+template <typename Visitor> constexpr int32_t shortest_run() {
+    if constexpr (requires { Visitor::SHORTEST_RUN; }) {
+        return Visitor::SHORTEST_RUN;
+    } else {
+        return 1;
+    }
+}
+
+// A run of equal drawing commands from the command ahead on, `Known`,
+// handed over whole when the visitor takes one now; false when it takes
+// none. A run too short for the visitor shows at the byte where its
+// shortest run would have its last command, mostly without a look at the
+// commands between.
+template <typename Known, typename Source, typename Visitor>
+[[gnu::always_inline]] inline bool take_drawing_run(Known command, Source& source,
+                                                    Visitor& visitor) {
+    constexpr int32_t SHORTEST = shortest_run<Visitor>();
+    static_assert(SHORTEST >= 1);
+    const uint8_t* at = source.ahead();
+    const int32_t room = source.left();
+    if (!visitor.takes_runs() || Known::SYMBOLS * SHORTEST > room ||
+        at[Known::SYMBOLS * (SHORTEST - 1)] != Known::BYTE) {
         return false;
     }
-    const uint8_t* at = source.ahead();
-    int32_t taken = 0;
-    as_command<FONT_TYPE, draws>(
-        at[0], [&](auto command) __attribute__((always_inline)) {
-            using Known = decltype(command);
-            const int32_t run = equal_commands_ahead<Known>(at, source.left());
-            taken = visitor.command_run(command, at, run);
-            source.skip(Known::SYMBOLS * taken);
-        });
+    const int32_t taken = visitor.command_run(command, at, equal_commands_ahead<Known>(at, room));
+    source.skip(Known::SYMBOLS * taken);
     return taken > 0;
 }
 
@@ -269,9 +283,11 @@ template <bool CHECKED, typename Known, typename Source, typename Visitor>
     return true;
 }
 
-// One command and what follows it: true to go on to the next, or false
-// with the walk's end in `end`. Unless CHECKED, the source holds at least
-// the longest command of fixed length.
+// One command and what follows it, or a run of equal drawing commands
+// that the visitor takes now: true to go on to the next, or false with the
+// walk's end in `end`. Unless CHECKED, the source holds at least the
+// longest command of fixed length, and a visitor that takes runs is
+// offered each, the command byte looked at once for both.
 template <FontType FONT_TYPE, bool CHECKED, typename Source, typename Visitor>
 [[gnu::always_inline]] inline bool parse_command(Source& source, Visitor& visitor, GlyphEnd& end) {
     uint8_t command = 0;
@@ -282,14 +298,25 @@ template <FontType FONT_TYPE, bool CHECKED, typename Source, typename Visitor>
         }
     } else {
         command = *source.ahead();
-        source.skip(1);
     }
     bool goes_on = false;
     if (as_command<FONT_TYPE, known>(
             command, [&](auto form) __attribute__((always_inline)) {
+                if constexpr (!CHECKED) {
+                    if constexpr (draws(decltype(form)::FORM) && DrawingRuns<Source, Visitor>) {
+                        if (take_drawing_run(form, source, visitor)) {
+                            goes_on = true;
+                            return;
+                        }
+                    }
+                    source.skip(1);
+                }
                 goes_on = parse_after<CHECKED>(form, source, visitor, end);
             })) {
         return goes_on;
+    }
+    if constexpr (!CHECKED) {
+        source.skip(1);
     }
     end = visitor.command(command, CommandForm{}) ? GlyphEnd::UNKNOWN_COMMAND : GlyphEnd::REFUSED;
     return false;
@@ -304,11 +331,6 @@ template <FontType FONT_TYPE, typename Source, typename Visitor>
     if constexpr (InPlace<Source>) {
         constexpr int32_t LONGEST = longest_fixed_command(FONT_TYPE);
         while (source.left() >= LONGEST) {
-            if constexpr (DrawingRuns<Source, Visitor>) {
-                if (take_drawing_run<FONT_TYPE>(source, visitor)) {
-                    continue;
-                }
-            }
             if (!parse_command<FONT_TYPE, false>(source, visitor, end)) {
                 return end;
             }

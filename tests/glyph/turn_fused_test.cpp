@@ -90,6 +90,25 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
         wander_past_16_bits.insert(wander_past_16_bits.end(), {255, 255});
     }
     wander_past_16_bits.insert(wander_past_16_bits.end(), {0, 0});
+    // Points near the top of a 256 x 256 grid, taken eight steps at a time
+    // in more blocks than the 16-bit lanes of their sums hold, across many
+    // contours or in one run of lines.
+    constexpr GlyphFormat linear_256{FontType::FONT_LINEAR, 256, 256};
+    constexpr GlyphFormat bezier_256{FontType::FONT_BEZIER, 256, 256};
+    Bytes many_blocks_of_contours;
+    for (int contour = 0; contour < 40; ++contour) {
+        many_blocks_of_contours.insert(many_blocks_of_contours.end(), {65, 0, 250, 251});
+        for (int steps = 0; steps < 64; steps += 2) {
+            many_blocks_of_contours.insert(many_blocks_of_contours.end(), {0, 1, 0, 255});
+        }
+    }
+    many_blocks_of_contours.insert(many_blocks_of_contours.end(), {0, 0});
+    Bytes many_blocks_of_lines = {OP_MOVE, 249, 250};
+    for (int line = 0; line < 8 * 320; ++line) {
+        many_blocks_of_lines.insert(many_blocks_of_lines.end(),
+                                    {OP_LINE, static_cast<uint8_t>(line % 2 == 0 ? 1 : 255), 0});
+    }
+    many_blocks_of_lines.push_back(OP_END);
     const std::vector<Case> cases = {
         {"linear empty", linear, {0, 0}, true},
         {"linear one-point contour", linear, {1, 0, 99, 59, 0, 0}, true},
@@ -106,6 +125,7 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
          false},
         {"linear point past 16 bits", GlyphFormat{FontType::FONT_LINEAR, 1, 1}, wander_past_16_bits,
          false},
+        {"linear blocks past their sums' lanes", linear_256, many_blocks_of_contours, true},
         {"linear end past capacity", linear, {1, 0, 1, 1, 0, 0}, false, 5},
         {"linear end at capacity", linear, {1, 0, 1, 1, 0, 0}, true, 6},
         {"bezier empty", bezier, {255}, true},
@@ -115,6 +135,7 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
         {"bezier moves", bezier, {0, 10, 20, 3, 5, 5, 95, 55, 0, 0, 0, 99, 59, 1, 1, 1, 255}, true},
         {"bezier move off the grid", bezier, {0, 100, 20, 255}, false},
         {"bezier step off the grid", bezier, {0, 90, 20, 1, 250, 0, 255}, false},
+        {"bezier blocks past their sums' lanes", bezier_256, many_blocks_of_lines, true},
         {"bezier record past capacity", bezier, {0, 1, 1, 1, 2, 2, 255}, false, 10},
         {"bezier record at capacity", bezier, {0, 1, 1, 1, 2, 2, 255}, true, 11},
         {"scrambled empty", scrambled, {255}, true},
