@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "glyph/symbol_walk.hpp"
+#include "processor/processor_features.hpp"
 
 namespace quilmar {
 namespace {
@@ -435,10 +436,6 @@ class SymbolReader::FastRun {
                             SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
                                   second_max);
-    }
-    static bool processor_has_bmi2() {
-        static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
-        return has_bmi2;
     }
 #endif
 
