@@ -467,7 +467,7 @@ class SymbolReader::FastRun {
 
     static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
 #if defined(__x86_64__)
-        if (reader.fastest_ && processor_has_bmi2()) {
+        if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_bmi2(reader, symbols, max);
         }
 #endif
@@ -478,7 +478,7 @@ class SymbolReader::FastRun {
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && processor_has_bmi2()) {
+        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
                                            second_max);
         }

@@ -55,7 +55,7 @@ class WordBuffer {
 
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
     : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
-                                        processor_has_bmi2() && processor_has_movbe()) {
+                                        PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {

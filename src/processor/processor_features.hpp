@@ -2,7 +2,6 @@
 // loaded the program. Reading those answers costs a few loads; asking the
 // processor itself costs, on a virtual machine, a trip to the host of some
 // microseconds each, which is a good part of converting a small font.
-// Each answer is taken once and shared by all its users.
 #pragma once
 
 #if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
@@ -22,31 +21,30 @@
 
 namespace quilmar {
 
+// Each answer is taken as the program starts, before any thread, and then
+// read as a plain variable on the fast paths' way in.
+
 // Shifts by a count in any register, leaving the flags alone.
-inline bool processor_has_bmi2() {
+inline const bool PROCESSOR_HAS_BMI2 =
 #if defined(QUILMAR_FEATURES_FROM_C_LIBRARY)
-    static const bool has_bmi2 = CPU_FEATURE_ACTIVE(BMI2);
+    CPU_FEATURE_ACTIVE(BMI2);
 #elif defined(__x86_64__)
-    static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
+    __builtin_cpu_supports("bmi2");
 #else
-    static const bool has_bmi2 = false;
+    false;
 #endif
-    return has_bmi2;
-}
 
 // Loads and stores that reverse the byte order on the way.
-inline bool processor_has_movbe() {
+inline const bool PROCESSOR_HAS_MOVBE =
 #if defined(QUILMAR_FEATURES_FROM_C_LIBRARY)
-    static const bool has_movbe = CPU_FEATURE_ACTIVE(MOVBE);
+    CPU_FEATURE_ACTIVE(MOVBE);
 #elif defined(__x86_64__)
-    static const bool has_movbe = [] {
+    [] {
         unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
         return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_MOVBE) != 0;
     }();
 #else
-    static const bool has_movbe = false;
+    false;
 #endif
-    return has_movbe;
-}
 
 } // namespace quilmar
