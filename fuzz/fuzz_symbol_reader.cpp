@@ -158,16 +158,21 @@ void compare_two_at_once(const fuzz::GlyphInput& input, const quilmar::SymbolTab
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const fuzz::GlyphInput input = fuzz::read_glyph_input(data, size);
-    const quilmar::SymbolTable table(input.tree);
-    const std::vector<uint8_t> symbols = compare_symbol_by_symbol(input.tree, table, input.coded);
-    // The runs on both instruction sets the reader may use.
-    for (const quilmar::ReaderInstructions instructions :
-         {quilmar::ReaderInstructions::ANY_PROCESSOR, quilmar::ReaderInstructions::FASTEST}) {
-        WalkedSymbols walk(input.tree, input.coded);
-        while (walk.next_symbol() >= 0) {
+    // Both kinds of root entries, and the runs on both instruction sets the
+    // reader may use.
+    for (const quilmar::RootEntryCodes codes :
+         {quilmar::RootEntryCodes::UP_TO_ENTRY_CODES, quilmar::RootEntryCodes::FIRST_ONLY}) {
+        const quilmar::SymbolTable table(input.tree, codes);
+        const std::vector<uint8_t> symbols =
+            compare_symbol_by_symbol(input.tree, table, input.coded);
+        for (const quilmar::ReaderInstructions instructions :
+             {quilmar::ReaderInstructions::ANY_PROCESSOR, quilmar::ReaderInstructions::FASTEST}) {
+            WalkedSymbols walk(input.tree, input.coded);
+            while (walk.next_symbol() >= 0) {
+            }
+            compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask, instructions);
+            compare_two_at_once(input, table, instructions);
         }
-        compare_runs(table, input.coded, symbols, walk.read_pos, walk.read_mask, instructions);
-        compare_two_at_once(input, table, instructions);
     }
 
     const quilmar::FontType font_type = input.format.font_type;

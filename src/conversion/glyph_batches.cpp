@@ -150,9 +150,14 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
                                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
     out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
-    if (!coded || !out) {
+    // One slot at least, which the first glyph's place is read from.
+    slot_room.reset(new (std::nothrow) GlyphSlot[std::max<size_t>(slots_used, 1)]);
+    slots = slot_room.get();
+    if (!coded || !out || !slots) {
         coded.reset();
         out.reset();
+        slot_room.reset();
+        slots = nullptr;
         return false;
     }
     return true;

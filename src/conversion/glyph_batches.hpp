@@ -116,7 +116,10 @@ class GlyphBatches {
         // The glyphs' outputs, packed in the order their items are done.
         std::unique_ptr<uint8_t[]> out;
         std::atomic<size_t> out_used = 0;
-        GlyphSlot slots[BATCH_GLYPHS];
+        // As many slots as the batch can hold glyphs of the font; made by
+        // allocate, so a font of few glyphs neither clears nor touches more.
+        std::unique_ptr<GlyphSlot[]> slot_room;
+        GlyphSlot* slots = nullptr;
         int32_t count = 0;
         // Item i holds the slots from item_starts[i] to item_starts[i + 1].
         int32_t items = 0;

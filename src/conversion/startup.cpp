@@ -63,6 +63,8 @@ void read_offset_table(RunState& state) {
 }
 
 // Entries behind node_count stay zero, so no walk depends on what memory held.
+// The file's size bounds the coded bytes the symbol table serves; a size
+// that cannot be had counts as a large one.
 void read_code_tree(RunState& state) {
     uint8_t bytes[CODE_ENTRY_SIZE];
     state.input.read_exact(bytes, sizeof bytes);
@@ -72,7 +74,10 @@ void read_code_tree(RunState& state) {
         state.input_tree.set_entry_bytes(i, bytes);
     }
     state.stored_checksum = state.input_tree.checksum();
-    state.input_symbols = std::make_unique<SymbolTable>(state.input_tree);
+    const uint64_t file_size = state.input.size();
+    state.input_symbols = std::make_unique<SymbolTable>(
+        state.input_tree, file_size == 0 ? RootEntryCodes::UP_TO_ENTRY_CODES
+                                         : SymbolTable::entry_codes_worth_making(file_size));
 }
 
 void write_output_frame(RunState& state) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "glyph/symbol_walk.hpp"
+#include "processor/processor_features.hpp"
 
 namespace quilmar {
 namespace {
@@ -31,13 +32,38 @@ uint64_t load_be64(const uint8_t* bytes) {
 // root entry takes on the code after its first one, when that code ends
 // inside the same ROOT_BITS bits, and the one after that too: the entry
 // for the bits that follow a code decides the next, if it needs none of the
-// bits past them.
-SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
-    if (tree_.node_count() == 0) {
-        return;
-    }
+// bits past them, unless the entries are to hold their first code only.
+SymbolTable::SymbolTable(const CodeTreeTable& tree, RootEntryCodes codes) : tree_(tree) {
     std::array<uint16_t, 1u << ROOT_BITS> first_codes{};
-    fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    if (tree_.node_count() != 0) {
+        fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
+    }
+    if (codes == RootEntryCodes::FIRST_ONLY) {
+        take_first_codes(first_codes);
+    } else {
+        take_codes_in_reach(first_codes);
+    }
+    std::array<bool, CODE_TREE_ENTRIES> filled{};
+    for (const uint8_t node : deep_nodes_) {
+        if (node != 0 && !filled[node]) {
+            filled[node] = true;
+            deep_entries_[node].fill(0);
+            fill_below(deep_entries_[node], DEEP_BITS, node, 0, 0, false);
+        }
+    }
+}
+
+// A loop without branches, which the compiler makes a few vector steps.
+void SymbolTable::take_first_codes(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes) {
+    for (size_t bits = 0; bits < first_codes.size(); ++bits) {
+        const uint16_t code = first_codes[bits];
+        const RootEntry length = code & ENTRY_LENGTH_MASK;
+        entries_[bits] = code == 0 ? 0 : (code >> 8) | length << 24 | RootEntry{1} << 30;
+        first_lengths_[bits] = static_cast<uint8_t>(length);
+    }
+}
+
+void SymbolTable::take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes) {
     constexpr uint32_t ROOT_MASK = (1u << ROOT_BITS) - 1;
     for (uint32_t bits = 0; bits <= ROOT_MASK; ++bits) {
         RootEntry entry = 0;
@@ -53,18 +79,19 @@ SymbolTable::SymbolTable(const CodeTreeTable& tree) : tree_(tree) {
             length += code_length;
             ++count;
         }
-        if (count != 0) {
-            entries_[bits] = entry | length << 24 | count << 30;
-            first_lengths_[bits] = static_cast<uint8_t>(first_codes[bits] & ENTRY_LENGTH_MASK);
-        }
+        entries_[bits] = count == 0 ? 0 : entry | length << 24 | count << 30;
+        first_lengths_[bits] =
+            count == 0 ? 0 : static_cast<uint8_t>(first_codes[bits] & ENTRY_LENGTH_MASK);
     }
-    std::array<bool, CODE_TREE_ENTRIES> filled{};
-    for (const uint8_t node : deep_nodes_) {
-        if (node != 0 && !filled[node]) {
-            filled[node] = true;
-            fill_below(deep_entries_[node], DEEP_BITS, node, 0, 0, false);
-        }
-    }
+}
+
+// Entries of up to ENTRY_CODES codes cost some 200 000 instructions more to
+// make than entries of one code, and save about 20 a coded byte of real
+// outlines, so they pay from about this many coded bytes on.
+RootEntryCodes SymbolTable::entry_codes_worth_making(uint64_t coded_bytes) {
+    constexpr uint64_t MORE_CODES_PAY_FROM = 10 * 1024;
+    return coded_bytes >= MORE_CODES_PAY_FROM ? RootEntryCodes::UP_TO_ENTRY_CODES
+                                              : RootEntryCodes::FIRST_ONLY;
 }
 
 template <size_t N>
@@ -436,15 +463,11 @@ class SymbolReader::FastRun {
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
                                   second_max);
     }
-    static bool processor_has_bmi2() {
-        static const bool has_bmi2 = __builtin_cpu_supports("bmi2");
-        return has_bmi2;
-    }
 #endif
 
     static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
 #if defined(__x86_64__)
-        if (reader.fastest_ && processor_has_bmi2()) {
+        if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_bmi2(reader, symbols, max);
         }
 #endif
@@ -455,7 +478,7 @@ class SymbolReader::FastRun {
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && processor_has_bmi2()) {
+        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
                                            second_max);
         }

@@ -51,11 +51,21 @@ inline constexpr uint8_t entry_symbol(RootEntry entry, unsigned k) {
     return static_cast<uint8_t>(entry >> 8 * k);
 }
 
+// How many codes a root entry takes on: up to ENTRY_CODES, or just its
+// first. Either way the reader gives the same symbols; entries of one code
+// take it more looks, but are made in a fraction of the time, which is
+// what a font of few coded bytes spends most of its decoding on.
+enum class RootEntryCodes { UP_TO_ENTRY_CODES, FIRST_ONLY };
+
 // Root table of one code tree, with a copy of the tree for the walk.
 class SymbolTable {
   public:
-    SymbolTable() = default; // of a tree without nodes: the walk decides all
-    explicit SymbolTable(const CodeTreeTable& tree);
+    SymbolTable() : SymbolTable(CodeTreeTable{}) {} // of a tree without nodes: the walk decides all
+    explicit SymbolTable(const CodeTreeTable& tree,
+                         RootEntryCodes codes = RootEntryCodes::UP_TO_ENTRY_CODES);
+
+    // The entries that pay for decoding about `coded_bytes` coded bytes.
+    static RootEntryCodes entry_codes_worth_making(uint64_t coded_bytes);
 
     const CodeTreeTable& tree() const { return tree_; }
     // For the next ROOT_BITS bits: the codes they decide.
@@ -75,15 +85,21 @@ class SymbolTable {
     }
 
   private:
+    // The root entries from the first code of each ROOT_BITS bits.
+    void take_first_codes(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
+    void take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
     template <size_t N>
     void fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
                     unsigned depth, uint32_t path, bool mark_deep_nodes);
 
+    // Every root entry is written when the table is made, and only the deep
+    // tables of the nodes in deep_nodes_, which are all that is ever read:
+    // the rest of the memory is left as it is, unfilled and untouched.
     CodeTreeTable tree_;
-    std::array<RootEntry, 1u << ROOT_BITS> entries_{};
-    std::array<uint8_t, 1u << ROOT_BITS> first_lengths_{};
+    std::array<RootEntry, 1u << ROOT_BITS> entries_;
+    std::array<uint8_t, 1u << ROOT_BITS> first_lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
-    std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_{};
+    std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_;
 };
 
 // The code length in the low bits of a deep table entry.

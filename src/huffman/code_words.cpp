@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#if defined(__x86_64__)
-#include <cpuid.h>
-#endif
+#include "processor/processor_features.hpp"
 
 namespace quilmar {
 namespace {
@@ -53,26 +51,11 @@ class WordBuffer {
     return index;
 }
 
-// Whether the running processor has BMI2 and MOVBE, asked once (MOVBE from
-// the processor's first feature leaf).
-bool processor_has_bmi2_and_movbe() {
-#if defined(__x86_64__)
-    static const bool has_both = [] {
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        return __builtin_cpu_supports("bmi2") && __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 &&
-               (ecx & bit_MOVBE) != 0;
-    }();
-    return has_both;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
     : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
-                                        processor_has_bmi2_and_movbe()) {
+                                        PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {

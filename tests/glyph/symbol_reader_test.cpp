@@ -165,9 +165,25 @@ std::vector<HostileTree> hostile_trees() {
     return trees;
 }
 
+// Each hostile tree with each kind of root entries.
+std::vector<std::pair<HostileTree, RootEntryCodes>> every_hostile_table() {
+    std::vector<std::pair<HostileTree, RootEntryCodes>> all;
+    for (const HostileTree& hostile : hostile_trees()) {
+        for (const RootEntryCodes codes :
+             {RootEntryCodes::UP_TO_ENTRY_CODES, RootEntryCodes::FIRST_ONLY}) {
+            all.emplace_back(hostile, codes);
+        }
+    }
+    return all;
+}
+
 std::string reader_name(ReaderInstructions instructions) {
     return instructions == ReaderInstructions::FASTEST ? "fastest reader"
                                                        : "reader for any processor";
+}
+
+std::string entry_codes_name(RootEntryCodes codes) {
+    return codes == RootEntryCodes::FIRST_ONLY ? "entries of one code" : "entries of more codes";
 }
 
 // Each of `values` with each reader's instructions.
@@ -183,6 +199,34 @@ every_reader_and(std::initializer_list<int32_t> values) {
     return all;
 }
 
+TEST(SymbolTable, EntriesOfOneCodeHoldTheFirstCodeOfTheFullEntries) {
+    for (const HostileTree& hostile : hostile_trees()) {
+        const SymbolTable full(hostile.tree, RootEntryCodes::UP_TO_ENTRY_CODES);
+        const SymbolTable first_only(hostile.tree, RootEntryCodes::FIRST_ONLY);
+        for (uint32_t bits = 0; bits < (1u << ROOT_BITS); ++bits) {
+            const RootEntry entry = full.entry(bits);
+            const RootEntry expected = entry == 0 ? 0
+                                                  : RootEntry{entry_symbol(entry, 0)} |
+                                                        RootEntry{full.first_length(bits)} << 24 |
+                                                        RootEntry{1} << 30;
+            ASSERT_EQ(first_only.entry(bits), expected) << hostile.name << ", bits " << bits;
+            ASSERT_EQ(first_only.first_length(bits), full.first_length(bits)) << hostile.name;
+            const uint8_t deep = full.deep_node(bits);
+            ASSERT_EQ(first_only.deep_node(bits), deep) << hostile.name << ", bits " << bits;
+            for (uint32_t next = 0; deep != 0 && next < (1u << DEEP_BITS); ++next) {
+                ASSERT_EQ(first_only.deep_entry(deep, next), full.deep_entry(deep, next))
+                    << hostile.name << ", node " << int{deep};
+            }
+        }
+    }
+    const SymbolTable empty;
+    for (uint32_t bits = 0; bits < (1u << ROOT_BITS); ++bits) {
+        ASSERT_EQ(empty.entry(bits), 0u);
+        ASSERT_EQ(empty.first_length(bits), 0u);
+        ASSERT_EQ(empty.deep_node(bits), 0u);
+    }
+}
+
 TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
     // Long enough for the eight-byte refill, with lengths that end in the
     // middle of the final eight bytes and at every bit boundary.
@@ -196,8 +240,9 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
     }
     coded[12] = 0x7F;
     coded[21] = 0xE0;
-    for (const HostileTree& hostile : hostile_trees()) {
-        const SymbolTable table(hostile.tree);
+    for (const auto& [hostile, codes] : every_hostile_table()) {
+        SCOPED_TRACE(entry_codes_name(codes));
+        const SymbolTable table(hostile.tree, codes);
         for (uint16_t len : {0, 1, 2, 7, 8, 9, 16, 17, 44, 45}) {
             SymbolReader fast(table, coded.data(), len);
             uint16_t read_pos = 0;
@@ -302,8 +347,9 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
         {"second stops at max 13", 0, 500, ALL, 1, 500, 13},
         {"both stop at max 14", 0, 500, 14, 3, 500, 14},
     };
-    for (const HostileTree& hostile : hostile_trees()) {
-        const SymbolTable table(hostile.tree);
+    for (const auto& [hostile, codes] : every_hostile_table()) {
+        SCOPED_TRACE(entry_codes_name(codes));
+        const SymbolTable table(hostile.tree, codes);
         for (const ReaderInstructions instructions :
              {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
             for (const Pair& pair : pairs) {
