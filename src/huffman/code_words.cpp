@@ -285,24 +285,25 @@ bool CodeWords::surely_within(int32_t stream_len, size_t limit) const {
     return static_cast<uint64_t>(stream_len) * longest_ <= static_cast<uint64_t>(limit) * 8;
 }
 
-bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
-                                  uint8_t* out, size_t& written) const {
+template <bool TEST_CODES>
+bool CodeWords::code_within(const uint8_t* stream, int32_t stream_len, size_t limit, uint8_t* out,
+                            size_t& written) const {
     if (!surely_within(stream_len, limit)) {
         return false;
     }
     bool all_coded = true;
-    written = code<true>(stream, stream_len, out, all_coded);
+    written = code<TEST_CODES>(stream, stream_len, out, all_coded);
     return all_coded;
+}
+
+bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
+                                  uint8_t* out, size_t& written) const {
+    return code_within<true>(stream, stream_len, limit, out, written);
 }
 
 bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
                                           uint8_t* out, size_t& written) const {
-    if (!surely_within(stream_len, limit)) {
-        return false;
-    }
-    bool all_coded = true;
-    written = code<false>(stream, stream_len, out, all_coded);
-    return true;
+    return code_within<false>(stream, stream_len, limit, out, written);
 }
 
 } // namespace quilmar

@@ -85,6 +85,11 @@ class CodeWords {
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
     // whatever its bytes.
     bool surely_within(int32_t stream_len, size_t limit) const;
+    // The two short-stream calls: false when the stream may not fit, or
+    // (with TEST_CODES) when a byte has no code.
+    template <bool TEST_CODES>
+    bool code_within(const uint8_t* stream, int32_t stream_len, size_t limit, uint8_t* out,
+                     size_t& written) const;
     // With TEST_CODES, all_coded tells whether every byte had a code;
     // without, it is left alone.
     template <bool TEST_CODES>
