@@ -51,6 +51,22 @@ class WordBuffer {
     return index;
 }
 
+// The groups of four bytes from i on, eight bytes a round (half the loop's
+// own steps), then a last four; the index past them.
+template <typename PutFour>
+[[gnu::always_inline]] inline int32_t put_fours(const uint8_t* stream, int32_t stream_len,
+                                                int32_t i, const PutFour& put_four) {
+    for (; stream_len - i >= 8; i += 8) {
+        put_four(stream + i);
+        put_four(stream + i + 4);
+    }
+    if (stream_len - i >= 4) {
+        put_four(stream + i);
+        i += 4;
+    }
+    return i;
+}
+
 } // namespace
 
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
@@ -156,15 +172,7 @@ template <bool TEST_CODES>
                 buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
                            static_cast<unsigned>((first + second) & SHIFT_MASK));
             };
-            // Eight bytes a round: half the loop's own steps.
-            for (; stream_len - i >= 8; i += 8) {
-                put_four(stream + i);
-                put_four(stream + i + 4);
-            }
-            if (stream_len - i >= 4) {
-                put_four(stream + i);
-                i += 4;
-            }
+            i = put_fours(stream, stream_len, i, put_four);
         }
         for (; stream_len - i >= 2; i += 2) {
             const uint64_t pair = pairs[pair_at(stream + i)];
@@ -188,14 +196,7 @@ template <bool TEST_CODES>
             buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
                        static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
         };
-        for (; stream_len - i >= 8; i += 8) {
-            put_four(stream + i);
-            put_four(stream + i + 4);
-        }
-        if (stream_len - i >= 4) {
-            put_four(stream + i);
-            i += 4;
-        }
+        i = put_fours(stream, stream_len, i, put_four);
     }
     if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 2; i += 2) {
