@@ -290,6 +290,17 @@ TEST(SymbolReader, AgreesWithTheTreeWalkAtEveryStepToTheEnd) {
 // A run of one glyph's symbols from the start of its coded bytes, which sit
 // in a buffer of exactly their length, into a buffer of exactly `max`
 // bytes: the sanitizer build sees any read or write past either.
+// `count` bytes of no pattern, the same for the same seed.
+Bytes bytes_of_no_pattern(size_t count, uint32_t seed) {
+    Bytes bytes(count);
+    uint32_t state = seed;
+    for (uint8_t& byte : bytes) {
+        state = state * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
 struct GlyphRun {
     GlyphRun(const SymbolTable& table, const Bytes& bytes, size_t start, size_t length, int32_t max,
              ReaderInstructions instructions)
@@ -309,12 +320,7 @@ struct GlyphRun {
 
 TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
     // Bytes of no pattern, with runs of 1 bits for the long codes.
-    Bytes bytes(700);
-    uint32_t state = 12345;
-    for (uint8_t& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(state >> 24);
-    }
+    Bytes bytes = bytes_of_no_pattern(700, 12345);
     for (const size_t at : {20, 21, 22, 130, 131, 132, 133, 405, 406, 407}) {
         bytes[at] = 0xFF;
     }
@@ -385,12 +391,7 @@ TEST(SymbolReader, TwoGlyphsAtOnceGiveWhatEachGivesAlone) {
 }
 
 TEST(SymbolReader, TwoGlyphsOfTwoTreesGiveWhatEachGivesAlone) {
-    Bytes bytes(300);
-    uint32_t state = 777;
-    for (uint8_t& byte : bytes) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(state >> 24);
-    }
+    Bytes bytes = bytes_of_no_pattern(300, 777);
     const std::vector<HostileTree> trees = hostile_trees();
     for (const ReaderInstructions instructions :
          {ReaderInstructions::ANY_PROCESSOR, ReaderInstructions::FASTEST}) {
@@ -426,12 +427,7 @@ TEST(SymbolReader, ARunGoesOnWhereAShortRunStoppedNearTheEnd) {
     // A first run that stops at its max close to the end of the bytes, where
     // the reader counts in single bytes and may hold 64 bits, then a run to
     // the end.
-    Bytes coded(24);
-    uint32_t state = 99;
-    for (uint8_t& byte : coded) {
-        state = state * 1664525u + 1013904223u;
-        byte = static_cast<uint8_t>(state >> 24);
-    }
+    Bytes coded = bytes_of_no_pattern(24, 99);
     for (const HostileTree& hostile : hostile_trees()) {
         const SymbolTable table(hostile.tree);
         for (uint16_t len = 8; len <= coded.size(); ++len) {
