@@ -25,7 +25,7 @@
 namespace {
 
 // The turned stream straight from the glyph's symbols, with or without
-// the sums.
+// the sums: the same, to the byte, with either instructions of the walk.
 quilmar::TurnedStream turn_straight(const fuzz::GlyphInput& input, bool take_sums,
                                     std::vector<uint8_t>& stream) {
     const quilmar::SymbolTable table(input.tree);
@@ -33,10 +33,20 @@ quilmar::TurnedStream turn_straight(const fuzz::GlyphInput& input, bool take_sum
                                  static_cast<uint16_t>(input.coded.size()));
     std::vector<uint8_t> symbols(UINT16_MAX);
     const int32_t count = reader.next_symbols(symbols.data(), input.capacity);
-    stream.assign(static_cast<size_t>(count), 0);
-    return quilmar::turn_symbols(input.format, quilmar::TurnSteps(input.format), symbols.data(),
-                                 count, input.capacity, input.glyph_index, take_sums,
-                                 stream.data());
+    const auto turn = [&](quilmar::TurnInstructions instructions, std::vector<uint8_t>& out) {
+        out.assign(static_cast<size_t>(count), 0);
+        return quilmar::turn_symbols_with(instructions, input.format,
+                                          quilmar::TurnSteps(input.format), symbols.data(), count,
+                                          input.capacity, input.glyph_index, take_sums, out.data());
+    };
+    std::vector<uint8_t> other;
+    const quilmar::TurnedStream turned = turn(quilmar::TurnInstructions::AVX2, stream);
+    const quilmar::TurnedStream baseline = turn(quilmar::TurnInstructions::BASELINE, other);
+    fuzz::check(baseline.stream_len == turned.stream_len &&
+                baseline.input_sum == turned.input_sum &&
+                baseline.output_sum == turned.output_sum &&
+                std::equal(stream.begin(), stream.begin() + turned.stream_len, other.begin()));
+    return turned;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // depends only on its plain bytes and its place in the font.
 #include "glyph/scrambler.hpp"
 
+#include <array>
 #include <cstring>
 
 namespace quilmar {
@@ -15,12 +16,29 @@ namespace {
 
 // Non-negative remainder, so that the state stays inside both tables even
 // for an index that breaks the caller's contract.
-uint8_t table_position(int32_t glyph_index, uint8_t table_size) {
+uint16_t table_position(int32_t glyph_index, uint16_t table_size) {
     const int32_t rest = glyph_index % table_size;
-    return static_cast<uint8_t>(rest < 0 ? rest + table_size : rest);
+    return static_cast<uint16_t>(rest < 0 ? rest + table_size : rest);
 }
 
 using scramble_detail::CYCLE_LENGTH;
+
+// The place of the cycle where glyph k starts, for each k mod 17 x 19: the
+// one with index_a = k mod 17 and index_b = k mod 19. Place p has index_a
+// = -p mod 17 and index_b = p mod 19, so the two meet once in the cycle,
+// at most 17 steps of 19 from index_b on.
+constexpr std::array<uint16_t, CYCLE_LENGTH> start_places = [] {
+    using scramble_detail::cycle;
+    std::array<uint16_t, CYCLE_LENGTH> starts{};
+    for (uint16_t k = 0; k < CYCLE_LENGTH; ++k) {
+        auto place = static_cast<uint16_t>(k % scramble_detail::TABLE_B_SIZE);
+        while (cycle[place].index_a != k % scramble_detail::TABLE_A_SIZE) {
+            place = static_cast<uint16_t>(place + scramble_detail::TABLE_B_SIZE);
+        }
+        starts[k] = place;
+    }
+    return starts;
+}();
 
 // Sixteen bytes a step, in the lanes of the processor's vector registers.
 using Bytes = uint8_t __attribute__((vector_size(16)));
@@ -40,9 +58,40 @@ Bytes transform_step(Bytes in, const uint8_t* first, const uint8_t* last, uint16
            load_bytes(last + place);
 }
 
+uint16_t place_after(uint16_t place, int32_t bytes) {
+    return static_cast<uint16_t>(place + bytes >= CYCLE_LENGTH ? place + bytes - CYCLE_LENGTH
+                                                               : place + bytes);
+}
 uint16_t place_after_step(uint16_t place) {
-    return static_cast<uint16_t>(place + STEP >= CYCLE_LENGTH ? place + STEP - CYCLE_LENGTH
-                                                              : place + STEP);
+    return place_after(place, STEP);
+}
+// The place `bytes` before `place`, for bytes up to a step.
+uint16_t place_before(uint16_t place, int32_t bytes) {
+    return static_cast<uint16_t>(place >= bytes ? place - bytes : place + CYCLE_LENGTH - bytes);
+}
+
+// From LAST_LANES[k] on, sixteen bytes of which the last k are all ones.
+constexpr std::array<uint8_t, 2 * STEP> LAST_LANES = {
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+// Eight 16-bit lanes of each of two runs' sums.
+using SumLanes = uint16_t __attribute__((vector_size(16)));
+
+// The sums of the lanes of each, added to `sums`: pairs of lanes into
+// 32 bits, then halves across both at once.
+void add_lane_sums(HeldSums& sums, SumLanes first, SumLanes second) {
+    using Wide = uint32_t __attribute__((vector_size(16)));
+    const auto first_words = reinterpret_cast<Wide>(first);
+    const auto second_words = reinterpret_cast<Wide>(second);
+    const Wide first_pairs = (first_words & 0xFFFF) + (first_words >> 16);
+    const Wide second_pairs = (second_words & 0xFFFF) + (second_words >> 16);
+    const Wide halves = __builtin_shufflevector(first_pairs, second_pairs, 0, 2, 4, 6) +
+                        __builtin_shufflevector(first_pairs, second_pairs, 1, 3, 5, 7);
+    const Wide totals = halves + __builtin_shufflevector(halves, halves, 1, 0, 3, 2);
+    sums.first += totals[0];
+    sums.second += totals[2];
 }
 
 } // namespace
@@ -70,8 +119,8 @@ HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_
                         int32_t n) {
     using scramble_detail::cycle_rows;
     // Each step's bytes go into eight 16-bit lanes, two bytes a lane,
-    // emptied before 128 steps could overflow them.
-    using Lanes = uint16_t __attribute__((vector_size(16)));
+    // emptied before a 129th step could overflow them.
+    using Lanes = SumLanes;
     constexpr int32_t STEPS_PER_EMPTYING = 128;
     const auto held = [&](const uint8_t* plain, uint16_t place) {
         return transform_step(load_bytes(plain), cycle_rows.index_a.data(),
@@ -81,47 +130,52 @@ HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_
         const auto lanes = reinterpret_cast<Lanes>(bytes);
         return static_cast<Lanes>((lanes & 0xFF) + (lanes >> 8));
     };
-    const auto lane_sum = [](Lanes lanes) {
-        uint32_t sum = 0;
-        for (int lane = 0; lane < 8; ++lane) {
-            sum += lanes[lane];
-        }
-        return sum;
-    };
     HeldSums sums;
-    int32_t i = 0;
-    while (n - i >= STEP) {
-        Lanes first_lanes{};
-        Lanes second_lanes{};
-        for (int32_t w = 0; w < STEPS_PER_EMPTYING && n - i >= STEP; ++w, i += STEP) {
-            first_lanes += byte_pairs(held(first + i, state.place_));
-            second_lanes += byte_pairs(held(second + i, state.place_));
-            state.place_ = place_after_step(state.place_);
+    if (n < STEP) {
+        for (int32_t i = 0; i < n; ++i) {
+            sums.first += scramble_detail::held_of(first[i], state.place());
+            sums.second += scramble_detail::held_of(second[i], state.place());
+            state.step();
         }
-        sums.first += lane_sum(first_lanes);
-        sums.second += lane_sum(second_lanes);
+        return sums;
     }
-    for (; i < n; ++i) {
-        sums.first += scramble_detail::held_of(first[i], state.place());
-        sums.second += scramble_detail::held_of(second[i], state.place());
-        state.step();
+    Lanes first_lanes{};
+    Lanes second_lanes{};
+    int32_t steps_in_lanes = 0;
+    const auto take = [&](Bytes first_held, Bytes second_held) {
+        if (steps_in_lanes == STEPS_PER_EMPTYING) {
+            add_lane_sums(sums, first_lanes, second_lanes);
+            first_lanes = Lanes{};
+            second_lanes = Lanes{};
+            steps_in_lanes = 0;
+        }
+        first_lanes += byte_pairs(first_held);
+        second_lanes += byte_pairs(second_held);
+        ++steps_in_lanes;
+    };
+    // The place in hand, apart from the state, which the loads could touch.
+    uint16_t place = state.place_;
+    int32_t i = 0;
+    for (; n - i >= STEP; i += STEP) {
+        take(held(first + i, place), held(second + i, place));
+        place = place_after_step(place);
     }
+    // The bytes short of a whole step: the last sixteen once more, from
+    // their own place of the cycle, less the lanes already summed.
+    const int32_t rest = n - i;
+    if (rest > 0) {
+        const uint16_t last = place_before(place, STEP - rest);
+        const Bytes keep = load_bytes(&LAST_LANES[rest]);
+        take(held(first + n - STEP, last) & keep, held(second + n - STEP, last) & keep);
+        place = place_after(last, STEP);
+    }
+    state.place_ = place;
+    add_lane_sums(sums, first_lanes, second_lanes);
     return sums;
 }
 
-// The place whose indices are these: p = -index_a mod 17 and p = index_b
-// mod 19 meet once in the cycle; the search takes at most 17 steps of 19.
-void ScrambleState::start_at(uint8_t index_a, uint8_t index_b) {
-    uint16_t place = index_b;
-    while (scramble_detail::cycle[place].index_a != index_a) {
-        place = static_cast<uint16_t>(place + scramble_detail::TABLE_B_SIZE);
-    }
-    place_ = place;
-}
-
 void scramble_start(ScrambleState& state, int32_t glyph_index) {
-    state.start_at(table_position(glyph_index, scramble_detail::TABLE_A_SIZE),
-                   table_position(glyph_index, scramble_detail::TABLE_B_SIZE));
+    state.place_ = start_places[table_position(glyph_index, CYCLE_LENGTH)];
 }
 
 } // namespace quilmar

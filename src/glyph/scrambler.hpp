@@ -87,10 +87,6 @@ class ScrambleState {
     uint8_t index_a() const { return scramble_detail::cycle[place_].index_a; } // 0 to 16
     uint8_t index_b() const { return scramble_detail::cycle[place_].index_b; } // 0 to 18
 
-    // At the place of the cycle with these indices (index_a below 17,
-    // index_b below 19).
-    void start_at(uint8_t index_a, uint8_t index_b);
-
     const scramble_detail::CyclePlace& place() const { return scramble_detail::cycle[place_]; }
     void step() { place_ = place_ == scramble_detail::CYCLE_LENGTH - 1 ? 0 : place_ + 1; }
 
@@ -102,6 +98,7 @@ class ScrambleState {
                          scramble_detail::Direction direction);
 
   private:
+    friend void scramble_start(ScrambleState& state, int32_t glyph_index);
     friend HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first,
                                    const uint8_t* second, int32_t n);
 

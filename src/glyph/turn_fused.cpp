@@ -22,6 +22,7 @@
 #include "grammar/command_forms.hpp"
 #include "grammar/glyph_grammar.hpp"
 #include "grammar/symbol_sources.hpp"
+#include "processor/processor_features.hpp"
 
 namespace quilmar {
 namespace {
@@ -127,7 +128,7 @@ class StepAxis {
     void go_from(uint16_t from) { at_ = Wide{} + from; }
 
     // The plain steps' points; returns the steps mod the grid, offset.
-    Wide take(Wide steps) {
+    [[gnu::always_inline]] Wide take(Wide steps) {
         const Wide reduced = below_grid(steps + WIDE_OFFSET, grid_);
         const Wide sums = plus_below_grid<4>(
             plus_below_grid<2>(plus_below_grid<1>(reduced, grid_), grid_), grid_);
@@ -145,7 +146,7 @@ class StepAxis {
 
     // The plain turned step along the other axis for offset steps mod this
     // grid: (grid - d) mod grid.
-    Wide turned_back(Wide reduced) const {
+    [[gnu::always_inline]] Wide turned_back(Wide reduced) const {
         return below_grid(grid_ - reduced, grid_) - WIDE_OFFSET;
     }
 
@@ -355,9 +356,11 @@ template <bool TAKE_SUMS> class PointWalk {
 
     // The point after the last by the pair at `pair`, with its step after
     // the turn written to `out`, which depends on the pair alone.
-    void step(const uint8_t* pair, uint8_t* out) { step(pair_lanes(pair), pair, out); }
+    [[gnu::always_inline]] void step(const uint8_t* pair, uint8_t* out) {
+        step(pair_lanes(pair), pair, out);
+    }
     // The same, with the pair already in its lanes.
-    void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
+    [[gnu::always_inline]] void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
         // Both looked up before either is stored, which could touch the pair.
@@ -371,7 +374,7 @@ template <bool TAKE_SUMS> class PointWalk {
     // `count` steps by the pairs from `pairs` on, one after the other,
     // their turned steps to `out`: eight at a time while eight are left,
     // where the bytes of a word lie in memory lowest first.
-    void steps(const uint8_t* pairs, int32_t count, uint8_t* out) {
+    [[gnu::always_inline]] void steps(const uint8_t* pairs, int32_t count, uint8_t* out) {
         int32_t done = 0;
         if constexpr (std::endian::native == std::endian::little) {
             if (count >= STEP_BLOCK) {
@@ -622,7 +625,7 @@ template <bool TAKE_SUMS> class LinearTurn {
         return true;
     }
 
-    TurnedStream finish(const GlyphFormat& format) const {
+    [[gnu::always_inline]] TurnedStream finish(const GlyphFormat& format) const {
         return finished(format, walk_, absolute_, s_, out_, at_, count_sum_);
     }
 
@@ -639,8 +642,9 @@ template <bool TAKE_SUMS> class LinearTurn {
 
 // Record and stream have the same length, so `limit` bounds both.
 template <bool TAKE_SUMS>
-TurnedStream turn_linear(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
-                         int32_t limit, uint8_t* out) {
+[[gnu::always_inline]] inline TurnedStream turn_linear(const GlyphFormat& format,
+                                                       const TurnSteps& steps, const uint8_t* s,
+                                                       int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
     AbsolutePoints absolute;
     LinearTurn<TAKE_SUMS> turn(format, steps, absolute, s, out);
@@ -714,7 +718,7 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
         return taken;
     }
 
-    TurnedStream finish(const GlyphFormat& format, int32_t capacity) const {
+    [[gnu::always_inline]] TurnedStream finish(const GlyphFormat& format, int32_t capacity) const {
         const int32_t record_len = COUNT_COMMANDS ? 2 * at_ - commands_ : 0;
         if (record_len > capacity) {
             return {};
@@ -737,8 +741,9 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
 };
 
 template <bool TAKE_SUMS, bool COUNT_COMMANDS>
-TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
-                         int32_t symbol_count, int32_t capacity, uint8_t* out) {
+[[gnu::always_inline]] inline TurnedStream
+turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+            int32_t symbol_count, int32_t capacity, uint8_t* out) {
     CountedSymbols source(s, symbol_count);
     AbsolutePoints absolute;
     BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, absolute, s, out);
@@ -749,7 +754,7 @@ TurnedStream turn_bezier(const GlyphFormat& format, const TurnSteps& steps, cons
 }
 
 // The highest x and y of the pairs of `top`, with those of `highest`.
-Lanes highest_of_top(Lanes highest, ByteLanes top) {
+[[gnu::always_inline]] inline Lanes highest_of_top(Lanes highest, ByteLanes top) {
     uint8_t top_pairs[sizeof top];
     std::memcpy(top_pairs, &top, sizeof top);
     for (int32_t pair = 0; pair < STEP_BLOCK; ++pair) {
@@ -760,7 +765,8 @@ Lanes highest_of_top(Lanes highest, ByteLanes top) {
 
 // `highest` raised to the largest x and the largest y of `count` pairs:
 // sixteen bytes at a time while they fit, x in the even ones.
-Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs, int32_t count) {
+[[gnu::always_inline]] inline Lanes highest_of_pairs(Lanes highest, const uint8_t* pairs,
+                                                     int32_t count) {
     int32_t done = 0;
     if (count >= STEP_BLOCK) {
         ByteLanes top{};
@@ -838,7 +844,8 @@ class ScrambledTurn {
         return taken;
     }
 
-    TurnedStream finish(const GlyphFormat& format, int32_t glyph_index, bool take_sums) {
+    [[gnu::always_inline]] TurnedStream finish(const GlyphFormat& format, int32_t glyph_index,
+                                               bool take_sums) {
         if (highest_pair_[0] >= format.grid_width || highest_pair_[1] >= format.grid_height) {
             return {};
         }
@@ -894,8 +901,10 @@ class ScrambledTurn {
     int32_t at_ = 0;
 };
 
-TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
-                            int32_t limit, int32_t glyph_index, bool take_sums, uint8_t* out) {
+[[gnu::always_inline]] inline TurnedStream turn_scrambled(const GlyphFormat& format,
+                                                          const TurnSteps& steps, const uint8_t* s,
+                                                          int32_t limit, int32_t glyph_index,
+                                                          bool take_sums, uint8_t* out) {
     CountedSymbols source(s, limit);
     AbsolutePoints absolute;
     ScrambledTurn turn(format, steps, absolute, s, out);
@@ -905,20 +914,106 @@ TurnedStream turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, c
     return turn.finish(format, glyph_index, take_sums);
 }
 
-// A record of twice the stream's length fits whenever twice the symbols
-// do; only longer glyphs count their commands.
-TurnedStream turn_bezier_counting_if_needed(const GlyphFormat& format, const TurnSteps& steps,
-                                            const uint8_t* symbols, int32_t symbol_count,
-                                            int32_t capacity, bool take_sums, uint8_t* stream) {
-    if (2 * symbol_count <= capacity) {
-        return take_sums ? turn_bezier<true, false>(format, steps, symbols, symbol_count, capacity,
-                                                    stream)
-                         : turn_bezier<false, false>(format, steps, symbols, symbol_count, capacity,
-                                                     stream);
+// What every walk is given.
+struct WalkInput {
+    const GlyphFormat& format;
+    const TurnSteps& steps;
+    const uint8_t* symbols;
+    int32_t symbol_count; // up to the capacity for the types of a byte per symbol
+    int32_t capacity;
+    int32_t glyph_index;
+    uint8_t* stream;
+};
+
+// Each walk of a type and its options, a Walk with a static run(WalkInput)
+// inlined into a function of its own built for the instructions given, so
+// that each is inlined whole as if it stood alone.
+template <typename Walk>
+TurnedStream with_baseline(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
+                           int32_t symbol_count, int32_t capacity, int32_t glyph_index,
+                           uint8_t* stream) {
+    return Walk::run({format, steps, s, symbol_count, capacity, glyph_index, stream});
+}
+#if defined(__x86_64__)
+// The same lane operations in three-operand form: no copies between
+// registers to keep an operand, and more of the walk's state in them.
+template <typename Walk>
+[[gnu::target("avx2")]] TurnedStream
+with_avx2(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
+          int32_t capacity, int32_t glyph_index, uint8_t* stream) {
+    return Walk::run({format, steps, s, symbol_count, capacity, glyph_index, stream});
+}
+#endif
+
+template <bool TAKE_SUMS> struct LinearWalk {
+    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_linear<TAKE_SUMS>(in.format, in.steps, in.symbols, in.symbol_count, in.stream);
     }
-    return take_sums
-               ? turn_bezier<true, true>(format, steps, symbols, symbol_count, capacity, stream)
-               : turn_bezier<false, true>(format, steps, symbols, symbol_count, capacity, stream);
+};
+template <bool TAKE_SUMS, bool COUNT_COMMANDS> struct BezierWalk {
+    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_bezier<TAKE_SUMS, COUNT_COMMANDS>(in.format, in.steps, in.symbols,
+                                                      in.symbol_count, in.capacity, in.stream);
+    }
+};
+template <bool TAKE_SUMS> struct ScrambledWalk {
+    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_scrambled(in.format, in.steps, in.symbols, in.symbol_count, in.glyph_index,
+                              TAKE_SUMS, in.stream);
+    }
+};
+
+template <typename Walk>
+TurnedStream walk_with(TurnInstructions instructions, const GlyphFormat& format,
+                       const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
+                       int32_t capacity, int32_t glyph_index, uint8_t* stream) {
+#if defined(__x86_64__)
+    if (instructions == TurnInstructions::AVX2) {
+        return with_avx2<Walk>(format, steps, s, symbol_count, capacity, glyph_index, stream);
+    }
+#else
+    (void)instructions;
+#endif
+    return with_baseline<Walk>(format, steps, s, symbol_count, capacity, glyph_index, stream);
+}
+
+// The walk for the glyph's type and the options it needs.
+TurnedStream turn_any_type(TurnInstructions instructions, const GlyphFormat& format,
+                           const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
+                           uint16_t capacity, int32_t glyph_index, bool take_sums,
+                           uint8_t* stream) {
+    // Linear and scrambled records take a byte per symbol.
+    const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
+    switch (format.font_type) {
+    case FontType::FONT_LINEAR:
+        return take_sums ? walk_with<LinearWalk<true>>(instructions, format, steps, s, limit,
+                                                       capacity, glyph_index, stream)
+                         : walk_with<LinearWalk<false>>(instructions, format, steps, s, limit,
+                                                        capacity, glyph_index, stream);
+    case FontType::FONT_BEZIER:
+        // A record of twice the stream's length fits whenever twice the
+        // symbols do; only longer glyphs count their commands.
+        if (2 * symbol_count <= capacity) {
+            return take_sums ? walk_with<BezierWalk<true, false>>(instructions, format, steps, s,
+                                                                  symbol_count, capacity,
+                                                                  glyph_index, stream)
+                             : walk_with<BezierWalk<false, false>>(instructions, format, steps, s,
+                                                                   symbol_count, capacity,
+                                                                   glyph_index, stream);
+        }
+        return take_sums
+                   ? walk_with<BezierWalk<true, true>>(instructions, format, steps, s, symbol_count,
+                                                       capacity, glyph_index, stream)
+                   : walk_with<BezierWalk<false, true>>(instructions, format, steps, s,
+                                                        symbol_count, capacity, glyph_index,
+                                                        stream);
+    case FontType::FONT_BEZIER_SCRAMBLED:
+        return take_sums ? walk_with<ScrambledWalk<true>>(instructions, format, steps, s, limit,
+                                                          capacity, glyph_index, stream)
+                         : walk_with<ScrambledWalk<false>>(instructions, format, steps, s, limit,
+                                                           capacity, glyph_index, stream);
+    }
+    return {};
 }
 
 } // namespace
@@ -932,22 +1027,26 @@ TurnSteps::TurnSteps(const GlyphFormat& format) {
     }
 }
 
+TurnInstructions fastest_turn_instructions() {
+    return PROCESSOR_HAS_AVX2 ? TurnInstructions::AVX2 : TurnInstructions::BASELINE;
+}
+
+TurnedStream turn_symbols_with(TurnInstructions instructions, const GlyphFormat& format,
+                               const TurnSteps& steps, const uint8_t* symbols, int32_t symbol_count,
+                               uint16_t capacity, int32_t glyph_index, bool take_sums,
+                               uint8_t* stream) {
+    if (!PROCESSOR_HAS_AVX2) {
+        instructions = TurnInstructions::BASELINE;
+    }
+    return turn_any_type(instructions, format, steps, symbols, symbol_count, capacity, glyph_index,
+                         take_sums, stream);
+}
+
 TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* symbols,
                           int32_t symbol_count, uint16_t capacity, int32_t glyph_index,
                           bool take_sums, uint8_t* stream) {
-    // Linear and scrambled records take a byte per symbol.
-    const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
-    switch (format.font_type) {
-    case FontType::FONT_LINEAR:
-        return take_sums ? turn_linear<true>(format, steps, symbols, limit, stream)
-                         : turn_linear<false>(format, steps, symbols, limit, stream);
-    case FontType::FONT_BEZIER:
-        return turn_bezier_counting_if_needed(format, steps, symbols, symbol_count, capacity,
-                                              take_sums, stream);
-    case FontType::FONT_BEZIER_SCRAMBLED:
-        return turn_scrambled(format, steps, symbols, limit, glyph_index, take_sums, stream);
-    }
-    return {};
+    return turn_symbols_with(fastest_turn_instructions(), format, steps, symbols, symbol_count,
+                             capacity, glyph_index, take_sums, stream);
 }
 
 } // namespace quilmar

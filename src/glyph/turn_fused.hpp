@@ -53,6 +53,14 @@ class TurnSteps {
     std::array<uint8_t, 2 * 256> steps_{};
 };
 
+// The instructions the walk is built with: those of every processor of
+// the family, or the three-operand forms of the same lane operations where
+// the processor has them. Both give the same answer.
+enum class TurnInstructions { BASELINE, AVX2 };
+
+// The fastest of them on this processor: what turn_symbols uses.
+TurnInstructions fastest_turn_instructions();
+
 // `symbols` are the glyph's symbols as the symbol reader gives them, up to
 // `capacity` (the room a decoded record may take); the stream goes to
 // `stream`, which has room for symbol_count bytes. `steps` are the
@@ -60,5 +68,12 @@ class TurnSteps {
 TurnedStream turn_symbols(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* symbols,
                           int32_t symbol_count, uint16_t capacity, int32_t glyph_index,
                           bool take_sums, uint8_t* stream);
+
+// The same with the instructions given, the baseline's where the processor
+// lacks them.
+TurnedStream turn_symbols_with(TurnInstructions instructions, const GlyphFormat& format,
+                               const TurnSteps& steps, const uint8_t* symbols, int32_t symbol_count,
+                               uint16_t capacity, int32_t glyph_index, bool take_sums,
+                               uint8_t* stream);
 
 } // namespace quilmar

@@ -47,4 +47,15 @@ inline const bool PROCESSOR_HAS_MOVBE =
     false;
 #endif
 
+// The three-operand forms of the vector instructions, in registers twice
+// as wide.
+inline const bool PROCESSOR_HAS_AVX2 =
+#if defined(QUILMAR_FEATURES_FROM_C_LIBRARY)
+    CPU_FEATURE_ACTIVE(AVX2);
+#elif defined(__x86_64__)
+    __builtin_cpu_supports("avx2");
+#else
+    false;
+#endif
+
 } // namespace quilmar

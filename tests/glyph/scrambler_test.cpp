@@ -128,5 +128,45 @@ TEST(Scrambler, RunsOfBytesMatchByteAtATime) {
     }
 }
 
+// The sums of two runs' held forms match those of their bytes held one at
+// a time, for runs short of a step, with a partial last step, across the
+// wraps of the key cycle and past the point where the lanes are emptied;
+// the state ends where the bytes one at a time leave it.
+TEST(Scrambler, HeldSumsMatchByteAtATime) {
+    std::vector<uint8_t> first(4200);
+    std::vector<uint8_t> second(first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<uint8_t>(i * 29 + 3);
+        second[i] = static_cast<uint8_t>(255 - i * 7 % 251);
+    }
+    std::vector<int32_t> lengths;
+    for (int32_t n = 0; n <= 50; ++n) {
+        lengths.push_back(n);
+    }
+    for (const int32_t n : {323, 330, 2047, 2048, 2049, 2063, 2064, 2065, 4100, 4200}) {
+        lengths.push_back(n);
+    }
+    for (const int32_t glyph_index : {0, 5, 16, 18, 322, 1000}) {
+        for (const int32_t n : lengths) {
+            ScrambleState one;
+            scramble_start(one, glyph_index);
+            ScrambleState other = one;
+            uint32_t first_sum = 0;
+            uint32_t second_sum = 0;
+            for (int32_t i = 0; i < n; ++i) {
+                first_sum += scramble_byte(one, first[static_cast<size_t>(i)]);
+                second_sum += scramble_byte(other, second[static_cast<size_t>(i)]);
+            }
+            ScrambleState run;
+            scramble_start(run, glyph_index);
+            const HeldSums sums = held_byte_sums(run, first.data(), second.data(), n);
+            EXPECT_EQ(sums.first, first_sum) << "glyph " << glyph_index << " length " << n;
+            EXPECT_EQ(sums.second, second_sum) << "glyph " << glyph_index << " length " << n;
+            EXPECT_EQ(run.index_a(), one.index_a()) << "glyph " << glyph_index << " length " << n;
+            EXPECT_EQ(run.index_b(), one.index_b()) << "glyph " << glyph_index << " length " << n;
+        }
+    }
+}
+
 } // namespace
 } // namespace quilmar

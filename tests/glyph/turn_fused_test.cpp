@@ -52,11 +52,23 @@ Result straight_from_symbols(const GlyphFormat& format, const Bytes& stream, int
     SymbolReader reader(table, stream.data(), static_cast<uint16_t>(stream.size()));
     std::vector<uint8_t> symbols(UINT16_MAX);
     const int32_t count = reader.next_symbols(symbols.data(), capacity);
-    Bytes out(static_cast<size_t>(count));
-    const TurnedStream turned = turn_symbols(format, TurnSteps(format), symbols.data(), count,
-                                             capacity, glyph_index, true, out.data());
-    out.resize(static_cast<size_t>(turned.stream_len));
-    return {turned.stream_len, turned.input_sum, turned.output_sum, out};
+    const auto turn = [&](TurnInstructions instructions) {
+        Bytes out(static_cast<size_t>(count));
+        const TurnedStream turned =
+            turn_symbols_with(instructions, format, TurnSteps(format), symbols.data(), count,
+                              capacity, glyph_index, true, out.data());
+        out.resize(static_cast<size_t>(turned.stream_len));
+        return Result{turned.stream_len, turned.input_sum, turned.output_sum, out};
+    };
+    // Both builds of the walk give the same answer, byte for byte; where the
+    // processor lacks the wider one, its call runs the baseline.
+    const Result result = turn(TurnInstructions::AVX2);
+    const Result baseline = turn(TurnInstructions::BASELINE);
+    EXPECT_EQ(baseline.stream_len, result.stream_len);
+    EXPECT_EQ(baseline.stream, result.stream);
+    EXPECT_EQ(baseline.input_sum, result.input_sum);
+    EXPECT_EQ(baseline.output_sum, result.output_sum);
+    return result;
 }
 
 void expect_same(const GlyphFormat& format, const Bytes& stream, int32_t glyph_index = 0,
