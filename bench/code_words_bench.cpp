@@ -2,7 +2,7 @@
 // (about 2 KB a glyph) and of a real outline font (about 40 bytes a
 // glyph), coded one glyph after the other with a code built from their
 // own byte counts, on each instruction set the coder may use, with the
-// table of pairs and without.
+// table of pairs and without, in groups of four codes and of eight.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,14 +59,16 @@ const CodedStreams& font_streams(int font) {
 }
 
 // range(0): 0 the large font, 1 the real outlines; range(1): 0 the coder
-// for any processor, 1 the fastest; range(2): 1 with the table of pairs.
+// for any processor, 1 the fastest; range(2): 1 with the table of pairs;
+// range(3): 1 in groups of eight.
 void BM_CodeStreams(benchmark::State& state) {
     const CodedStreams& font = font_streams(static_cast<int>(state.range(0)));
-    const quilmar::CodeWords words(font.codes,
-                                   state.range(1) != 0 ? quilmar::CoderInstructions::FASTEST
-                                                       : quilmar::CoderInstructions::ANY_PROCESSOR,
-                                   state.range(2) != 0 ? quilmar::CodePairs::TABLE
-                                                       : quilmar::CodePairs::NONE);
+    const quilmar::CodeWords words(
+        font.codes,
+        state.range(1) != 0 ? quilmar::CoderInstructions::FASTEST
+                            : quilmar::CoderInstructions::ANY_PROCESSOR,
+        state.range(2) != 0 ? quilmar::CodePairs::TABLE : quilmar::CodePairs::NONE,
+        state.range(3) != 0 ? quilmar::CodeGroups::EIGHTS : quilmar::CodeGroups::FOURS);
     std::vector<uint8_t> out(quilmar::GLYPH_BUFFER_SIZE + quilmar::CODE_WORDS_SLACK);
     for (auto _ : state) {
         for (const Bytes& stream : font.streams) {
@@ -81,6 +83,6 @@ void BM_CodeStreams(benchmark::State& state) {
     }
     state.counters["longest_code"] = static_cast<double>(longest);
 }
-BENCHMARK(BM_CodeStreams)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}});
+BENCHMARK(BM_CodeStreams)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
 
 } // namespace

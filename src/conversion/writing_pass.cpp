@@ -63,7 +63,8 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
 
     const CodeWords words(
         state.code_table, CoderInstructions::FASTEST,
-        CodeWords::pairs_worth_making(state.code_table, turned_bytes(state.byte_counts)));
+        CodeWords::pairs_worth_making(state.code_table, turned_bytes(state.byte_counts)),
+        CodeWords::groups_worth_joining(state.code_table, state.byte_counts));
     const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
         // The batches have decoded the glyph into the room.
         const TurnedGlyph turned =

@@ -51,17 +51,26 @@ class WordBuffer {
     return index;
 }
 
-// The groups of four bytes from i on, eight bytes a round (half the loop's
-// own steps), then a last four; the index past them.
-template <typename PutFour>
-[[gnu::always_inline]] inline int32_t put_fours(const uint8_t* stream, int32_t stream_len,
-                                                int32_t i, const PutFour& put_four) {
-    for (; stream_len - i >= 8; i += 8) {
-        put_four(stream + i);
-        put_four(stream + i + 4);
+// The groups of four bytes from i on, eight bytes a round, then a last
+// four; the index past them. join_four joins the codes of four bytes, and
+// put_four puts them; with `eights`, put_eight puts two joined fours,
+// together where they fit.
+template <typename JoinFour, typename PutFour, typename PutEight>
+[[gnu::always_inline]] inline int32_t
+put_groups(const uint8_t* stream, int32_t stream_len, int32_t i, bool eights,
+           const JoinFour& join_four, const PutFour& put_four, const PutEight& put_eight) {
+    if (eights) {
+        for (; stream_len - i >= 8; i += 8) {
+            put_eight(join_four(stream + i), join_four(stream + i + 4));
+        }
+    } else {
+        for (; stream_len - i >= 8; i += 8) {
+            put_four(join_four(stream + i));
+            put_four(join_four(stream + i + 4));
+        }
     }
     if (stream_len - i >= 4) {
-        put_four(stream + i);
+        put_four(join_four(stream + i));
         i += 4;
     }
     return i;
@@ -69,9 +78,11 @@ template <typename PutFour>
 
 } // namespace
 
-CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs)
+CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs,
+                     CodeGroups groups)
     : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
-                                        PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+                                        PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE),
+      eights_(groups == CodeGroups::EIGHTS) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
         if (code.empty()) {
@@ -114,6 +125,18 @@ CodePairs CodeWords::pairs_worth_making(const CodeTable& table, uint64_t bytes_t
     return bytes_to_code >= PAIRS_PAY_FROM && few_lines ? CodePairs::TABLE : CodePairs::NONE;
 }
 
+CodeGroups CodeWords::groups_worth_joining(const CodeTable& table, const ByteCounts& counts) {
+    uint64_t bits = 0;
+    uint64_t bytes = 0;
+    for (size_t value = 0; value < table.size(); ++value) {
+        if (!table[value].empty()) {
+            bits += uint64_t{counts[value]} * table[value][0];
+            bytes += counts[value];
+        }
+    }
+    return bits <= EIGHTS_MEAN_BITS_AT_MOST * bytes ? CodeGroups::EIGHTS : CodeGroups::FOURS;
+}
+
 // The second code goes behind the first as the coding loops join them;
 // the low bytes of both add up to the pair's length, with HAS_CODE kept
 // only when both have it. A pair's index is its two bytes read as one
@@ -144,35 +167,60 @@ void CodeWords::make_pairs() {
 }
 
 // A byte without a code adds no bits and clears all_coded. While four (or
-// two) codes together fit a word, they are joined first and put in one go,
-// from two (or one) looks in the table of pairs where there is one:
-// the buffer's steps, which each wait on the one before, are fewer. A word
-// holds its code at the top and its length below, so one load gives both;
-// a shift takes only the low six bits of its count, so the word itself, or
-// the sum of two, is the count that moves the next code past it, and the
-// low bytes it leaves behind are cleared once for the whole group. The
-// HAS_CODE bits are gathered in a register, so that no flag is kept in
-// memory; a stream known to have every code skips that.
+// two) codes together fit a word, they are joined first, from two (or one)
+// looks in the table of pairs where there is one; two such groups of four
+// that fit a word together, as nearly all do, are joined again and put in
+// one go: the buffer's steps, which each wait on the one before, are
+// fewer. A word holds its code at the top and its length below, so one
+// load gives both; a shift takes only the low six bits of its count, so
+// the word itself, or the sum of two, is the count that moves the next
+// code past it, and the low bytes it leaves behind are cleared once for
+// the whole group. The HAS_CODE bits are gathered in a register, so that
+// no flag is kept in memory; a stream known to have every code skips that.
 template <bool TEST_CODES>
 [[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
                                                            int32_t stream_len, uint8_t* out,
                                                            bool& all_coded) const {
     WordBuffer buffer(out);
     [[maybe_unused]] uint64_t has_codes = HAS_CODE;
+    // Four codes joined: their bits at the top of `code`, and the sum of
+    // their words, whose low six bits are the four lengths' sum.
+    struct Four {
+        uint64_t code;
+        uint64_t lengths;
+    };
+    const auto put_four = [&](const Four& four) {
+        buffer.put(four.code & CODE_BITS, static_cast<unsigned>(four.lengths & SHIFT_MASK));
+    };
+    // The low byte of the two fours' words summed is the eight lengths'
+    // sum, below 256 as four codes fit a word: the HAS_CODE bits of eight
+    // codes, or of four pairs, add up to a multiple of 256. Each missing
+    // code (or pair) takes 64 from it, which leaves it at most the bits of
+    // the codes there are, or past a word: the stream is refused then, and
+    // no store goes further than its codes would.
+    const auto put_eight = [&](const Four& first, const Four& second) {
+        const auto length = static_cast<unsigned>((first.lengths + second.lengths) & 0xFF);
+        if (length <= WORD_CODE_BITS) [[likely]] {
+            buffer.put((first.code | second.code >> (first.lengths & SHIFT_MASK)) & CODE_BITS,
+                       length);
+        } else {
+            put_four(first);
+            put_four(second);
+        }
+    };
     int32_t i = 0;
     if (pairs_) {
         const uint64_t* pairs = pairs_.get();
         if (4 * longest_ <= WORD_CODE_BITS) {
-            const auto put_four = [&](const uint8_t* four) {
+            const auto join_four = [&](const uint8_t* four) {
                 const uint64_t first = pairs[pair_at(four)];
                 const uint64_t second = pairs[pair_at(four + 2)];
                 if constexpr (TEST_CODES) {
                     has_codes &= first & second;
                 }
-                buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
-                           static_cast<unsigned>((first + second) & SHIFT_MASK));
+                return Four{first | second >> (first & SHIFT_MASK), first + second};
             };
-            i = put_fours(stream, stream_len, i, put_four);
+            i = put_groups(stream, stream_len, i, eights_, join_four, put_four, put_eight);
         }
         for (; stream_len - i >= 2; i += 2) {
             const uint64_t pair = pairs[pair_at(stream + i)];
@@ -182,7 +230,7 @@ template <bool TEST_CODES>
             buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
         }
     } else if (4 * longest_ <= WORD_CODE_BITS) {
-        const auto put_four = [&](const uint8_t* four) {
+        const auto join_four = [&](const uint8_t* four) {
             const uint64_t w0 = words_[four[0]];
             const uint64_t w1 = words_[four[1]];
             const uint64_t w2 = words_[four[2]];
@@ -193,10 +241,10 @@ template <bool TEST_CODES>
             const uint64_t first_two = w0 | w1 >> (w0 & SHIFT_MASK);
             const uint64_t last_two = w2 | w3 >> (w2 & SHIFT_MASK);
             const uint64_t first_length = w0 + w1;
-            buffer.put((first_two | last_two >> (first_length & SHIFT_MASK)) & CODE_BITS,
-                       static_cast<unsigned>((first_length + w2 + w3) & SHIFT_MASK));
+            return Four{first_two | last_two >> (first_length & SHIFT_MASK),
+                        first_length + w2 + w3};
         };
-        i = put_fours(stream, stream_len, i, put_four);
+        i = put_groups(stream, stream_len, i, eights_, join_four, put_four, put_eight);
     }
     if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
         for (; stream_len - i >= 2; i += 2) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "huffman/code_table.hpp"
+#include "huffman/code_tree.hpp"
 
 namespace quilmar {
 
@@ -32,16 +33,28 @@ enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
 // have codes (pairs_worth_making). Both give the same bytes.
 enum class CodePairs { NONE, TABLE };
 
+// Whether two groups of four codes that fit a word together are put into
+// the bit buffer in one step, as most do where the codes are short. That
+// spares a step for every eight bytes, but each group of eight is tested,
+// and the processor guesses that test wrong for each that does not fit:
+// it pays only where nearly all fit (groups_worth_joining). Both give the
+// same bytes.
+enum class CodeGroups { FOURS, EIGHTS };
+
 class CodeWords {
   public:
     // Keeps a reference to `table` for the few codes too long for a word.
     explicit CodeWords(const CodeTable& table,
                        CoderInstructions instructions = CoderInstructions::FASTEST,
-                       CodePairs pairs = CodePairs::NONE);
+                       CodePairs pairs = CodePairs::NONE, CodeGroups groups = CodeGroups::FOURS);
 
     // The pairs for a coder of `table` that is to code `bytes_to_code`
     // bytes in all.
     static CodePairs pairs_worth_making(const CodeTable& table, uint64_t bytes_to_code);
+
+    // The groups for a coder of `table` that is to code bytes of these
+    // counts.
+    static CodeGroups groups_worth_joining(const CodeTable& table, const ByteCounts& counts);
 
     // The stream's length in bits once coded; false when a byte of it has
     // no code.
@@ -81,6 +94,13 @@ class CodeWords {
     // than a byte at a time; 32 KB (64 values) faster.
     static constexpr size_t PAIR_CACHE_BYTES_AT_MOST = 128 * 1024;
 
+    // Codes of at most this mean length (in bits, over the bytes to code)
+    // leave eight of them 16 bits to spare in a word on average: fonts of
+    // real outlines, of 3.8 to 4.6 bits, see fewer than one group in 70 go
+    // over. Fonts of 5.6 to 6.4 bits see one in 20 to one in 7 go over,
+    // and one of 6.4 bits codes faster in fours.
+    static constexpr uint64_t EIGHTS_MEAN_BITS_AT_MOST = 5;
+
     void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
     // whatever its bytes.
@@ -110,6 +130,7 @@ class CodeWords {
 
     const CodeTable& table_;
     bool fast_instructions_ = false; // code_with_bmi2_movbe for every stream
+    bool eights_ = false;            // CodeGroups::EIGHTS
     unsigned longest_ = 0;           // the longest code's length
     // A word of a code of at most WORD_CODE_BITS bits: the code in the top
     // bits, HAS_CODE and the length in the low byte; 0 for any other byte.

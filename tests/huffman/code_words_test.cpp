@@ -57,23 +57,32 @@ Bytes bit_writer_bytes(const CodeTable& table, const Bytes& stream) {
 }
 
 // Every coder: for any processor and the fastest this one runs, each with
-// the table of pairs and without. Each test holds them all to the bit
-// writer.
+// the table of pairs and without, in groups of four codes and of eight.
+// Each test holds them all to the bit writer.
 struct Coder {
     CoderInstructions instructions;
     CodePairs pairs;
+    CodeGroups groups;
 };
 
-constexpr Coder EVERY_CODER[] = {{CoderInstructions::ANY_PROCESSOR, CodePairs::NONE},
-                                 {CoderInstructions::FASTEST, CodePairs::NONE},
-                                 {CoderInstructions::ANY_PROCESSOR, CodePairs::TABLE},
-                                 {CoderInstructions::FASTEST, CodePairs::TABLE}};
+std::vector<Coder> every_coder() {
+    std::vector<Coder> coders;
+    for (const auto instructions : {CoderInstructions::ANY_PROCESSOR, CoderInstructions::FASTEST}) {
+        for (const auto pairs : {CodePairs::NONE, CodePairs::TABLE}) {
+            for (const auto groups : {CodeGroups::FOURS, CodeGroups::EIGHTS}) {
+                coders.push_back({instructions, pairs, groups});
+            }
+        }
+    }
+    return coders;
+}
 
 std::string coder_name(const Coder& coder) {
     return std::string(coder.instructions == CoderInstructions::FASTEST
                            ? "fastest coder"
                            : "coder for any processor") +
-           (coder.pairs == CodePairs::TABLE ? " with pairs" : "");
+           (coder.pairs == CodePairs::TABLE ? " with pairs" : "") +
+           (coder.groups == CodeGroups::EIGHTS ? " in eights" : " in fours");
 }
 
 // The bytes of `stream` coded by code_stream, and by both short-stream
@@ -112,9 +121,9 @@ TEST(CodeWords, CodesStreamsAsTheBitWriterDoes) {
             }
         }
         streams.push_back(every);
-        for (const Coder& coder : EVERY_CODER) {
+        for (const Coder& coder : every_coder()) {
             SCOPED_TRACE(coder_name(coder) + (dirty_padding ? ", 1 bits after codes" : ""));
-            const CodeWords words(table, coder.instructions, coder.pairs);
+            const CodeWords words(table, coder.instructions, coder.pairs, coder.groups);
             for (const Bytes& stream : streams) {
                 SCOPED_TRACE("stream of " + std::to_string(stream.size()) + " bytes");
                 uint32_t bits = 0;
@@ -140,9 +149,9 @@ TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
         for (unsigned length = 1; length <= longest; ++length) {
             table[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
         }
-        for (const Coder& coder : EVERY_CODER) {
+        for (const Coder& coder : every_coder()) {
             SCOPED_TRACE(coder_name(coder) + ", longest " + std::to_string(longest));
-            const CodeWords words(table, coder.instructions, coder.pairs);
+            const CodeWords words(table, coder.instructions, coder.pairs, coder.groups);
             Bytes stream;
             for (int n = 0; n <= 64; ++n) {
                 SCOPED_TRACE(std::to_string(n) + " bytes");
@@ -175,11 +184,66 @@ TEST(CodeWords, ShortCodesGoInGroupsAsTheBitWriterWritesThem) {
     }
 }
 
+// Groups of eight codes that just fit a word (56 bits), that just do not,
+// whose first four fill a word alone, and of the longest codes, each from
+// every bit offset that a first group leaves, and followed by every tail
+// of up to seven codes: byte value n has a code of n bits, 1 to 14.
+TEST(CodeWords, GroupsOfEightAroundAWordAreCodedAsTheBitWriterWritesThem) {
+    CodeTable table;
+    for (unsigned length = 1; length <= 14; ++length) {
+        table[length] = code_of(length, static_cast<uint8_t>(length * 53), true);
+    }
+    const Bytes groups[] = {
+        {7, 7, 7, 7, 7, 7, 7, 7},         {7, 7, 7, 7, 7, 7, 7, 8},
+        {14, 14, 14, 14, 1, 1, 1, 1},     {1, 1, 1, 1, 14, 14, 14, 13},
+        {14, 14, 14, 14, 14, 14, 14, 14},
+    };
+    for (const Coder& coder : every_coder()) {
+        SCOPED_TRACE(coder_name(coder));
+        const CodeWords words(table, coder.instructions, coder.pairs, coder.groups);
+        for (uint8_t offset = 0; offset < 8; ++offset) {
+            for (const Bytes& group : groups) {
+                for (uint8_t tail = 0; tail < 8; ++tail) {
+                    Bytes stream(7, 1);
+                    stream.push_back(static_cast<uint8_t>(1 + offset));
+                    for (const uint8_t byte : group) {
+                        stream.push_back(byte);
+                    }
+                    stream.resize(stream.size() + tail, static_cast<uint8_t>(14 - tail));
+                    SCOPED_TRACE(testing::PrintToString(stream));
+                    expect_coded_as_the_bit_writer(words, table, stream,
+                                                   (stream.size() * 14 + 7) / 8);
+                }
+            }
+        }
+    }
+}
+
+// Groups of eight are worth it for codes of at most 5 bits on average over
+// the bytes to code; values not coded do not count.
+TEST(CodeWords, GroupsOfEightAreChosenForShortCodes) {
+    CodeTable table;
+    table[1] = code_of(4, 1);
+    table[2] = code_of(6, 2);
+    table[3] = code_of(9, 3);
+    ByteCounts counts{};
+    counts[1] = 1;
+    counts[2] = 1;
+    counts[200] = 1000; // no code: the font's counts never give this
+    EXPECT_EQ(CodeWords::groups_worth_joining(table, counts), CodeGroups::EIGHTS) << "mean 5";
+    counts[3] = 1;
+    EXPECT_EQ(CodeWords::groups_worth_joining(table, counts), CodeGroups::FOURS) << "mean 6.33";
+    counts[1] = 5;
+    EXPECT_EQ(CodeWords::groups_worth_joining(table, counts), CodeGroups::EIGHTS) << "mean 5";
+    counts[1] = 4;
+    EXPECT_EQ(CodeWords::groups_worth_joining(table, counts), CodeGroups::FOURS) << "mean 5.17";
+}
+
 TEST(CodeWords, StreamWithAByteWithoutCodeIsRefused) {
     const CodeTable table = table_with_every_length();
-    for (const Coder& coder : EVERY_CODER) {
+    for (const Coder& coder : every_coder()) {
         SCOPED_TRACE(coder_name(coder));
-        const CodeWords words(table, coder.instructions, coder.pairs);
+        const CodeWords words(table, coder.instructions, coder.pairs, coder.groups);
         const Bytes stream = {10, 17, 11, 24};
         uint32_t bits = 0;
         EXPECT_FALSE(words.coded_bits(stream.data(), 4, bits));
