@@ -1,21 +1,22 @@
 #include "conversion/completion.hpp"
 
-#include <vector>
-
 #include "conversion/console.hpp"
 #include "format/little_endian.hpp"
 
 namespace quilmar {
 
 // Through the descriptor the font was written by: the file is never opened
-// by its name again.
+// by its name again. The entries are put into the file's byte order where
+// they are and written from there, so that the end of the run takes no
+// fresh memory the size of the table (on a little-endian processor the
+// order is already the file's).
 void write_offset_table(RunState& state) {
-    std::vector<uint8_t> table(state.offsets.size() * sizeof(uint32_t));
+    auto* bytes = reinterpret_cast<uint8_t*>(state.offsets.data());
     for (size_t i = 0; i < state.offsets.size(); ++i) {
-        store_le32(table.data() + i * sizeof(uint32_t), state.offsets[i]);
+        store_le32(bytes + i * sizeof(uint32_t), state.offsets[i]);
     }
     state.output.seek(OFFSET_TABLE_START);
-    state.output.write(table.data(), table.size());
+    state.output.write(bytes, state.offsets.size() * sizeof(uint32_t));
 }
 
 void complete_output(RunState& state) {

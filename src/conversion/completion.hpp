@@ -16,7 +16,8 @@ void begin_completion(RunState& state);
 // Waits for the sync, commits the output and prints the result.
 void end_completion(RunState& state);
 
-// The final offsets over the zeros at offset 12 of the open output.
+// The final offsets over the place kept for them at offset 12 of the open
+// output; the entries are left in the file's byte order.
 void write_offset_table(RunState& state);
 
 } // namespace quilmar

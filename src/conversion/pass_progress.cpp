@@ -15,9 +15,10 @@ void ConsoleProgress::begin_pass(const char* title) {
 }
 
 // After each code whose text is made, the codes that follow while only
-// the last digit steps are copies of that text with the digit moved, in a
-// loop of a few instructions a glyph: the calling thread shows every glyph
-// of both passes.
+// the last digit steps are copies of that text with the digit set in the
+// copy, in a loop of a few instructions a glyph: the calling thread shows
+// every glyph of both passes. The text itself is left alone until the
+// run's end, so that no copy waits for a store into it.
 void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
     int32_t shown = 0;
     while (shown < count) {
@@ -25,16 +26,20 @@ void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
         at_glyph(code);
         ++shown;
         const int32_t steps = std::min(steps_after(code), count - shown);
-        char& last_digit = last_text_[last_len_ - PROGRESS_COLUMNS - 1];
+        const size_t digit_at = last_len_ - PROGRESS_COLUMNS - 1;
         const char step = code > 0 ? 1 : -1;
+        char digit = last_text_[digit_at];
         for (int32_t i = 0; i < steps; ++i) {
             if (gathered_.size() - gathered_len_ < PROGRESS_TEXT_MAX) {
                 print_gathered();
             }
-            last_digit = static_cast<char>(last_digit + step);
-            std::memcpy(gathered_.data() + gathered_len_, last_text_.data(), PROGRESS_TEXT_MAX);
+            digit = static_cast<char>(digit + step);
+            char* const copy = gathered_.data() + gathered_len_;
+            std::memcpy(copy, last_text_.data(), PROGRESS_TEXT_MAX);
+            copy[digit_at] = digit;
             gathered_len_ += last_len_;
         }
+        last_text_[digit_at] = digit;
         last_code_ = code + steps;
         shown += steps;
     }
@@ -66,22 +71,37 @@ void ConsoleProgress::at_glyph(int32_t char_code) {
     gathered_len_ += last_len_;
 }
 
-// Counting up, a code above 0 whose last digit is not 9, or one below 0
-// whose last digit is not 0, keeps every other character and its width.
+// Counting up, a code keeps its text's width and every character but its
+// last digits: above 0 the 9s at the end turn to 0s and the digit or the
+// padding before them steps up, below 0 the 0s at the end turn to 9s and
+// the digit before them steps down. The text is made anew only where its
+// shape changes: at 0, where a code above 0 needs one column more than
+// the text has, and where the first digit of a code below 0 would become 0.
 bool ConsoleProgress::step_last_text(int32_t char_code) {
-    if (last_len_ == 0 || last_code_ == INT32_MAX || char_code != last_code_ + 1) {
+    if (last_len_ == 0 || last_code_ == INT32_MAX || char_code != last_code_ + 1 ||
+        char_code == 0) {
         return false;
     }
-    char& last_digit = last_text_[last_len_ - PROGRESS_COLUMNS - 1];
-    if (char_code > 0 && last_digit != '9') {
-        ++last_digit;
+    size_t at = last_len_ - PROGRESS_COLUMNS - 1;
+    if (char_code < 0) {
+        // A code below 0 that ends in 0 has a digit other than 0 before its 0s.
+        while (last_text_[at] == '0') {
+            last_text_[at--] = '9';
+        }
+        if (last_text_[at] == '1' && last_text_[at - 1] == '-') {
+            return false;
+        }
+        --last_text_[at];
         return true;
     }
-    if (char_code < 0 && last_digit != '0') {
-        --last_digit;
-        return true;
+    while (last_text_[at] == '9') {
+        if (at == 0) {
+            return false;
+        }
+        last_text_[at--] = '0';
     }
-    return false;
+    last_text_[at] = last_text_[at] == ' ' ? '1' : static_cast<char>(last_text_[at] + 1);
+    return true;
 }
 
 void ConsoleProgress::end_pass() {

@@ -86,9 +86,13 @@ void write_output_frame(RunState& state) {
     out.grid_height = state.format.out_grid_height();
     const auto header_bytes = serialize_header(out);
     state.output.write(header_bytes.data(), header_bytes.size());
-    // The offset table's place, filled in once the glyphs are written.
-    const std::vector<uint8_t> zeros(state.offsets.size() * sizeof(uint32_t));
-    state.output.write(zeros.data(), zeros.size());
+    // The offset table's place, filled in once the glyphs are written. What
+    // it holds until then does not matter, so the input's entries at hand
+    // fill it: a table of zeros would take fresh memory the size of the
+    // table at every start-up. The write is the same size either way, so
+    // an output that cannot take it fails here as before.
+    const auto* place = reinterpret_cast<const uint8_t*>(state.offsets.data());
+    state.output.write(place, state.offsets.size() * sizeof(uint32_t));
 }
 
 void start_up(RunState& state, const std::vector<std::string>& args) {

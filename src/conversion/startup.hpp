@@ -10,7 +10,7 @@ namespace quilmar {
 
 // Takes the two names, reads and checks the input's frame, asks before an
 // existing output is replaced, creates the output, prints the summary and
-// writes the output's header and an offset table of zeros.
+// writes the output's header and the place of its offset table.
 void start_up(RunState& state, const std::vector<std::string>& args);
 
 // The steps of the start-up, for callers without the dialogue.
@@ -19,6 +19,6 @@ bool name_exists(const std::string& name);
 void allocate_offset_table(RunState& state);
 void read_offset_table(RunState& state);
 void read_code_tree(RunState& state);     // and its symbol table
-void write_output_frame(RunState& state); // header and an offset table of zeros
+void write_output_frame(RunState& state); // header and the offset table's place
 
 } // namespace quilmar

@@ -82,6 +82,25 @@ TEST(FailureReasons, NameTheFileAndTheSystemsReasonOnStandardError) {
     }
 }
 
+// The output's frame, the offset table's place included, is written at
+// start-up: an output that cannot take it fails there, after the summary
+// and before the scanning pass shows a single glyph.
+TEST(FailureReasons, AnOutputTooSmallForTheOffsetTableFailsBeforeTheScanning) {
+    TempDir dir;
+    // A table of 32 KB, more than the output's buffer holds.
+    write_file(dir.file("in.qfont"), zigzag_font(8000, 1));
+    ToolRun run;
+    run.args = {"in.qfont", "out.qfont"};
+    run.cwd = dir.path().string();
+    run.file_size_limit = 16384;
+    const ToolResult result = run_tool(run);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!")) << result.out;
+    EXPECT_EQ(result.out.find("Scanning character no: "), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "quilmar: out.qfont: File too large\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.qfont"}));
+}
+
 TEST(FailureReasons, AnUnreadableInputSaysPermissionDenied) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "root reads any file";
