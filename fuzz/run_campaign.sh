@@ -11,14 +11,14 @@ build=${1:-build-fuzz}
 seconds=${2:-60}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILMAR_FUZZ=ON -DQUILMAR_BUILD_TESTS=OFF
-targets=(fuzz_decode_glyph fuzz_symbol_reader fuzz_conversion fuzz_text_form fuzz_import
+targets=(fuzz_decode_glyph fuzz_symbol_reader fuzz_code_words fuzz_conversion fuzz_text_form fuzz_import
   fuzz_font_readers)
 cmake --build "$build" --target "${targets[@]}"
 
 work="$build/fuzz-work"
 findings="$build/fuzz-findings"
 rm -rf "$work"
-mkdir -p "$work"/{decoder,symbols,conversion,text,import,readers} "$findings"
+mkdir -p "$work"/{decoder,symbols,code-words,conversion,text,import,readers} "$findings"
 python3 fuzz/make_decoder_seeds.py samples "$work/decoder-seeds"
 cp samples/*.qfont "$work/conversion/"
 cp tests/fixtures/*.qfont "$work/conversion/" 2>/dev/null || true
@@ -62,6 +62,7 @@ run() {
 
 run fuzz_decode_glyph "$work/decoder" "$work/decoder-seeds"
 run fuzz_symbol_reader "$work/symbols" "$work/decoder-seeds"
+run fuzz_code_words "$work/code-words"
 # Every conversion syncs its output to the disk before the commit, and each
 # import reads its source from a file; in memory both are free, so the
 # targets get through far more inputs.
