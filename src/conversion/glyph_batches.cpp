@@ -55,28 +55,63 @@ template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
 
 } // namespace
 
+// An item is published by the first thread to claim it, in one atomic
+// step: its owner, or a thread that took it over. A thread whose item was
+// published by another, or whose place now holds another item, claims
+// nothing.
+class GlyphBatches::ItemClaim {
+  public:
+    ItemClaim(std::atomic<int32_t>& unpublished, int32_t number)
+        : unpublished_(unpublished), number_(number) {}
+
+    bool open() const { return unpublished_.load() == number_; }
+    bool claim() {
+        int32_t expected = number_;
+        return unpublished_.compare_exchange_strong(expected, -1);
+    }
+
+  private:
+    std::atomic<int32_t>& unpublished_;
+    const int32_t number_;
+};
+
 // A thread's room for the outputs of the item it turns. Each glyph is coded
 // into the room behind the one before; once the room might not take the
-// longest output of one more glyph, and at the item's end, what it holds
-// goes into the batch's output in one copy, at a place taken with one
-// atomic step, and its slots point there. A batch's outputs thus fill its
-// pages one after the other, whichever threads coded them, and a glyph
-// whose output is short does not take a page of its own.
+// longest output of one more glyph, and at the item's end, the item is
+// claimed (the first time) and what the room holds is published: it goes
+// into the batch's output in one copy, at a place taken with one atomic
+// step, and the batch's slots point there (or the pass's publish step takes
+// it), together with the share of the pass's hash of the glyphs so far. A
+// batch's outputs thus fill its pages one after the other, whichever
+// threads coded them, and a glyph whose output is short does not take a
+// page of its own.
 class GlyphBatches::ItemOutput {
   public:
-    ItemOutput(uint8_t* room, Batch& batch) : room_(room), batch_(batch) {}
+    struct Target {
+        Batch& batch;
+        GlyphSlot* batch_slots;     // the item's first slot in the batch
+        const GlyphSlot* own_slots; // its copy in the thread's room
+        ItemClaim* claim;           // none: the item is this thread's
+    };
+
+    ItemOutput(uint8_t* room, const Target& target, const PassWork& pass, unsigned worker,
+               uint64_t& hash_share)
+        : room_(room), target_(target), publish_(pass.publish ? &pass.publish : nullptr),
+          worker_(worker), hash_share_(hash_share) {}
     ItemOutput(const ItemOutput&) = delete;
     ItemOutput& operator=(const ItemOutput&) = delete;
-    ~ItemOutput() { move_to_batch(); }
 
-    // Points the slot where its output is to be coded.
-    void take(GlyphSlot& slot) {
-        if (ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) {
-            move_to_batch();
+    // Points the slot where its output is to be coded; false once the item
+    // is another thread's.
+    bool take(GlyphSlot& slot) {
+        if ((ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) &&
+            !publish_held()) {
+            return false;
         }
         slot.out = room_ + used_;
         slot.out_len = 0;
         held_[held_count_++] = &slot;
+        return true;
     }
     // The work for the slot taken last is over: its output is coded, or
     // the work was not done and the slot is given back; a glyph that failed
@@ -91,24 +126,54 @@ class GlyphBatches::ItemOutput {
         }
         used_ += slot.out_len;
     }
+    void hashed(uint64_t term) { hash_ += term; }
 
-  private:
-    // Every glyph's output is at most GLYPH_BUFFER_SIZE bytes and each glyph
-    // is coded once a pass, so the batch's output holds them all.
-    void move_to_batch() {
-        if (used_ > 0) {
-            uint8_t* const to = batch_.out.get() + batch_.out_used.fetch_add(used_);
-            std::memcpy(to, room_, used_);
-            for (int i = 0; i < held_count_; ++i) {
-                held_[i]->out = to + (held_[i]->out - room_);
+    // False when the item is another thread's. Every glyph's output is at
+    // most GLYPH_BUFFER_SIZE bytes and each glyph is published once a pass,
+    // so the batch's output holds them all.
+    bool publish_held() {
+        if (!claimed_) {
+            if (target_.claim != nullptr && !target_.claim->claim()) {
+                return false;
             }
+            claimed_ = true;
         }
+        uint8_t* to = nullptr;
+        if (publish_ == nullptr && used_ > 0) {
+            Batch& batch = target_.batch;
+            to = batch.out.get() + batch.out_used.fetch_add(used_);
+            std::memcpy(to, room_, used_);
+        }
+        for (int i = 0; i < held_count_; ++i) {
+            GlyphSlot& own = *held_[i];
+            GlyphSlot& slot = target_.batch_slots[&own - target_.own_slots];
+            if (publish_ != nullptr) {
+                if (!own.failure) {
+                    (*publish_)(worker_, own);
+                }
+                slot.out_len = 0;
+            } else {
+                slot.out = to != nullptr ? to + (own.out - room_) : nullptr;
+                slot.out_len = own.out_len;
+            }
+            slot.failure = std::move(own.failure);
+            slot.turned = true;
+        }
+        hash_share_ += hash_;
+        hash_ = 0;
         used_ = 0;
         held_count_ = 0;
+        return true;
     }
 
+  private:
     uint8_t* const room_;
-    Batch& batch_;
+    const Target target_;
+    const Publish* const publish_;
+    const unsigned worker_;
+    uint64_t& hash_share_;
+    bool claimed_ = false;
+    uint64_t hash_ = 0;
     size_t used_ = 0;
     GlyphSlot* held_[ITEM_GLYPHS] = {};
     int held_count_ = 0;
@@ -129,10 +194,12 @@ GlyphBatches::GlyphBatches(const RunState& state) {
     hash_shares_.reset(new (std::nothrow) HashShare[wanted]);
     // Left uninitialised, so that a thread's room takes the memory it uses.
     item_output_rooms_.reset(new (std::nothrow) uint8_t[wanted * ITEM_OUTPUT_ROOM]);
-    if (!buffers_ || !hash_shares_ || !item_output_rooms_) {
+    item_rooms_.reset(new (std::nothrow) ItemRoom[wanted]);
+    if (!buffers_ || !hash_shares_ || !item_output_rooms_ || !item_rooms_) {
         buffers_.reset(new TurnBuffers[1]);
         hash_shares_.reset(new HashShare[1]);
         item_output_rooms_.reset(new uint8_t[ITEM_OUTPUT_ROOM]);
+        item_rooms_.reset(new ItemRoom[1]);
     } else {
         pool_.start(wanted);
     }
@@ -147,8 +214,8 @@ GlyphBatches::GlyphBatches(const RunState& state) {
 bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     const auto slots_used = static_cast<size_t>(std::clamp(glyphs, 0, BATCH_GLYPHS));
     // The last glyph may begin just below the limit.
-    coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
-                                                    BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
+    coded_room = std::min(slots_used * GLYPH_BUFFER_SIZE, BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE);
+    coded.reset(new (std::nothrow) uint8_t[coded_room]);
     out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
     // One slot at least, which the first glyph's place is read from.
     slot_room.reset(new (std::nothrow) GlyphSlot[std::max<size_t>(slots_used, 1)]);
@@ -253,31 +320,51 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
     return packed;
 }
 
-// The glyphs of the item: read, when the item reads them, and hashed; then
-// each handed to the kept work, and the rest decoded two side by side and
-// handed to the work. Their outputs go to the batch's packed output.
-void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
-                             Batch& batch, int32_t item) {
-    // None past the batch's end or after a failed read, which is the
-    // batch's last.
+// The glyphs of the item: copied into the thread's room, or read there
+// when the item reads them, and hashed; then each handed to the kept work,
+// and the rest decoded two side by side and handed to the work, their
+// outputs coded into the thread's room; then published, unless another
+// thread has published the item first. A thread alone decodes the glyphs
+// where the batch holds them: no other thread looks at them.
+bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
+                             Batch& batch, int32_t item, ItemClaim* claim) {
     const int32_t first = batch.item_starts[item];
     const int32_t end = batch.item_starts[item + 1];
-    if (batch.read_by_items && !read_item(batch, first, end)) {
-        batch.short_read.store(true);
-        return;
+    // Only a thread whose item is long published sees a place taken again.
+    if (first < 0 || end <= first || end - first > ITEM_GLYPHS || end > BATCH_GLYPHS) {
+        return false;
     }
-    ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM, batch);
+    ItemRoom& mine = item_rooms_[worker];
+    const Copied copied = copy_item(batch, first, end, mine);
+    if (copied == Copied::STALE || (claim != nullptr && !claim->open())) {
+        return false;
+    }
+    if (copied == Copied::READ_SHORT) {
+        // None of the item is turned: the calling thread turns the batch
+        // again.
+        if (claim != nullptr && !claim->claim()) {
+            return false;
+        }
+        batch.short_read.store(true);
+        return true;
+    }
+    ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
+                      {batch, batch.slots + first, mine.slots, claim}, pass, worker,
+                      hash_shares_[worker].sum);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
-    for (int32_t index = first; index < end; ++index) {
-        GlyphSlot& slot = batch.slots[index];
-        // None turned already, as after a short read.
-        if (slot.failure || slot.turned) {
+    for (int32_t index = 0; index < end - first; ++index) {
+        GlyphSlot& slot = mine.slots[index];
+        // None turned already, as after a short read, nor one whose read
+        // failed.
+        if (mine.skipped[index]) {
             continue;
         }
-        hash_shares_[worker].sum += stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len);
+        output.hashed(stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len));
         if (pass.kept_work) {
-            output.take(slot);
+            if (!output.take(slot)) {
+                return false;
+            }
             const bool kept = settle(slot, [&] { return pass.kept_work(worker, slot); });
             output.done(slot);
             if (kept) {
@@ -286,38 +373,104 @@ void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         }
         waiting[waiting_count++] = &slot;
         if (waiting_count == GLYPHS_DECODED_AT_ONCE) {
-            turn_glyphs(state, pass, worker, output, waiting, waiting_count);
+            if (!turn_glyphs(state, pass, worker, output, waiting, waiting_count)) {
+                return false;
+            }
             waiting_count = 0;
         }
     }
-    if (waiting_count > 0) {
-        turn_glyphs(state, pass, worker, output, waiting, waiting_count);
+    if (waiting_count > 0 && !turn_glyphs(state, pass, worker, output, waiting, waiting_count)) {
+        return false;
     }
+    return output.publish_held();
 }
 
-// The item's glyphs lie one after the other, as in the batch.
-bool GlyphBatches::read_item(Batch& batch, int32_t first, int32_t end) const {
-    const GlyphSlot& last = batch.slots[end - 1];
-    const GlyphSlot& start = batch.slots[first];
-    const auto bytes = static_cast<size_t>(last.coded + last.coded_len - start.coded);
-    const auto offset = batch.input_offset + static_cast<uint64_t>(start.coded - batch.coded.get());
-    return InputFile::read_some_at(input_fd_, start.coded, bytes, offset) == bytes;
+// The item's glyphs lie one after the other, as in the batch and in the
+// input. With threads, each thread decodes its own copy: the batch's room
+// may be read again while a thread that lost its item still decodes.
+GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_t end,
+                                             ItemRoom& mine) const {
+    const bool alone = pool_.threads() == 1;
+    const uint8_t* const from = batch.slots[first].coded;
+    size_t bytes = 0;
+    for (int32_t index = first; index < end; ++index) {
+        const GlyphSlot& slot = batch.slots[index];
+        GlyphSlot& own = mine.slots[index - first];
+        if (bytes + slot.coded_len > ITEM_CODED_ROOM) {
+            return Copied::STALE;
+        }
+        own.glyph_index = slot.glyph_index;
+        own.coded_len = slot.coded_len;
+        own.coded = alone ? slot.coded : mine.coded + bytes;
+        own.failure = nullptr;
+        own.turned = false;
+        mine.skipped[index - first] = slot.failure || slot.turned;
+        bytes += slot.coded_len;
+    }
+    const auto start = static_cast<size_t>(from - batch.coded.get());
+    if (batch.read_by_items.load()) {
+        return InputFile::read_some_at(input_fd_, mine.coded, bytes, batch.input_offset + start) ==
+                       bytes
+                   ? Copied::WHOLE
+                   : Copied::READ_SHORT;
+    }
+    if (!alone) {
+        if (start + bytes > batch.coded_room) {
+            return Copied::STALE;
+        }
+        std::memcpy(mine.coded, from, bytes);
+    }
+    return Copied::WHOLE;
 }
 
-void GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
+bool GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                                ItemOutput& output, GlyphSlot* const* slots, int glyphs) {
     TurnBuffers& buffers = buffers_[worker];
     decode_glyphs(*state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
     for (int k = 0; k < glyphs; ++k) {
-        output.take(*slots[k]);
+        if (!output.take(*slots[k])) {
+            return false;
+        }
         settle(*slots[k], [&] {
             pass.work(worker, buffers.rooms[k], *slots[k]);
             return true;
         });
         output.done(*slots[k]);
     }
+    return true;
+}
+
+void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned worker,
+                           int32_t number, bool writer_runs) {
+    const int32_t at = number % ITEM_PLACES;
+    const int32_t place = item_places_[at].load();
+    Batch& batch = batches_[place / PLACE_ROOM_STEP];
+    ItemClaim claim(unpublished_[at], number);
+    // The writer may wait for the batch's last item.
+    if (turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim) &&
+        batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
+        writer_changed([](BatchWriter&) {});
+    }
+}
+
+bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
+                                  bool writer_runs) {
+    const int32_t first = oldest_first_item_.load();
+    const int32_t end = first + oldest_items_.load();
+    for (int32_t number = first; number < end; ++number) {
+        const int32_t at = number % ITEM_PLACES;
+        if (unpublished_[at].load() != number) {
+            continue;
+        }
+        int32_t last = taken_over_[at].load();
+        if (last != number && taken_over_[at].compare_exchange_strong(last, number)) {
+            do_item(state, pass, worker, number, writer_runs);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The input ended short (it shrank, or a read failed) somewhere in a batch
@@ -332,10 +485,10 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     }
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
-    batch.read_by_items = false;
+    batch.read_by_items.store(false);
     cut_into_items(batch);
     for (int32_t item = 0; item < batch.items; ++item) {
-        turn_item(state, pass, 0, batch, item);
+        turn_item(state, pass, 0, batch, item, nullptr);
     }
 }
 
@@ -437,19 +590,25 @@ void GlyphBatches::stop_writer() {
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept, const KeptWork& kept_work,
-                            const WriteBatch& write_whole) {
-    const PassWork pass{work, kept_work};
+                            const WriteBatch& write_whole, const Publish& publish) {
+    const PassWork pass{work, kept_work, publish};
     const bool writer_runs = write_whole && pool_.threads() > 1 &&
                              glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        const ItemPlace place = item_places_[item % ITEM_PLACES];
-        Batch& batch = batches_[place.room];
-        turn_item(state, pass, worker, batch, place.item);
-        // The writer may wait for the batch's last item.
-        if (batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
-            writer_changed([](BatchWriter&) {});
-        }
+        do_item(state, pass, worker, item, writer_runs);
     };
+    // Alone, no thread holds an item that the caller could take over.
+    WorkerPool::TakeOver take_over;
+    if (pool_.threads() > 1) {
+        take_over = [&](unsigned worker) {
+            return take_over_item(state, pass, worker, writer_runs);
+        };
+    }
+    for (int32_t at = 0; at < ITEM_PLACES; ++at) {
+        unpublished_[at].store(-1);
+        taken_over_[at].store(-1);
+    }
+    oldest_items_.store(0);
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
     input_fd_ = state.input.descriptor();
@@ -460,14 +619,17 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     // None after a batch whose last read failed, since the run ends there.
     bool all_read = glyph_count == 0;
     const auto read_next = [&] {
-        const auto room = static_cast<int16_t>(batches_read % batches_under_way_);
+        const int32_t room = batches_read % batches_under_way_;
         Batch& batch = batches_[room];
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;
         batch.unfinished.store(batch.items);
+        batch.first_item = items_ready;
         for (int32_t item = 0; item < batch.items; ++item) {
-            item_places_[(items_ready + item) % ITEM_PLACES] = {room, static_cast<int16_t>(item)};
+            const int32_t number = items_ready + item;
+            item_places_[number % ITEM_PLACES].store(room * PLACE_ROOM_STEP + item);
+            unpublished_[number % ITEM_PLACES].store(number);
         }
         items_ready += batch.items;
         ++batches_read;
@@ -476,13 +638,15 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         }
         pool_.ready_up_to(items_ready);
     };
-    pool_.open(task);
+    pool_.open(task, take_over);
     try {
         while (!all_read && batches_read < batches_under_way_) {
             read_next();
         }
         for (int32_t taken = 0; taken < batches_read; ++taken) {
             Batch& batch = batches_[taken % batches_under_way_];
+            oldest_first_item_.store(batch.first_item);
+            oldest_items_.store(batch.items);
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
             if (batch.short_read.load()) {
                 turn_on_caller_if_read_short(state, pass, batch);

@@ -1,6 +1,7 @@
 #include "conversion/scanning_pass.hpp"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "conversion/console.hpp"
@@ -44,16 +45,26 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
-    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+    // The turned stream waits in the thread's room, with its checksums,
+    // until the glyph's item is published; only then is it counted and
+    // kept, once, by the thread that publishes it.
+    const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        ScanTotals& mine = totals[worker];
-        mine.input_checksum += turned.input_sum;
-        mine.output_checksum += turned.output_sum;
-        count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
-        state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
+        slot.input_sum = turned.input_sum;
+        slot.output_sum = turned.output_sum;
+        std::memcpy(slot.out, room.stream.data(), static_cast<size_t>(turned.stream_len));
+        slot.out_len = static_cast<size_t>(turned.stream_len);
     };
-    batches.run_pass(state, progress, work);
+    const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
+        ScanTotals& mine = totals[worker];
+        mine.input_checksum += slot.input_sum;
+        mine.output_checksum += slot.output_sum;
+        const auto stream_len = static_cast<int32_t>(slot.out_len);
+        count_bytes(mine.byte_counts, slot.out, stream_len);
+        state.kept_streams.keep(slot.glyph_index, slot.out, stream_len);
+    };
+    batches.run_pass(state, progress, work, {}, {}, {}, publish);
     progress.end_pass();
 
     state.byte_counts.fill(0);
