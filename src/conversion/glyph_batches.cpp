@@ -455,19 +455,28 @@ void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned
     }
 }
 
+// A thread that takes an item over may itself be stopped by the host, so
+// an item may be taken over by a few threads, but one taken over by fewer
+// comes first. A thread that is done with an item it took over finds it
+// published, so it never takes the same item twice.
 bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
                                   bool writer_runs) {
     const int32_t first = oldest_first_item_.load();
     const int32_t end = first + oldest_items_.load();
-    for (int32_t number = first; number < end; ++number) {
-        const int32_t at = number % ITEM_PLACES;
-        if (unpublished_[at].load() != number) {
-            continue;
-        }
-        int32_t last = taken_over_[at].load();
-        if (last != number && taken_over_[at].compare_exchange_strong(last, number)) {
-            do_item(state, pass, worker, number, writer_runs);
-            return true;
+    for (int32_t taken_before = 0; taken_before < TAKERS_OF_AN_ITEM; ++taken_before) {
+        for (int32_t number = first; number < end; ++number) {
+            const int32_t at = number % ITEM_PLACES;
+            if (unpublished_[at].load() != number) {
+                continue;
+            }
+            // Of another item there: taken over by none yet.
+            int32_t seen = taken_over_[at].load();
+            const int32_t takers = seen / TAKERS_STEP == number ? seen % TAKERS_STEP : 0;
+            if (takers == taken_before &&
+                taken_over_[at].compare_exchange_strong(seen, number * TAKERS_STEP + takers + 1)) {
+                do_item(state, pass, worker, number, writer_runs);
+                return true;
+            }
         }
     }
     return false;

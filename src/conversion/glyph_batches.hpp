@@ -204,8 +204,8 @@ class GlyphBatches {
     void do_item(const RunState& state, const PassWork& pass, unsigned worker, int32_t number,
                  bool writer_runs);
     // A thread with nothing to take does over the oldest item of the batch
-    // the run waits on that no thread has published or taken over yet;
-    // false when there is none.
+    // the run waits on that no thread has published yet and the fewest
+    // have taken over; false when there is none.
     bool take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
                         bool writer_runs);
     // Says whether this thread published the item; without a claim, as
@@ -258,12 +258,14 @@ class GlyphBatches {
     // waits; a thread that took an item over, or lost it to such a thread,
     // may still look at a place taken again, and then claims nothing: it
     // only reads the batches, and keeps what it makes in its own room.
-    // A place holds room * PLACE_ROOM_STEP + item. Beside each place: the number of the item there
-    // while it is not yet published
-    // (-1 once it is), and the number of the last item there that a thread
-    // took over, so that no item has more than one such thread.
+    // A place holds room * PLACE_ROOM_STEP + item. Beside each place: the
+    // number of the item there while it is not yet published (-1 once it
+    // is), and the number of the last item there that threads took over
+    // times TAKERS_STEP plus how many did, at most TAKERS_OF_AN_ITEM.
     static constexpr int32_t ITEM_PLACES = BATCHES_UNDER_WAY * BATCH_ITEMS;
     static constexpr int32_t PLACE_ROOM_STEP = 1 << 16;
+    static constexpr int32_t TAKERS_OF_AN_ITEM = 3;
+    static constexpr int32_t TAKERS_STEP = 4;
     Batch batches_[BATCHES_UNDER_WAY];
     std::atomic<int32_t> item_places_[ITEM_PLACES] = {};
     std::atomic<int32_t> unpublished_[ITEM_PLACES] = {};
