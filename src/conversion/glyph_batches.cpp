@@ -147,17 +147,16 @@ class GlyphBatches::ItemOutput {
         for (int i = 0; i < held_count_; ++i) {
             GlyphSlot& own = *held_[i];
             GlyphSlot& slot = target_.batch_slots[&own - target_.own_slots];
-            if (publish_ != nullptr) {
-                if (!own.failure) {
-                    (*publish_)(worker_, own);
-                }
-                slot.out_len = 0;
-            } else {
-                slot.out = to != nullptr ? to + (own.out - room_) : nullptr;
-                slot.out_len = own.out_len;
+            if (publish_ != nullptr && !own.failure) {
+                (*publish_)(worker_, own);
             }
-            slot.failure = std::move(own.failure);
-            slot.turned = true;
+            slot.out = to != nullptr ? to + (own.out - room_) : nullptr;
+            slot.out_len = publish_ != nullptr ? 0 : own.out_len;
+            // A thread alone works on the batch's slots themselves.
+            if (&slot != &own) {
+                slot.failure = std::move(own.failure);
+                slot.turned = true;
+            }
         }
         hash_share_ += hash_;
         hash_ = 0;
@@ -334,8 +333,11 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     if (first < 0 || end <= first || end - first > ITEM_GLYPHS || end > BATCH_GLYPHS) {
         return false;
     }
-    ItemRoom& mine = item_rooms_[worker];
-    const Copied copied = copy_item(batch, first, end, mine);
+    // A thread alone works on the batch's own slots and coded bytes: no
+    // other thread looks at them.
+    const bool alone = pool_.threads() == 1;
+    GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
+    const Copied copied = alone ? Copied::WHOLE : copy_item(batch, first, end, item_rooms_[worker]);
     if (copied == Copied::STALE || (claim != nullptr && !claim->open())) {
         return false;
     }
@@ -349,15 +351,15 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         return true;
     }
     ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
-                      {batch, batch.slots + first, mine.slots, claim}, pass, worker,
+                      {batch, batch.slots + first, slots, claim}, pass, worker,
                       hash_shares_[worker].sum);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
     for (int32_t index = 0; index < end - first; ++index) {
-        GlyphSlot& slot = mine.slots[index];
+        GlyphSlot& slot = slots[index];
         // None turned already, as after a short read, nor one whose read
         // failed.
-        if (mine.skipped[index]) {
+        if (slot.failure || slot.turned) {
             continue;
         }
         output.hashed(stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len));
@@ -386,11 +388,12 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
 }
 
 // The item's glyphs lie one after the other, as in the batch and in the
-// input. With threads, each thread decodes its own copy: the batch's room
-// may be read again while a thread that lost its item still decodes.
+// input. Each thread decodes its own copy: the batch's room may be read
+// again while a thread that lost its item still decodes. A glyph that is
+// turned already, or failed to read, is copied as turned: the item does
+// nothing more with it.
 GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_t end,
                                              ItemRoom& mine) const {
-    const bool alone = pool_.threads() == 1;
     const uint8_t* const from = batch.slots[first].coded;
     size_t bytes = 0;
     for (int32_t index = first; index < end; ++index) {
@@ -401,10 +404,9 @@ GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_
         }
         own.glyph_index = slot.glyph_index;
         own.coded_len = slot.coded_len;
-        own.coded = alone ? slot.coded : mine.coded + bytes;
+        own.coded = mine.coded + bytes;
         own.failure = nullptr;
-        own.turned = false;
-        mine.skipped[index - first] = slot.failure || slot.turned;
+        own.turned = slot.failure || slot.turned;
         bytes += slot.coded_len;
     }
     const auto start = static_cast<size_t>(from - batch.coded.get());
@@ -414,12 +416,10 @@ GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_
                    ? Copied::WHOLE
                    : Copied::READ_SHORT;
     }
-    if (!alone) {
-        if (start + bytes > batch.coded_room) {
-            return Copied::STALE;
-        }
-        std::memcpy(mine.coded, from, bytes);
+    if (start + bytes > batch.coded_room) {
+        return Copied::STALE;
     }
+    std::memcpy(mine.coded, from, bytes);
     return Copied::WHOLE;
 }
 

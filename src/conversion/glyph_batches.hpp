@@ -185,8 +185,6 @@ class GlyphBatches {
     struct ItemRoom {
         uint8_t coded[ITEM_CODED_ROOM];
         GlyphSlot slots[ITEM_GLYPHS];
-        // Turned already, or failed to read: the item does nothing more.
-        bool skipped[ITEM_GLYPHS];
     };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
@@ -212,10 +210,10 @@ class GlyphBatches {
     // when the caller turns a batch again alone, it always does.
     bool turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
                    int32_t item, ItemClaim* claim);
-    // The item's slots and coded bytes copied into the thread's room, its
-    // coded bytes read there when the item reads them; false when they do
-    // not fit, which only a thread whose item is long published can see,
-    // or when the read ends short.
+    // With threads, the item's slots and coded bytes copied into the
+    // thread's room, its coded bytes read there when the item reads them;
+    // STALE when they do not fit, which only a thread whose item is long
+    // published can see.
     enum class Copied { WHOLE, READ_SHORT, STALE };
     Copied copy_item(Batch& batch, int32_t first, int32_t end, ItemRoom& mine) const;
     // False once the item is another thread's.
