@@ -250,6 +250,7 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
             slot.failure = nullptr; // of a run before
         }
         slot.turned = false;
+        slot.unreadable = false;
         ++count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
         lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
@@ -310,6 +311,7 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
             slot.failure = std::current_exception();
+            slot.unreadable = true;
             batch.count = i + 1;
             batch.read_failed = true;
             return packed;
@@ -337,7 +339,8 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     // other thread looks at them.
     const bool alone = pool_.threads() == 1;
     GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
-    const Copied copied = alone ? Copied::WHOLE : copy_item(batch, first, end, item_rooms_[worker]);
+    const Copied copied =
+        alone ? Copied::WHOLE : copy_item(batch, first, end, claim == nullptr, item_rooms_[worker]);
     if (copied == Copied::STALE || (claim != nullptr && !claim->open())) {
         return false;
     }
@@ -393,7 +396,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
 // turned already, or failed to read, is copied as turned: the item does
 // nothing more with it.
 GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_t end,
-                                             ItemRoom& mine) const {
+                                             bool turned_again, ItemRoom& mine) const {
     const uint8_t* const from = batch.slots[first].coded;
     size_t bytes = 0;
     for (int32_t index = first; index < end; ++index) {
@@ -406,7 +409,9 @@ GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_
         own.coded_len = slot.coded_len;
         own.coded = mine.coded + bytes;
         own.failure = nullptr;
-        own.turned = slot.failure || slot.turned;
+        // While the batch's items are under way, the thread that publishes
+        // an item sets its slots' failures and whether they are turned.
+        own.turned = slot.unreadable || (turned_again && slot.turned);
         bytes += slot.coded_len;
     }
     const auto start = static_cast<size_t>(from - batch.coded.get());
@@ -448,9 +453,11 @@ void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned
     const int32_t place = item_places_[at].load();
     Batch& batch = batches_[place / PLACE_ROOM_STEP];
     ItemClaim claim(unpublished_[at], number);
+    batch.threads_inside.fetch_add(1);
+    const bool published = turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
+    batch.threads_inside.fetch_sub(1);
     // The writer may wait for the batch's last item.
-    if (turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim) &&
-        batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
+    if (published && batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
         writer_changed([](BatchWriter&) {});
     }
 }
@@ -492,6 +499,8 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     if (!batch.short_read.load()) {
         return;
     }
+    // A thread that lost one of the batch's items may still copy it.
+    pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
     batch.read_by_items.store(false);
@@ -630,6 +639,8 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     const auto read_next = [&] {
         const int32_t room = batches_read % batches_under_way_;
         Batch& batch = batches_[room];
+        // A thread that lost an item of the batch before may still copy it.
+        pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;

@@ -80,6 +80,8 @@ struct GlyphSlot {
     std::exception_ptr failure;
     // The work has been done for the glyph, whatever came of it.
     bool turned = false;
+    // The glyph's read failed: failure holds its report.
+    bool unreadable = false;
     // What the work found for the pass's publish step: the checksums of
     // the glyph's records.
     uint32_t input_sum = 0;
@@ -159,6 +161,8 @@ class GlyphBatches {
         std::atomic<bool> short_read = false;
         // Items not yet handled in this turn of the batch.
         std::atomic<int32_t> unfinished = 0;
+        // Threads at work on an item in this room, published or not.
+        std::atomic<int32_t> threads_inside = 0;
         // The batch's write failed with this report.
         std::exception_ptr write_failure;
     };
@@ -215,7 +219,9 @@ class GlyphBatches {
     // STALE when they do not fit, which only a thread whose item is long
     // published can see.
     enum class Copied { WHOLE, READ_SHORT, STALE };
-    Copied copy_item(Batch& batch, int32_t first, int32_t end, ItemRoom& mine) const;
+    // turned_again: the calling thread turns the batch again, alone.
+    Copied copy_item(Batch& batch, int32_t first, int32_t end, bool turned_again,
+                     ItemRoom& mine) const;
     // False once the item is another thread's.
     bool turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                      ItemOutput& output, GlyphSlot* const* slots, int glyphs);
@@ -253,9 +259,8 @@ class GlyphBatches {
     // pool's items are the batches' items one after the other: item n lies
     // at place item_places_[n % ITEM_PLACES]. The batches under way hold
     // fewer items than that, so no place is taken again while its item
-    // waits; a thread that took an item over, or lost it to such a thread,
-    // may still look at a place taken again, and then claims nothing: it
-    // only reads the batches, and keeps what it makes in its own room.
+    // waits. A room is read again only once no thread is at work on an
+    // item in it: a thread that lost its item to another may still copy it.
     // A place holds room * PLACE_ROOM_STEP + item. Beside each place: the
     // number of the item there while it is not yet published (-1 once it
     // is), and the number of the last item there that threads took over
