@@ -213,8 +213,8 @@ GlyphBatches::GlyphBatches(const RunState& state) {
 bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     const auto slots_used = static_cast<size_t>(std::clamp(glyphs, 0, BATCH_GLYPHS));
     // The last glyph may begin just below the limit.
-    coded_room = std::min(slots_used * GLYPH_BUFFER_SIZE, BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE);
-    coded.reset(new (std::nothrow) uint8_t[coded_room]);
+    coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
+                                                    BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
     out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
     // One slot at least, which the first glyph's place is read from.
     slot_room.reset(new (std::nothrow) GlyphSlot[std::max<size_t>(slots_used, 1)]);
@@ -331,17 +331,13 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
                              Batch& batch, int32_t item, ItemClaim* claim) {
     const int32_t first = batch.item_starts[item];
     const int32_t end = batch.item_starts[item + 1];
-    // Only a thread whose item is long published sees a place taken again.
-    if (first < 0 || end <= first || end - first > ITEM_GLYPHS || end > BATCH_GLYPHS) {
-        return false;
-    }
     // A thread alone works on the batch's own slots and coded bytes: no
     // other thread looks at them.
     const bool alone = pool_.threads() == 1;
     GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
     const Copied copied =
         alone ? Copied::WHOLE : copy_item(batch, first, end, claim == nullptr, item_rooms_[worker]);
-    if (copied == Copied::STALE || (claim != nullptr && !claim->open())) {
+    if (claim != nullptr && !claim->open()) {
         return false;
     }
     if (copied == Copied::READ_SHORT) {
@@ -391,10 +387,9 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
 }
 
 // The item's glyphs lie one after the other, as in the batch and in the
-// input. Each thread decodes its own copy: the batch's room may be read
-// again while a thread that lost its item still decodes. A glyph that is
-// turned already, or failed to read, is copied as turned: the item does
-// nothing more with it.
+// input. Each thread decodes its own copy, which no other thread writes. A
+// glyph that is turned already, or failed to read, is copied as turned:
+// the item does nothing more with it.
 GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_t end,
                                              bool turned_again, ItemRoom& mine) const {
     const uint8_t* const from = batch.slots[first].coded;
@@ -402,9 +397,6 @@ GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_
     for (int32_t index = first; index < end; ++index) {
         const GlyphSlot& slot = batch.slots[index];
         GlyphSlot& own = mine.slots[index - first];
-        if (bytes + slot.coded_len > ITEM_CODED_ROOM) {
-            return Copied::STALE;
-        }
         own.glyph_index = slot.glyph_index;
         own.coded_len = slot.coded_len;
         own.coded = mine.coded + bytes;
@@ -420,9 +412,6 @@ GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_
                        bytes
                    ? Copied::WHOLE
                    : Copied::READ_SHORT;
-    }
-    if (start + bytes > batch.coded_room) {
-        return Copied::STALE;
     }
     std::memcpy(mine.coded, from, bytes);
     return Copied::WHOLE;
@@ -447,6 +436,17 @@ bool GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsi
     return true;
 }
 
+// A thread counts itself into the batch's room before it looks at the room,
+// and looks at it only if the item is still unpublished after that. The
+// calling thread reads a room again only once it has seen every item of
+// the batch there published and then no thread inside. So when this
+// thread sees the item unpublished, its count came before the item's
+// publishing, which came before the caller's look at the count: the
+// caller sees this thread inside and waits for it. When the item is
+// published already the room may be read again at any time, and the
+// thread leaves without looking at it. The place loaded first is the
+// item's own whenever the item is seen unpublished after it: a place is
+// taken again only once its item is published.
 void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned worker,
                            int32_t number, bool writer_runs) {
     const int32_t at = number % ITEM_PLACES;
@@ -454,7 +454,8 @@ void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned
     Batch& batch = batches_[place / PLACE_ROOM_STEP];
     ItemClaim claim(unpublished_[at], number);
     batch.threads_inside.fetch_add(1);
-    const bool published = turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
+    const bool published =
+        claim.open() && turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
     batch.threads_inside.fetch_sub(1);
     // The writer may wait for the batch's last item.
     if (published && batch.unfinished.fetch_sub(1) == 1 && writer_runs) {

@@ -136,7 +136,6 @@ class GlyphBatches {
         // Room for `glyphs` glyphs, at most BATCH_GLYPHS.
         bool allocate(int32_t glyphs);
         std::unique_ptr<uint8_t[]> coded;
-        size_t coded_room = 0; // bytes
         // The glyphs' outputs, packed in the order their items are done.
         std::unique_ptr<uint8_t[]> out;
         std::atomic<size_t> out_used = 0;
@@ -215,10 +214,8 @@ class GlyphBatches {
     bool turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
                    int32_t item, ItemClaim* claim);
     // With threads, the item's slots and coded bytes copied into the
-    // thread's room, its coded bytes read there when the item reads them;
-    // STALE when they do not fit, which only a thread whose item is long
-    // published can see.
-    enum class Copied { WHOLE, READ_SHORT, STALE };
+    // thread's room, its coded bytes read there when the item reads them.
+    enum class Copied { WHOLE, READ_SHORT };
     // turned_again: the calling thread turns the batch again, alone.
     Copied copy_item(Batch& batch, int32_t first, int32_t end, bool turned_again,
                      ItemRoom& mine) const;
@@ -260,7 +257,8 @@ class GlyphBatches {
     // at place item_places_[n % ITEM_PLACES]. The batches under way hold
     // fewer items than that, so no place is taken again while its item
     // waits. A room is read again only once no thread is at work on an
-    // item in it: a thread that lost its item to another may still copy it.
+    // item in it: a thread that lost its item to another may still copy it
+    // (see do_item for why a thread that comes late never looks inside).
     // A place holds room * PLACE_ROOM_STEP + item. Beside each place: the
     // number of the item there while it is not yet published (-1 once it
     // is), and the number of the last item there that threads took over
