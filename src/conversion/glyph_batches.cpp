@@ -144,6 +144,30 @@ class GlyphBatches::ItemOutput {
             to = batch.out.get() + batch.out_used.fetch_add(used_);
             std::memcpy(to, room_, used_);
         }
+        if (publish_ == nullptr && target_.own_slots == target_.batch_slots) {
+            publish_alone(to);
+        } else {
+            publish_each(to);
+        }
+        hash_share_ += hash_;
+        hash_ = 0;
+        used_ = 0;
+        held_count_ = 0;
+        return true;
+    }
+
+  private:
+    // A thread alone works in the batch's slots themselves: they only
+    // point to where their outputs went.
+    void publish_alone(uint8_t* to) {
+        if (to == nullptr) {
+            return;
+        }
+        for (int i = 0; i < held_count_; ++i) {
+            held_[i]->out = to + (held_[i]->out - room_);
+        }
+    }
+    void publish_each(uint8_t* to) {
         for (int i = 0; i < held_count_; ++i) {
             GlyphSlot& own = *held_[i];
             GlyphSlot& slot = target_.batch_slots[&own - target_.own_slots];
@@ -158,14 +182,8 @@ class GlyphBatches::ItemOutput {
                 slot.turned = true;
             }
         }
-        hash_share_ += hash_;
-        hash_ = 0;
-        used_ = 0;
-        held_count_ = 0;
-        return true;
     }
 
-  private:
     uint8_t* const room_;
     const Target target_;
     const Publish* const publish_;
