@@ -495,9 +495,10 @@ bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, u
             if (unpublished_[at].load() != number) {
                 continue;
             }
-            // Of another item there: taken over by none yet.
+            // Of another item there, or of none yet: taken over by none.
             int32_t seen = taken_over_[at].load();
-            const int32_t takers = seen / TAKERS_STEP == number ? seen % TAKERS_STEP : 0;
+            const int32_t takers =
+                seen >= 0 && seen / TAKERS_STEP == number ? seen % TAKERS_STEP : 0;
             if (takers == taken_before &&
                 taken_over_[at].compare_exchange_strong(seen, number * TAKERS_STEP + takers + 1)) {
                 do_item(state, pass, worker, number, writer_runs);

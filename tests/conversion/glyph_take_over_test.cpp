@@ -3,7 +3,9 @@
 // pool thread that takes a chosen glyph stops inside its work until the
 // run has shown that glyph's progress, which it can only do once another
 // thread has done the glyph; the run then ends with every glyph's result
-// published exactly once, or with the chosen glyph's own report.
+// published exactly once, or with the chosen glyph's own report. The
+// calling thread, stopped inside the first glyph it takes, waits instead
+// for another thread to do that glyph.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,7 +44,7 @@ class Stop {
     void wait() {
         std::unique_lock lock(mutex_);
         stopped_ = true;
-        released_by_progress_ = changed_.wait_for(lock, LONGEST_STOP, [&] { return released_; });
+        released_in_time_ = changed_.wait_for(lock, LONGEST_STOP, [&] { return released_; });
     }
     void release() {
         {
@@ -55,9 +57,9 @@ class Stop {
         const std::lock_guard lock(mutex_);
         return stopped_;
     }
-    bool released_by_progress() {
+    bool released_in_time() {
         const std::lock_guard lock(mutex_);
-        return released_by_progress_;
+        return released_in_time_;
     }
 
   private:
@@ -65,7 +67,30 @@ class Stop {
     std::condition_variable changed_;
     bool stopped_ = false;
     bool released_ = false;
-    bool released_by_progress_ = false;
+    bool released_in_time_ = false;
+};
+
+// The pool's threads hold back until the calling thread has begun a glyph
+// of its own, so that the caller takes an early item of the first batch,
+// the one the run waits on.
+class CallerFirst {
+  public:
+    void caller_began() {
+        {
+            const std::lock_guard lock(mutex_);
+            began_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, LONGEST_STOP, [&] { return began_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool began_ = false;
 };
 
 class ProgressUntil : public PassProgress {
@@ -96,14 +121,17 @@ std::vector<uint8_t> result_of(int32_t glyph_index, int32_t symbol_count) {
 }
 
 // Where the glyphs' results end up: in the batch's slots, handed to accept
-// in glyph order, or taken by the publish step on whichever thread
-// publishes their item.
-enum class Results { IN_SLOTS, PUBLISHED };
+// in glyph order; taken by the publish step on whichever thread publishes
+// their item; or in the batch's slots handed to the batch's writer, which
+// runs on a thread of its own for glyphs this long.
+enum class Results { IN_SLOTS, PUBLISHED, WRITTEN };
+enum class Stopped { POOL_THREAD, CALLER };
 
 struct TakeOverCase {
     const char* what;
     Results results;
     bool stopped_glyph_fails;
+    Stopped stopped = Stopped::POOL_THREAD;
 };
 
 void open_font(RunState& state, const std::string& name) {
@@ -117,10 +145,11 @@ void open_font(RunState& state, const std::string& name) {
 }
 
 // One run of the glyph loop in which the first pool thread to take the
-// stopped glyph stops there.
+// stopped glyph stops there, or the caller in its first glyph.
 struct StoppedRun {
-    bool stopped = false; // a pool thread took the glyph, not the caller
-    bool released_by_progress = false;
+    bool stopped = false; // the thread meant to stop took the glyph
+    bool released_in_time = false;
+    int32_t stopped_glyph = STOPPED_GLYPH;
     std::string report;
     int32_t last_shown = -1; // the progress's last glyph
     std::vector<std::vector<uint8_t>> results = std::vector<std::vector<uint8_t>>(GLYPHS);
@@ -135,22 +164,49 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     EXPECT_GT(batches.threads(), 1u);
     Stop stop;
     ProgressUntil progress(stop, state.header.first_char + STOPPED_GLYPH);
+    CallerFirst caller_first;
+    const bool caller_stops = c.stopped == Stopped::CALLER;
     std::atomic<bool> stopping_taken = false;
+    std::atomic<int32_t> stopped_glyph = caller_stops ? -1 : STOPPED_GLYPH;
+    thread_local bool held_back = false;
+    const auto stop_here = [&](unsigned worker, int32_t glyph) {
+        if (caller_stops && worker == 0 && !stopping_taken.exchange(true)) {
+            stopped_glyph.store(glyph);
+            caller_first.caller_began();
+            return true;
+        }
+        return !caller_stops && glyph == STOPPED_GLYPH && worker != 0 &&
+               !stopping_taken.exchange(true);
+    };
     const GlyphBatches::Work work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
-        if (slot.glyph_index == STOPPED_GLYPH && worker != 0 && !stopping_taken.exchange(true)) {
+        if (caller_stops && worker != 0 && !held_back) {
+            held_back = true;
+            caller_first.wait();
+        }
+        if (stop_here(worker, slot.glyph_index)) {
             stop.wait();
         }
-        if (c.stopped_glyph_fails && slot.glyph_index == STOPPED_GLYPH) {
+        const bool is_stopped_glyph = slot.glyph_index == stopped_glyph.load();
+        // Another thread has done the caller's glyph.
+        if (caller_stops && is_stopped_glyph && worker != 0) {
+            stop.release();
+        }
+        if (c.stopped_glyph_fails && is_stopped_glyph) {
             throw std::runtime_error("glyph " + std::to_string(slot.glyph_index));
         }
         const std::vector<uint8_t> bytes = result_of(slot.glyph_index, room.symbol_count);
         std::memcpy(slot.out, bytes.data(), bytes.size());
         slot.out_len = bytes.size();
     };
-    const GlyphBatches::Accept accept = [&](const GlyphSlot* slots, int32_t count) {
-        for (int32_t i = 0; i < count && c.results == Results::IN_SLOTS; ++i) {
+    const auto take_results = [&](const GlyphSlot* slots, int32_t count) {
+        for (int32_t i = 0; i < count && !slots[i].failure; ++i) {
             run.results[static_cast<size_t>(slots[i].glyph_index)].assign(
                 slots[i].out, slots[i].out + slots[i].out_len);
+        }
+    };
+    const GlyphBatches::Accept accept = [&](const GlyphSlot* slots, int32_t count) {
+        if (c.results == Results::IN_SLOTS) {
+            take_results(slots, count);
         }
     };
     // Threads publish different items at once, so each keeps to its own
@@ -162,13 +218,15 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     };
     seek_first_glyph(state);
     try {
-        batches.run_pass(state, progress, work, accept, {}, {},
+        batches.run_pass(state, progress, work, accept, {},
+                         c.results == Results::WRITTEN ? take_results : GlyphBatches::WriteBatch{},
                          c.results == Results::PUBLISHED ? publish : GlyphBatches::Publish{});
     } catch (const std::runtime_error& e) {
         run.report = e.what();
     }
     run.stopped = stop.stopped();
-    run.released_by_progress = stop.released_by_progress();
+    run.released_in_time = stop.released_in_time();
+    run.stopped_glyph = stopped_glyph.load();
     run.last_shown = progress.last_shown - state.header.first_char;
     return run;
 }
@@ -184,6 +242,11 @@ TEST(GlyphTakeOver, AnItemWhoseThreadStopsIsDoneByAnotherOnce) {
         {"results published", Results::PUBLISHED, false},
         {"the stopped glyph fails, results in the slots", Results::IN_SLOTS, true},
         {"the stopped glyph fails, results published", Results::PUBLISHED, true},
+        {"results written", Results::WRITTEN, false},
+        {"the stopped glyph fails, results written", Results::WRITTEN, true},
+        {"the caller stops, results published", Results::PUBLISHED, false, Stopped::CALLER},
+        {"the caller stops, results written", Results::WRITTEN, false, Stopped::CALLER},
+        {"the caller stops in a glyph that fails", Results::IN_SLOTS, true, Stopped::CALLER},
     };
     for (const TakeOverCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,11 +257,11 @@ TEST(GlyphTakeOver, AnItemWhoseThreadStopsIsDoneByAnotherOnce) {
         for (int attempt = 0; attempt < 50 && !run.stopped; ++attempt) {
             run = run_with_a_stop(dir.file("in.font"), c);
         }
-        ASSERT_TRUE(run.stopped) << "no pool thread took the stopped glyph";
-        EXPECT_TRUE(run.released_by_progress) << "the run waited for the stopped thread";
+        ASSERT_TRUE(run.stopped) << "the thread meant to stop did not take the stopped glyph";
+        EXPECT_TRUE(run.released_in_time) << "no other thread did the stopped glyph";
         if (c.stopped_glyph_fails) {
-            EXPECT_EQ(run.report, "glyph " + std::to_string(STOPPED_GLYPH));
-            EXPECT_EQ(run.last_shown, STOPPED_GLYPH);
+            EXPECT_EQ(run.report, "glyph " + std::to_string(run.stopped_glyph));
+            EXPECT_EQ(run.last_shown, run.stopped_glyph);
             continue;
         }
         EXPECT_EQ(run.report, "");
