@@ -55,28 +55,63 @@ template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
 
 } // namespace
 
+// An item is published by the first thread to claim it, in one atomic
+// step: its owner, or a thread that took it over. A thread whose item was
+// published by another, or whose place now holds another item, claims
+// nothing.
+class GlyphBatches::ItemClaim {
+  public:
+    ItemClaim(std::atomic<int32_t>& unpublished, int32_t number)
+        : unpublished_(unpublished), number_(number) {}
+
+    bool open() const { return unpublished_.load() == number_; }
+    bool claim() {
+        int32_t expected = number_;
+        return unpublished_.compare_exchange_strong(expected, -1);
+    }
+
+  private:
+    std::atomic<int32_t>& unpublished_;
+    const int32_t number_;
+};
+
 // A thread's room for the outputs of the item it turns. Each glyph is coded
 // into the room behind the one before; once the room might not take the
-// longest output of one more glyph, and at the item's end, what it holds
-// goes into the batch's output in one copy, at a place taken with one
-// atomic step, and its slots point there. A batch's outputs thus fill its
-// pages one after the other, whichever threads coded them, and a glyph
-// whose output is short does not take a page of its own.
+// longest output of one more glyph, and at the item's end, the item is
+// claimed (the first time) and what the room holds is published: it goes
+// into the batch's output in one copy, at a place taken with one atomic
+// step, and the batch's slots point there (or the pass's publish step takes
+// it), together with the share of the pass's hash of the glyphs so far. A
+// batch's outputs thus fill its pages one after the other, whichever
+// threads coded them, and a glyph whose output is short does not take a
+// page of its own.
 class GlyphBatches::ItemOutput {
   public:
-    ItemOutput(uint8_t* room, Batch& batch) : room_(room), batch_(batch) {}
+    struct Target {
+        Batch& batch;
+        GlyphSlot* batch_slots;     // the item's first slot in the batch
+        const GlyphSlot* own_slots; // its copy in the thread's room
+        ItemClaim* claim;           // none: the item is this thread's
+    };
+
+    ItemOutput(uint8_t* room, const Target& target, const PassWork& pass, unsigned worker,
+               uint64_t& hash_share)
+        : room_(room), target_(target), publish_(pass.publish ? &pass.publish : nullptr),
+          worker_(worker), hash_share_(hash_share) {}
     ItemOutput(const ItemOutput&) = delete;
     ItemOutput& operator=(const ItemOutput&) = delete;
-    ~ItemOutput() { move_to_batch(); }
 
-    // Points the slot where its output is to be coded.
-    void take(GlyphSlot& slot) {
-        if (ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) {
-            move_to_batch();
+    // Points the slot where its output is to be coded; false once the item
+    // is another thread's.
+    bool take(GlyphSlot& slot) {
+        if ((ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) &&
+            !publish_held()) {
+            return false;
         }
         slot.out = room_ + used_;
         slot.out_len = 0;
         held_[held_count_++] = &slot;
+        return true;
     }
     // The work for the slot taken last is over: its output is coded, or
     // the work was not done and the slot is given back; a glyph that failed
@@ -91,24 +126,71 @@ class GlyphBatches::ItemOutput {
         }
         used_ += slot.out_len;
     }
+    void hashed(uint64_t term) { hash_ += term; }
 
-  private:
-    // Every glyph's output is at most GLYPH_BUFFER_SIZE bytes and each glyph
-    // is coded once a pass, so the batch's output holds them all.
-    void move_to_batch() {
-        if (used_ > 0) {
-            uint8_t* const to = batch_.out.get() + batch_.out_used.fetch_add(used_);
-            std::memcpy(to, room_, used_);
-            for (int i = 0; i < held_count_; ++i) {
-                held_[i]->out = to + (held_[i]->out - room_);
+    // False when the item is another thread's. Every glyph's output is at
+    // most GLYPH_BUFFER_SIZE bytes and each glyph is published once a pass,
+    // so the batch's output holds them all.
+    bool publish_held() {
+        if (!claimed_) {
+            if (target_.claim != nullptr && !target_.claim->claim()) {
+                return false;
             }
+            claimed_ = true;
         }
+        uint8_t* to = nullptr;
+        if (publish_ == nullptr && used_ > 0) {
+            Batch& batch = target_.batch;
+            to = batch.out.get() + batch.out_used.fetch_add(used_);
+            std::memcpy(to, room_, used_);
+        }
+        if (publish_ == nullptr && target_.own_slots == target_.batch_slots) {
+            publish_alone(to);
+        } else {
+            publish_each(to);
+        }
+        hash_share_ += hash_;
+        hash_ = 0;
         used_ = 0;
         held_count_ = 0;
+        return true;
+    }
+
+  private:
+    // A thread alone works in the batch's slots themselves: they only
+    // point to where their outputs went.
+    void publish_alone(uint8_t* to) {
+        if (to == nullptr) {
+            return;
+        }
+        for (int i = 0; i < held_count_; ++i) {
+            held_[i]->out = to + (held_[i]->out - room_);
+        }
+    }
+    void publish_each(uint8_t* to) {
+        for (int i = 0; i < held_count_; ++i) {
+            GlyphSlot& own = *held_[i];
+            GlyphSlot& slot = target_.batch_slots[&own - target_.own_slots];
+            if (publish_ != nullptr && !own.failure) {
+                (*publish_)(worker_, own);
+            }
+            slot.out = to != nullptr ? to + (own.out - room_) : nullptr;
+            slot.out_len = publish_ != nullptr ? 0 : own.out_len;
+            // A thread alone works on the batch's slots themselves.
+            if (&slot != &own) {
+                slot.failure = std::move(own.failure);
+                slot.turned = true;
+            }
+        }
     }
 
     uint8_t* const room_;
-    Batch& batch_;
+    const Target target_;
+    const Publish* const publish_;
+    const unsigned worker_;
+    uint64_t& hash_share_;
+    bool claimed_ = false;
+    uint64_t hash_ = 0;
     size_t used_ = 0;
     GlyphSlot* held_[ITEM_GLYPHS] = {};
     int held_count_ = 0;
@@ -129,10 +211,12 @@ GlyphBatches::GlyphBatches(const RunState& state) {
     hash_shares_.reset(new (std::nothrow) HashShare[wanted]);
     // Left uninitialised, so that a thread's room takes the memory it uses.
     item_output_rooms_.reset(new (std::nothrow) uint8_t[wanted * ITEM_OUTPUT_ROOM]);
-    if (!buffers_ || !hash_shares_ || !item_output_rooms_) {
+    item_rooms_.reset(new (std::nothrow) ItemRoom[wanted]);
+    if (!buffers_ || !hash_shares_ || !item_output_rooms_ || !item_rooms_) {
         buffers_.reset(new TurnBuffers[1]);
         hash_shares_.reset(new HashShare[1]);
         item_output_rooms_.reset(new uint8_t[ITEM_OUTPUT_ROOM]);
+        item_rooms_.reset(new ItemRoom[1]);
     } else {
         pool_.start(wanted);
     }
@@ -184,6 +268,7 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
             slot.failure = nullptr; // of a run before
         }
         slot.turned = false;
+        slot.unreadable = false;
         ++count;
         const int16_t length = coded_length(state.offsets, slot.glyph_index);
         lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
@@ -244,6 +329,7 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
             slot.failure = std::current_exception();
+            slot.unreadable = true;
             batch.count = i + 1;
             batch.read_failed = true;
             return packed;
@@ -253,31 +339,51 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
     return packed;
 }
 
-// The glyphs of the item: read, when the item reads them, and hashed; then
-// each handed to the kept work, and the rest decoded two side by side and
-// handed to the work. Their outputs go to the batch's packed output.
-void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
-                             Batch& batch, int32_t item) {
-    // None past the batch's end or after a failed read, which is the
-    // batch's last.
+// The glyphs of the item: copied into the thread's room, or read there
+// when the item reads them, and hashed; then each handed to the kept work,
+// and the rest decoded two side by side and handed to the work, their
+// outputs coded into the thread's room; then published, unless another
+// thread has published the item first. A thread alone decodes the glyphs
+// where the batch holds them: no other thread looks at them.
+bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
+                             Batch& batch, int32_t item, ItemClaim* claim) {
     const int32_t first = batch.item_starts[item];
     const int32_t end = batch.item_starts[item + 1];
-    if (batch.read_by_items && !read_item(batch, first, end)) {
-        batch.short_read.store(true);
-        return;
+    // A thread alone works on the batch's own slots and coded bytes: no
+    // other thread looks at them.
+    const bool alone = pool_.threads() == 1;
+    GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
+    const Copied copied =
+        alone ? Copied::WHOLE : copy_item(batch, first, end, claim == nullptr, item_rooms_[worker]);
+    if (claim != nullptr && !claim->open()) {
+        return false;
     }
-    ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM, batch);
+    if (copied == Copied::READ_SHORT) {
+        // None of the item is turned: the calling thread turns the batch
+        // again.
+        if (claim != nullptr && !claim->claim()) {
+            return false;
+        }
+        batch.short_read.store(true);
+        return true;
+    }
+    ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
+                      {batch, batch.slots + first, slots, claim}, pass, worker,
+                      hash_shares_[worker].sum);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
-    for (int32_t index = first; index < end; ++index) {
-        GlyphSlot& slot = batch.slots[index];
-        // None turned already, as after a short read.
+    for (int32_t index = 0; index < end - first; ++index) {
+        GlyphSlot& slot = slots[index];
+        // None turned already, as after a short read, nor one whose read
+        // failed.
         if (slot.failure || slot.turned) {
             continue;
         }
-        hash_shares_[worker].sum += stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len);
+        output.hashed(stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len));
         if (pass.kept_work) {
-            output.take(slot);
+            if (!output.take(slot)) {
+                return false;
+            }
             const bool kept = settle(slot, [&] { return pass.kept_work(worker, slot); });
             output.done(slot);
             if (kept) {
@@ -286,38 +392,121 @@ void GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         }
         waiting[waiting_count++] = &slot;
         if (waiting_count == GLYPHS_DECODED_AT_ONCE) {
-            turn_glyphs(state, pass, worker, output, waiting, waiting_count);
+            if (!turn_glyphs(state, pass, worker, output, waiting, waiting_count)) {
+                return false;
+            }
             waiting_count = 0;
         }
     }
-    if (waiting_count > 0) {
-        turn_glyphs(state, pass, worker, output, waiting, waiting_count);
+    if (waiting_count > 0 && !turn_glyphs(state, pass, worker, output, waiting, waiting_count)) {
+        return false;
     }
+    return output.publish_held();
 }
 
-// The item's glyphs lie one after the other, as in the batch.
-bool GlyphBatches::read_item(Batch& batch, int32_t first, int32_t end) const {
-    const GlyphSlot& last = batch.slots[end - 1];
-    const GlyphSlot& start = batch.slots[first];
-    const auto bytes = static_cast<size_t>(last.coded + last.coded_len - start.coded);
-    const auto offset = batch.input_offset + static_cast<uint64_t>(start.coded - batch.coded.get());
-    return InputFile::read_some_at(input_fd_, start.coded, bytes, offset) == bytes;
+// The item's glyphs lie one after the other, as in the batch and in the
+// input. Each thread decodes its own copy, which no other thread writes. A
+// glyph that is turned already, or failed to read, is copied as turned:
+// the item does nothing more with it.
+GlyphBatches::Copied GlyphBatches::copy_item(Batch& batch, int32_t first, int32_t end,
+                                             bool turned_again, ItemRoom& mine) const {
+    const uint8_t* const from = batch.slots[first].coded;
+    size_t bytes = 0;
+    for (int32_t index = first; index < end; ++index) {
+        const GlyphSlot& slot = batch.slots[index];
+        GlyphSlot& own = mine.slots[index - first];
+        own.glyph_index = slot.glyph_index;
+        own.coded_len = slot.coded_len;
+        own.coded = mine.coded + bytes;
+        own.failure = nullptr;
+        // While the batch's items are under way, the thread that publishes
+        // an item sets its slots' failures and whether they are turned.
+        own.turned = slot.unreadable || (turned_again && slot.turned);
+        bytes += slot.coded_len;
+    }
+    const auto start = static_cast<size_t>(from - batch.coded.get());
+    if (batch.read_by_items.load()) {
+        return InputFile::read_some_at(input_fd_, mine.coded, bytes, batch.input_offset + start) ==
+                       bytes
+                   ? Copied::WHOLE
+                   : Copied::READ_SHORT;
+    }
+    std::memcpy(mine.coded, from, bytes);
+    return Copied::WHOLE;
 }
 
-void GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
+bool GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                                ItemOutput& output, GlyphSlot* const* slots, int glyphs) {
     TurnBuffers& buffers = buffers_[worker];
     decode_glyphs(*state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
     for (int k = 0; k < glyphs; ++k) {
-        output.take(*slots[k]);
+        if (!output.take(*slots[k])) {
+            return false;
+        }
         settle(*slots[k], [&] {
             pass.work(worker, buffers.rooms[k], *slots[k]);
             return true;
         });
         output.done(*slots[k]);
     }
+    return true;
+}
+
+// A thread counts itself into the batch's room before it looks at the room,
+// and looks at it only if the item is still unpublished after that. The
+// calling thread reads a room again only once it has seen every item of
+// the batch there published and then no thread inside. So when this
+// thread sees the item unpublished, its count came before the item's
+// publishing, which came before the caller's look at the count: the
+// caller sees this thread inside and waits for it. When the item is
+// published already the room may be read again at any time, and the
+// thread leaves without looking at it. The place loaded first is the
+// item's own whenever the item is seen unpublished after it: a place is
+// taken again only once its item is published.
+void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned worker,
+                           int32_t number, bool writer_runs) {
+    const int32_t at = number % ITEM_PLACES;
+    const int32_t place = item_places_[at].load();
+    Batch& batch = batches_[place / PLACE_ROOM_STEP];
+    ItemClaim claim(unpublished_[at], number);
+    batch.threads_inside.fetch_add(1);
+    const bool published =
+        claim.open() && turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
+    batch.threads_inside.fetch_sub(1);
+    // The writer may wait for the batch's last item.
+    if (published && batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
+        writer_changed([](BatchWriter&) {});
+    }
+}
+
+// A thread that takes an item over may itself be stopped by the host, so
+// an item may be taken over by a few threads, but one taken over by fewer
+// comes first. A thread that is done with an item it took over finds it
+// published, so it never takes the same item twice.
+bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
+                                  bool writer_runs) {
+    const int32_t first = oldest_first_item_.load();
+    const int32_t end = first + oldest_items_.load();
+    for (int32_t taken_before = 0; taken_before < TAKERS_OF_AN_ITEM; ++taken_before) {
+        for (int32_t number = first; number < end; ++number) {
+            const int32_t at = number % ITEM_PLACES;
+            if (unpublished_[at].load() != number) {
+                continue;
+            }
+            // Of another item there, or of none yet: taken over by none.
+            int32_t seen = taken_over_[at].load();
+            const int32_t takers =
+                seen >= 0 && seen / TAKERS_STEP == number ? seen % TAKERS_STEP : 0;
+            if (takers == taken_before &&
+                taken_over_[at].compare_exchange_strong(seen, number * TAKERS_STEP + takers + 1)) {
+                do_item(state, pass, worker, number, writer_runs);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // The input ended short (it shrank, or a read failed) somewhere in a batch
@@ -330,12 +519,14 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     if (!batch.short_read.load()) {
         return;
     }
+    // A thread that lost one of the batch's items may still copy it.
+    pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
-    batch.read_by_items = false;
+    batch.read_by_items.store(false);
     cut_into_items(batch);
     for (int32_t item = 0; item < batch.items; ++item) {
-        turn_item(state, pass, 0, batch, item);
+        turn_item(state, pass, 0, batch, item, nullptr);
     }
 }
 
@@ -437,19 +628,25 @@ void GlyphBatches::stop_writer() {
 
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept, const KeptWork& kept_work,
-                            const WriteBatch& write_whole) {
-    const PassWork pass{work, kept_work};
+                            const WriteBatch& write_whole, const Publish& publish) {
+    const PassWork pass{work, kept_work, publish};
     const bool writer_runs = write_whole && pool_.threads() > 1 &&
                              glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        const ItemPlace place = item_places_[item % ITEM_PLACES];
-        Batch& batch = batches_[place.room];
-        turn_item(state, pass, worker, batch, place.item);
-        // The writer may wait for the batch's last item.
-        if (batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
-            writer_changed([](BatchWriter&) {});
-        }
+        do_item(state, pass, worker, item, writer_runs);
     };
+    // Alone, no thread holds an item that the caller could take over.
+    WorkerPool::TakeOver take_over;
+    if (pool_.threads() > 1) {
+        take_over = [&](unsigned worker) {
+            return take_over_item(state, pass, worker, writer_runs);
+        };
+    }
+    for (int32_t at = 0; at < ITEM_PLACES; ++at) {
+        unpublished_[at].store(-1);
+        taken_over_[at].store(-1);
+    }
+    oldest_items_.store(0);
     const int32_t glyph_count = state.header.glyph_count();
     read_position_ = state.offsets.front();
     input_fd_ = state.input.descriptor();
@@ -460,14 +657,19 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     // None after a batch whose last read failed, since the run ends there.
     bool all_read = glyph_count == 0;
     const auto read_next = [&] {
-        const auto room = static_cast<int16_t>(batches_read % batches_under_way_);
+        const int32_t room = batches_read % batches_under_way_;
         Batch& batch = batches_[room];
+        // A thread that lost an item of the batch before may still copy it.
+        pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;
         batch.unfinished.store(batch.items);
+        batch.first_item = items_ready;
         for (int32_t item = 0; item < batch.items; ++item) {
-            item_places_[(items_ready + item) % ITEM_PLACES] = {room, static_cast<int16_t>(item)};
+            const int32_t number = items_ready + item;
+            item_places_[number % ITEM_PLACES].store(room * PLACE_ROOM_STEP + item);
+            unpublished_[number % ITEM_PLACES].store(number);
         }
         items_ready += batch.items;
         ++batches_read;
@@ -476,13 +678,15 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
         }
         pool_.ready_up_to(items_ready);
     };
-    pool_.open(task);
+    pool_.open(task, take_over);
     try {
         while (!all_read && batches_read < batches_under_way_) {
             read_next();
         }
         for (int32_t taken = 0; taken < batches_read; ++taken) {
             Batch& batch = batches_[taken % batches_under_way_];
+            oldest_first_item_.store(batch.first_item);
+            oldest_items_.store(batch.items);
             pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
             if (batch.short_read.load()) {
                 turn_on_caller_if_read_short(state, pass, batch);

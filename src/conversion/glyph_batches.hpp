@@ -13,6 +13,14 @@
 // their own as soon as each is turned, while the calling thread takes the
 // batches behind; a failed write still ends the run where it would end
 // with the batch written once its glyphs are taken.
+//
+// A thread does an item into room of its own (its coded bytes, its slots,
+// its outputs) and then publishes it: the first thread to claim the item
+// sets its slots, its outputs and its share of the pass's sums, once. A
+// thread that finds no item left to take does over the oldest item of the
+// batch the run waits on that another thread still holds, so a thread the
+// host stops does not stop the run; whichever thread claims the item
+// first publishes it, and the other's work is thrown away.
 #pragma once
 
 #include <atomic>
@@ -54,7 +62,11 @@ inline constexpr int32_t BATCH_ITEMS = BATCH_GLYPHS / 2;
 inline constexpr size_t OUTPUT_SLOT_SIZE = GLYPH_BUFFER_SIZE + 8;
 // Each thread codes an item's glyphs into room of its own, up to this
 // much at a time, and then copies them to the batch's output in one piece.
+// An item whose outputs outgrow the room is claimed once the room is full,
+// and the thread that claimed it finishes it.
 inline constexpr size_t ITEM_OUTPUT_ROOM = 64 * 1024;
+// An item's coded bytes: below ITEM_CODED_BYTES before its last two glyphs.
+inline constexpr size_t ITEM_CODED_ROOM = ITEM_CODED_BYTES + 2 * GLYPH_BUFFER_SIZE;
 
 struct GlyphSlot {
     int32_t glyph_index = 0;
@@ -68,6 +80,12 @@ struct GlyphSlot {
     std::exception_ptr failure;
     // The work has been done for the glyph, whatever came of it.
     bool turned = false;
+    // The glyph's read failed: failure holds its report.
+    bool unreadable = false;
+    // What the work found for the pass's publish step: the checksums of
+    // the glyph's records.
+    uint32_t input_sum = 0;
+    uint32_t output_sum = 0;
 };
 
 class GlyphBatches {
@@ -92,6 +110,11 @@ class GlyphBatches {
     // may end the run through fatal_error, which then holds once every
     // glyph of the batch is accepted.
     using WriteBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
+    // publish(worker, slot), where given, runs for each glyph whose work
+    // succeeded, once, on the thread that publishes the glyph's item, with
+    // the glyph's output in that thread's room: it takes the output from
+    // there, and the batch keeps none. It must not throw.
+    using Publish = std::function<void(unsigned worker, const GlyphSlot& slot)>;
 
     // Threads for the run: one per usable processor, but none beyond the
     // first for a font too small to gain from them, and one batch under
@@ -103,7 +126,7 @@ class GlyphBatches {
 
     void run_pass(RunState& state, PassProgress& progress, const Work& work,
                   const Accept& accept = {}, const KeptWork& kept_work = {},
-                  const WriteBatch& write_whole = {});
+                  const WriteBatch& write_whole = {}, const Publish& publish = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;
@@ -124,6 +147,8 @@ class GlyphBatches {
         // Item i holds the slots from item_starts[i] to item_starts[i + 1].
         int32_t items = 0;
         int32_t item_starts[BATCH_ITEMS + 1] = {};
+        // The pool's number of the batch's first item.
+        int32_t first_item = 0;
         bool read_failed = false;
         // Where the batch's glyphs begin in the input. When every length is
         // sound the items read their own glyphs from there, on their own
@@ -131,10 +156,12 @@ class GlyphBatches {
         // nothing, and the calling thread reads the batch again glyph by
         // glyph, for the report of the glyph at fault, and turns it.
         uint32_t input_offset = 0;
-        bool read_by_items = false;
+        std::atomic<bool> read_by_items = false;
         std::atomic<bool> short_read = false;
         // Items not yet handled in this turn of the batch.
         std::atomic<int32_t> unfinished = 0;
+        // Threads at work on an item in this room, published or not.
+        std::atomic<int32_t> threads_inside = 0;
         // The batch's write failed with this report.
         std::exception_ptr write_failure;
     };
@@ -155,6 +182,13 @@ class GlyphBatches {
 
     // Where a thread codes the outputs of the item it turns.
     class ItemOutput;
+    // Which thread publishes an item: the first to claim it.
+    class ItemClaim;
+    // What a thread holds of the item it does, until it is published.
+    struct ItemRoom {
+        uint8_t coded[ITEM_CODED_ROOM];
+        GlyphSlot slots[ITEM_GLYPHS];
+    };
 
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
     static void cut_into_items(Batch& batch);
@@ -163,14 +197,30 @@ class GlyphBatches {
     struct PassWork {
         const Work& work;
         const KeptWork& kept_work;
+        const Publish& publish;
     };
 
-    void turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
-                   int32_t item);
-    // The item's glyphs read by the item itself; false when the read ends
-    // short.
-    bool read_item(Batch& batch, int32_t first, int32_t end) const;
-    void turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
+    // Pool item number `number`, by its owner or by a thread that takes it
+    // over; the batch's unfinished count goes down once it is published.
+    void do_item(const RunState& state, const PassWork& pass, unsigned worker, int32_t number,
+                 bool writer_runs);
+    // A thread with nothing to take does over the oldest item of the batch
+    // the run waits on that no thread has published yet and the fewest
+    // have taken over; false when there is none.
+    bool take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
+                        bool writer_runs);
+    // Says whether this thread published the item; without a claim, as
+    // when the caller turns a batch again alone, it always does.
+    bool turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
+                   int32_t item, ItemClaim* claim);
+    // With threads, the item's slots and coded bytes copied into the
+    // thread's room, its coded bytes read there when the item reads them.
+    enum class Copied { WHOLE, READ_SHORT };
+    // turned_again: the calling thread turns the batch again, alone.
+    Copied copy_item(Batch& batch, int32_t first, int32_t end, bool turned_again,
+                     ItemRoom& mine) const;
+    // False once the item is another thread's.
+    bool turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                      ItemOutput& output, GlyphSlot* const* slots, int glyphs);
     void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
@@ -191,6 +241,7 @@ class GlyphBatches {
     };
 
     std::unique_ptr<TurnBuffers[]> buffers_;
+    std::unique_ptr<ItemRoom[]> item_rooms_; // one for each thread
     std::unique_ptr<HashShare[]> hash_shares_;
     // ITEM_OUTPUT_ROOM bytes for each thread.
     std::unique_ptr<uint8_t[]> item_output_rooms_;
@@ -202,17 +253,27 @@ class GlyphBatches {
     int input_fd_ = -1;
     int batches_under_way_ = 1; // with threads, as many as find memory
     // Batch b of a pass lies in batches_[b % batches_under_way_]. The
-    // pool's items are the batches' items one after the other: item n is
-    // item item_places_[n % ITEM_PLACES].item of the batch in room
-    // item_places_[n % ITEM_PLACES].room. The batches under way hold fewer
-    // items than that, so no place is taken again while its item waits.
-    struct ItemPlace {
-        int16_t room = 0;
-        int16_t item = 0;
-    };
+    // pool's items are the batches' items one after the other: item n lies
+    // at place item_places_[n % ITEM_PLACES]. The batches under way hold
+    // fewer items than that, so no place is taken again while its item
+    // waits. A room is read again only once no thread is at work on an
+    // item in it: a thread that lost its item to another may still copy it
+    // (see do_item for why a thread that comes late never looks inside).
+    // A place holds room * PLACE_ROOM_STEP + item. Beside each place: the
+    // number of the item there while it is not yet published (-1 once it
+    // is), and the number of the last item there that threads took over
+    // times TAKERS_STEP plus how many did, at most TAKERS_OF_AN_ITEM.
     static constexpr int32_t ITEM_PLACES = BATCHES_UNDER_WAY * BATCH_ITEMS;
+    static constexpr int32_t PLACE_ROOM_STEP = 1 << 16;
+    static constexpr int32_t TAKERS_OF_AN_ITEM = 3;
+    static constexpr int32_t TAKERS_STEP = 4;
     Batch batches_[BATCHES_UNDER_WAY];
-    ItemPlace item_places_[ITEM_PLACES];
+    std::atomic<int32_t> item_places_[ITEM_PLACES] = {};
+    std::atomic<int32_t> unpublished_[ITEM_PLACES] = {};
+    std::atomic<int32_t> taken_over_[ITEM_PLACES] = {};
+    // The pool's numbers of the items of the batch the run waits on.
+    std::atomic<int32_t> oldest_first_item_ = 0;
+    std::atomic<int32_t> oldest_items_ = 0;
     BatchWriter writer_;
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;

@@ -1,6 +1,7 @@
 #include "conversion/scanning_pass.hpp"
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "conversion/console.hpp"
@@ -44,16 +45,42 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
-    const auto work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+    const auto take_turned = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                                 int32_t stream_len, uint32_t input_sum, uint32_t output_sum) {
+        ScanTotals& mine = totals[worker];
+        mine.input_checksum += input_sum;
+        mine.output_checksum += output_sum;
+        count_bytes(mine.byte_counts, stream, stream_len);
+        state.kept_streams.keep(glyph_index, stream, stream_len);
+    };
+    // A thread alone takes each turned stream straight from where it was
+    // turned: no other thread does its items.
+    const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        ScanTotals& mine = totals[worker];
-        mine.input_checksum += turned.input_sum;
-        mine.output_checksum += turned.output_sum;
-        count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
-        state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
+        take_turned(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
+                    turned.input_sum, turned.output_sum);
     };
-    batches.run_pass(state, progress, work);
+    // With threads, the turned stream waits in the thread's room, with its
+    // checksums, until the glyph's item is published; only then is it
+    // counted and kept, once, by the thread that publishes it.
+    const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
+        slot.input_sum = turned.input_sum;
+        slot.output_sum = turned.output_sum;
+        std::memcpy(slot.out, room.stream.data(), static_cast<size_t>(turned.stream_len));
+        slot.out_len = static_cast<size_t>(turned.stream_len);
+    };
+    const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
+        take_turned(worker, slot.glyph_index, slot.out, static_cast<int32_t>(slot.out_len),
+                    slot.input_sum, slot.output_sum);
+    };
+    if (batches.threads() == 1) {
+        batches.run_pass(state, progress, work_alone);
+    } else {
+        batches.run_pass(state, progress, work, {}, {}, {}, publish);
+    }
     progress.end_pass();
 
     state.byte_counts.fill(0);

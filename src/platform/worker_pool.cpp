@@ -124,8 +124,9 @@ WorkerPool::~WorkerPool() {
 // Between rounds no thread holds an item, and none takes one before the
 // first is made ready: the count of ready items is cleared before the next
 // item is.
-void WorkerPool::open(const Task& task) {
+void WorkerPool::open(const Task& task, const TakeOver& take_over) {
     task_ = &task;
+    take_over_.store(take_over ? &take_over : nullptr);
     done_items_.store(0);
     ready_items_.store(0);
     next_item_.store(0);
@@ -165,6 +166,9 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
             run_item(0, item);
             continue;
         }
+        if (take_over(0)) {
+            continue;
+        }
         caller_done_.store(&done);
         caller_sleeping_.store(true);
         const uint32_t seen = done_signal_.load();
@@ -185,8 +189,9 @@ void WorkerPool::close() {
     }
     // Every item below the old next one was taken, and no other will be.
     const int32_t taken = next_item_.exchange(INT32_MAX);
-    help_until([this, taken] { return done_items_.load() == taken; });
+    help_until([this, taken] { return done_items_.load() == taken && taking_over_.load() == 0; });
     task_ = nullptr;
+    take_over_.store(nullptr);
 }
 
 int32_t WorkerPool::take_item(unsigned wakes) {
@@ -216,6 +221,24 @@ void WorkerPool::run_item(unsigned worker, int32_t item) {
     }
 }
 
+// A thread counts itself as taking over before it looks whether the round
+// is still open, and close() closes the round before it waits for the
+// count: so either the thread sees the round closed, or close() waits for
+// it. The round's take_over is read only once the round is seen open.
+bool WorkerPool::take_over(unsigned worker) {
+    taking_over_.fetch_add(1);
+    bool took = false;
+    if (next_item_.load() != INT32_MAX) {
+        const TakeOver* const take = take_over_.load();
+        took = take != nullptr && (*take)(worker);
+    }
+    taking_over_.fetch_sub(1);
+    if (caller_sleeping_.load()) {
+        wake_caller_if_done();
+    }
+    return took;
+}
+
 void WorkerPool::wake_caller_if_done() {
     done_lookers_.fetch_add(1);
     const std::function<bool()>* done = caller_done_.load();
@@ -232,6 +255,9 @@ void WorkerPool::work_loop(unsigned worker) {
         const int32_t item = take_item(WAKES_BY_A_THREAD);
         if (item >= 0) {
             run_item(worker, item);
+            continue;
+        }
+        if (take_over(worker)) {
             continue;
         }
         sleeping_workers_.fetch_add(1);

@@ -4,7 +4,10 @@
 // thread waits for its neighbours between one lot of items and the next.
 // The calling thread works too, whenever it would otherwise wait, so a pool
 // of one thread is the caller alone and starts no thread at all. A thread
-// with nothing to do sleeps until it is given work: none spins.
+// that finds no item left to take may take over one that another thread
+// holds (a thread the host has stopped must not stop the round); a thread
+// with nothing to do and nothing to take over sleeps until it is given
+// work: none spins.
 #pragma once
 
 #include <atomic>
@@ -25,6 +28,10 @@ class WorkerPool {
     // task(worker, item): worker is 0 for the caller, 1 to threads - 1 for
     // the pool's own threads. Tasks must not throw.
     using Task = std::function<void(unsigned worker, int32_t item)>;
+    // take_over(worker): runs on a thread that finds no item to take; it
+    // may do the work of an item that another thread holds, and says
+    // whether it did. Must not throw.
+    using TakeOver = std::function<bool(unsigned worker)>;
 
     // The caller alone, until start().
     WorkerPool() = default;
@@ -40,9 +47,9 @@ class WorkerPool {
 
     unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1; }
 
-    // Begins a round of task, with no item ready yet. The task must live
-    // until close() returns.
-    void open(const Task& task);
+    // Begins a round of task, with no item ready yet. The task and
+    // take_over, where given, must live until close() returns.
+    void open(const Task& task, const TakeOver& take_over = {});
     // Items below count are ready to be taken; count only grows in a round.
     void ready_up_to(int32_t count);
     // The caller takes items too until done() holds. done() must turn true
@@ -51,7 +58,8 @@ class WorkerPool {
     // caller, so it reads what the tasks publish through atomics (in their
     // default, sequentially consistent order).
     void help_until(const std::function<bool()>& done);
-    // Hands out no further item and returns once no thread works on one.
+    // Hands out no further item and returns once no thread works on one
+    // or takes one over.
     void close();
 
   private:
@@ -61,6 +69,8 @@ class WorkerPool {
     bool item_waiting() const;
     void wake_workers_if_sleeping(unsigned threads);
     void run_item(unsigned worker, int32_t item);
+    // Whether the thread did another's item.
+    bool take_over(unsigned worker);
     void wake_caller_if_done();
     void work_loop(unsigned worker);
 
@@ -82,6 +92,9 @@ class WorkerPool {
 
     std::vector<Worker> workers_;
     const Task* task_ = nullptr; // of the open round, nullptr when none is
+    std::atomic<const TakeOver*> take_over_ = nullptr;
+    // Threads inside take_over: close() waits for them too.
+    std::atomic<unsigned> taking_over_ = 0;
 
     std::atomic<int32_t> next_item_ = 0;
     std::atomic<int32_t> ready_items_ = 0;

@@ -1,0 +1,286 @@
+// A thread that the host stops while it holds an item must not stop the
+// run: another thread does the item over and publishes it, once. Here a
+// pool thread that takes a chosen glyph stops inside its work until the
+// run has shown that glyph's progress, which it can only do once another
+// thread has done the glyph; the run then ends with every glyph's result
+// published exactly once, or with the chosen glyph's own report. The
+// calling thread, stopped inside the first glyph it takes, waits instead
+// for another thread to do that glyph.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "conversion/glyph_batches.hpp"
+#include "conversion/glyph_reading.hpp"
+#include "conversion/startup.hpp"
+#include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
+
+namespace quilmar::test {
+namespace {
+
+// 2000 glyphs of 1.4 KB: threads for the run, and eight batches, all read
+// before the calling thread takes a glyph; the stopped glyph lies in the
+// first batch, which the pool's threads take while the caller reads.
+constexpr int GLYPHS = 2000;
+constexpr int LINES = 450;
+// A move, the lines and the end, each command followed by its points.
+constexpr int32_t SYMBOLS = 3 + 3 * LINES + 1;
+constexpr int32_t STOPPED_GLYPH = 101;
+// Long enough for any loaded machine, short enough for a run without
+// taking over to fail within a few seconds' wait.
+constexpr auto LONGEST_STOP = std::chrono::seconds(10);
+
+// The stopped thread waits here until the progress reaches its glyph.
+class Stop {
+  public:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        stopped_ = true;
+        released_in_time_ = changed_.wait_for(lock, LONGEST_STOP, [&] { return released_; });
+    }
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool stopped() {
+        const std::lock_guard lock(mutex_);
+        return stopped_;
+    }
+    bool released_in_time() {
+        const std::lock_guard lock(mutex_);
+        return released_in_time_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopped_ = false;
+    bool released_ = false;
+    bool released_in_time_ = false;
+};
+
+// The pool's threads hold back until the calling thread has begun a glyph
+// of its own, so that the caller takes an early item of the first batch,
+// the one the run waits on.
+class CallerFirst {
+  public:
+    void caller_began() {
+        {
+            const std::lock_guard lock(mutex_);
+            began_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, LONGEST_STOP, [&] { return began_; });
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool began_ = false;
+};
+
+class ProgressUntil : public PassProgress {
+  public:
+    ProgressUntil(Stop& stop, int32_t stopped_code) : stop_(stop), stopped_code_(stopped_code) {}
+    void begin_pass(const char*) override {}
+    void at_glyphs(int32_t first_char_code, int32_t count) override {
+        last_shown = first_char_code + count - 1;
+        if (last_shown >= stopped_code_) {
+            stop_.release();
+        }
+    }
+    void end_pass() override {}
+    int32_t last_shown = -1;
+
+  private:
+    Stop& stop_;
+    const int32_t stopped_code_;
+};
+
+// What the work makes of a glyph: its number and its decoded symbols'
+// count, so that a glyph's result shows which glyph it was decoded from.
+std::vector<uint8_t> result_of(int32_t glyph_index, int32_t symbol_count) {
+    std::vector<uint8_t> bytes(8);
+    std::memcpy(bytes.data(), &glyph_index, 4);
+    std::memcpy(bytes.data() + 4, &symbol_count, 4);
+    return bytes;
+}
+
+// Where the glyphs' results end up: in the batch's slots, handed to accept
+// in glyph order; taken by the publish step on whichever thread publishes
+// their item; or in the batch's slots handed to the batch's writer, which
+// runs on a thread of its own for glyphs this long.
+enum class Results { IN_SLOTS, PUBLISHED, WRITTEN };
+enum class Stopped { POOL_THREAD, CALLER };
+
+struct TakeOverCase {
+    const char* what;
+    Results results;
+    bool stopped_glyph_fails;
+    Stopped stopped = Stopped::POOL_THREAD;
+};
+
+void open_font(RunState& state, const std::string& name) {
+    EXPECT_TRUE(state.input.open(name));
+    state.header = read_header(state.input);
+    state.format =
+        GlyphFormat{state.header.font_type, state.header.grid_width, state.header.grid_height};
+    allocate_offset_table(state);
+    read_offset_table(state);
+    read_code_tree(state);
+}
+
+// One run of the glyph loop in which the first pool thread to take the
+// stopped glyph stops there, or the caller in its first glyph.
+struct StoppedRun {
+    bool stopped = false; // the thread meant to stop took the glyph
+    bool released_in_time = false;
+    int32_t stopped_glyph = STOPPED_GLYPH;
+    std::string report;
+    int32_t last_shown = -1; // the progress's last glyph
+    std::vector<std::vector<uint8_t>> results = std::vector<std::vector<uint8_t>>(GLYPHS);
+    std::vector<int> times_published = std::vector<int>(GLYPHS, 0);
+};
+
+StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
+    StoppedRun run;
+    RunState state;
+    open_font(state, font);
+    GlyphBatches batches(state);
+    EXPECT_GT(batches.threads(), 1u);
+    Stop stop;
+    ProgressUntil progress(stop, state.header.first_char + STOPPED_GLYPH);
+    CallerFirst caller_first;
+    const bool caller_stops = c.stopped == Stopped::CALLER;
+    std::atomic<bool> stopping_taken = false;
+    std::atomic<int32_t> stopped_glyph = caller_stops ? -1 : STOPPED_GLYPH;
+    thread_local bool held_back = false;
+    const auto stop_here = [&](unsigned worker, int32_t glyph) {
+        if (caller_stops && worker == 0 && !stopping_taken.exchange(true)) {
+            stopped_glyph.store(glyph);
+            caller_first.caller_began();
+            return true;
+        }
+        return !caller_stops && glyph == STOPPED_GLYPH && worker != 0 &&
+               !stopping_taken.exchange(true);
+    };
+    const GlyphBatches::Work work = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+        if (caller_stops && worker != 0 && !held_back) {
+            held_back = true;
+            caller_first.wait();
+        }
+        if (stop_here(worker, slot.glyph_index)) {
+            stop.wait();
+        }
+        const bool is_stopped_glyph = slot.glyph_index == stopped_glyph.load();
+        // Another thread has done the caller's glyph.
+        if (caller_stops && is_stopped_glyph && worker != 0) {
+            stop.release();
+        }
+        if (c.stopped_glyph_fails && is_stopped_glyph) {
+            throw std::runtime_error("glyph " + std::to_string(slot.glyph_index));
+        }
+        const std::vector<uint8_t> bytes = result_of(slot.glyph_index, room.symbol_count);
+        std::memcpy(slot.out, bytes.data(), bytes.size());
+        slot.out_len = bytes.size();
+    };
+    const auto take_results = [&](const GlyphSlot* slots, int32_t count) {
+        for (int32_t i = 0; i < count && !slots[i].failure; ++i) {
+            run.results[static_cast<size_t>(slots[i].glyph_index)].assign(
+                slots[i].out, slots[i].out + slots[i].out_len);
+        }
+    };
+    const GlyphBatches::Accept accept = [&](const GlyphSlot* slots, int32_t count) {
+        if (c.results == Results::IN_SLOTS) {
+            take_results(slots, count);
+        }
+    };
+    // Threads publish different items at once, so each keeps to its own
+    // glyphs' entries.
+    const GlyphBatches::Publish publish = [&](unsigned, const GlyphSlot& slot) {
+        const auto glyph = static_cast<size_t>(slot.glyph_index);
+        ++run.times_published[glyph];
+        run.results[glyph].assign(slot.out, slot.out + slot.out_len);
+    };
+    seek_first_glyph(state);
+    try {
+        batches.run_pass(state, progress, work, accept, {},
+                         c.results == Results::WRITTEN ? take_results : GlyphBatches::WriteBatch{},
+                         c.results == Results::PUBLISHED ? publish : GlyphBatches::Publish{});
+    } catch (const std::runtime_error& e) {
+        run.report = e.what();
+    }
+    run.stopped = stop.stopped();
+    run.released_in_time = stop.released_in_time();
+    run.stopped_glyph = stopped_glyph.load();
+    run.last_shown = progress.last_shown - state.header.first_char;
+    return run;
+}
+
+TEST(GlyphTakeOver, AnItemWhoseThreadStopsIsDoneByAnotherOnce) {
+    if (usable_processors() < 2) {
+        GTEST_SKIP() << "one processor: the run has no thread to take over";
+    }
+    TempDir dir;
+    write_file(dir.file("in.font"), zigzag_font(GLYPHS, LINES));
+    const TakeOverCase cases[] = {
+        {"results in the slots", Results::IN_SLOTS, false},
+        {"results published", Results::PUBLISHED, false},
+        {"the stopped glyph fails, results in the slots", Results::IN_SLOTS, true},
+        {"the stopped glyph fails, results published", Results::PUBLISHED, true},
+        {"results written", Results::WRITTEN, false},
+        {"the stopped glyph fails, results written", Results::WRITTEN, true},
+        {"the caller stops, results published", Results::PUBLISHED, false, Stopped::CALLER},
+        {"the caller stops, results written", Results::WRITTEN, false, Stopped::CALLER},
+        {"the caller stops in a glyph that fails", Results::IN_SLOTS, true, Stopped::CALLER},
+    };
+    for (const TakeOverCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Now and then the calling thread takes the glyph's item itself
+        // before a pool thread wakes: the run is made again until a pool
+        // thread is the one stopped.
+        StoppedRun run;
+        for (int attempt = 0; attempt < 50 && !run.stopped; ++attempt) {
+            run = run_with_a_stop(dir.file("in.font"), c);
+        }
+        ASSERT_TRUE(run.stopped) << "the thread meant to stop did not take the stopped glyph";
+        EXPECT_TRUE(run.released_in_time) << "no other thread did the stopped glyph";
+        if (c.stopped_glyph_fails) {
+            EXPECT_EQ(run.report, "glyph " + std::to_string(run.stopped_glyph));
+            EXPECT_EQ(run.last_shown, run.stopped_glyph);
+            continue;
+        }
+        EXPECT_EQ(run.report, "");
+        EXPECT_EQ(run.last_shown, GLYPHS - 1);
+        for (int32_t glyph = 0; glyph < GLYPHS; ++glyph) {
+            const auto at = static_cast<size_t>(glyph);
+            if (c.results == Results::PUBLISHED) {
+                EXPECT_EQ(run.times_published[at], 1) << "glyph " << glyph;
+            }
+            ASSERT_EQ(run.results[at].size(), 8u) << "glyph " << glyph;
+            int32_t index = 0;
+            int32_t symbols = 0;
+            std::memcpy(&index, run.results[at].data(), 4);
+            std::memcpy(&symbols, run.results[at].data() + 4, 4);
+            EXPECT_EQ(index, glyph);
+            EXPECT_EQ(symbols, SYMBOLS) << "glyph " << glyph;
+        }
+    }
+}
+
+} // namespace
+} // namespace quilmar::test
