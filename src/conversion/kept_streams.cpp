@@ -8,42 +8,78 @@
 #include "platform/spare_memory.hpp"
 
 namespace quilmar {
+namespace {
 
-void KeptStreams::prepare(int32_t glyph_count, unsigned threads) {
-    budget_ = threads == 1 ? KEPT_BYTES_ALONE : threads == 2 ? KEPT_BYTES_OF_TWO : 0;
-    // No font needs more than room for its every glyph.
-    budget_ = std::min(budget_, static_cast<size_t>(std::max(glyph_count, 0)) * GLYPH_BUFFER_SIZE);
-    used_.store(0);
-    bytes_.reset();
+// A glyph's turned stream is longer than its coded bytes, by a third or so
+// for long glyphs, several times over for short ones: a font of this many
+// coded bytes fills the first huge page of what it keeps. A smaller font
+// takes small pages, so that it does not pay for clearing more than it
+// keeps.
+constexpr uint64_t CODED_BYTES_FOR_HUGE_PAGES = HUGE_PAGE_BYTES / 2;
+
+static_assert(KEPT_PIECE_BYTES >= GLYPH_BUFFER_SIZE, "a piece holds the longest stream");
+
+} // namespace
+
+void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned threads) {
+    // No font needs more than room for its every glyph, and for what the
+    // threads leave unused at the ends of their pieces. Room that is not
+    // touched takes no memory.
+    const auto glyphs = static_cast<size_t>(std::max(glyph_count, 0));
+    budget_ =
+        glyphs == 0
+            ? 0
+            : std::min(KEPT_BYTES, glyphs * GLYPH_BUFFER_SIZE + size_t{threads} * KEPT_PIECE_BYTES);
+    pieces_taken_.store(0);
+    bytes_.release();
     entries_.reset();
+    pieces_.reset();
     if (budget_ == 0) {
         return;
     }
-    // Left uninitialised, so that untouched pages take no memory.
-    bytes_.reset(new (std::nothrow) uint8_t[budget_]);
+    // Mapped, so that untouched pages take no memory.
+    const bool kept = bytes_.allocate(budget_, coded_bytes >= CODED_BYTES_FOR_HUGE_PAGES
+                                                   ? MappedBlock::Pages::HUGE
+                                                   : MappedBlock::Pages::SMALL);
     entries_.reset(new (std::nothrow) Entry[static_cast<size_t>(glyph_count)]);
+    pieces_.reset(new (std::nothrow) Piece[threads]);
     // Without the memory, or without room beside it for the rest of the
     // run, nothing is kept: the writing pass turns every glyph again.
-    if (!bytes_ || !entries_ || !SpareMemory().held()) {
+    if (!kept || !entries_ || !pieces_ || !SpareMemory().held()) {
         budget_ = 0;
-        bytes_.reset();
+        bytes_.release();
         entries_.reset();
+        pieces_.reset();
     }
 }
 
-void KeptStreams::keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
+// The budget's last piece may be shorter than the others.
+bool KeptStreams::take_piece(Piece& piece) {
+    const size_t start = pieces_taken_.fetch_add(1) * KEPT_PIECE_BYTES;
+    if (start >= budget_) {
+        piece.spent = true;
+        return false;
+    }
+    piece.next = start;
+    piece.end = std::min(start + KEPT_PIECE_BYTES, budget_);
+    return true;
+}
+
+void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                       int32_t stream_len) {
     if (!entries_) {
         return; // a run that keeps nothing
     }
+    Piece& piece = pieces_[worker];
     const auto len = static_cast<size_t>(stream_len);
-    // A stream that does not fit still counts: the budget is then spent for
-    // good, and no later stream looks for room a longer one left.
-    const size_t start = used_.fetch_add(len);
-    if (start + len > budget_) {
+    if (piece.end - piece.next < len &&
+        (piece.spent || !take_piece(piece) || piece.end - piece.next < len)) {
+        piece.spent = true;
         return;
     }
-    std::memcpy(bytes_.get() + start, stream, len);
-    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(start), stream_len};
+    std::memcpy(bytes_.data() + piece.next, stream, len);
+    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(piece.next), stream_len};
+    piece.next += len;
 }
 
 KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
@@ -54,7 +90,7 @@ KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
     if (entry.len < 0) {
         return {};
     }
-    return {bytes_.get() + entry.start, entry.len};
+    return {bytes_.data() + entry.start, entry.len};
 }
 
 } // namespace quilmar

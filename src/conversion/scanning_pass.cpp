@@ -39,7 +39,8 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
     state.turn_steps = TurnSteps(state.format);
-    state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
+    state.kept_streams.prepare(state.header.glyph_count(), coded_glyph_bytes(state),
+                               batches.threads());
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
@@ -51,7 +52,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         mine.input_checksum += turned.input_sum;
         mine.output_checksum += turned.output_sum;
         count_bytes(mine.byte_counts, room.stream.data(), turned.stream_len);
-        state.kept_streams.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
+        state.kept_streams.keep(worker, slot.glyph_index, room.stream.data(), turned.stream_len);
     };
     batches.run_pass(state, progress, work);
     progress.end_pass();
