@@ -32,25 +32,33 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
             : std::min(KEPT_BYTES, glyphs * GLYPH_BUFFER_SIZE + size_t{threads} * KEPT_PIECE_BYTES);
     pieces_taken_.store(0);
     bytes_.release();
-    entries_.reset();
+    entries_ = nullptr;
+    streams_ = nullptr;
     pieces_.reset();
     if (budget_ == 0) {
         return;
     }
-    // Mapped, so that untouched pages take no memory.
-    const bool kept = bytes_.allocate(budget_, coded_bytes >= CODED_BYTES_FOR_HUGE_PAGES
+    // The glyphs' entries lie in front of the streams, in the same mapping:
+    // mapped, they are all none kept, and untouched pages take no memory.
+    // The pieces begin on boundaries of huge pages, so that no two threads
+    // share one.
+    const size_t entry_bytes =
+        (glyphs * sizeof(Entry) + KEPT_PIECE_BYTES - 1) / KEPT_PIECE_BYTES * KEPT_PIECE_BYTES;
+    const bool kept =
+        bytes_.allocate(entry_bytes + budget_, coded_bytes >= CODED_BYTES_FOR_HUGE_PAGES
                                                    ? MappedBlock::Pages::HUGE
                                                    : MappedBlock::Pages::SMALL);
-    entries_.reset(new (std::nothrow) Entry[static_cast<size_t>(glyph_count)]);
     pieces_.reset(new (std::nothrow) Piece[threads]);
     // Without the memory, or without room beside it for the rest of the
     // run, nothing is kept: the writing pass turns every glyph again.
-    if (!kept || !entries_ || !pieces_ || !SpareMemory().held()) {
+    if (!kept || !pieces_ || !SpareMemory().held()) {
         budget_ = 0;
         bytes_.release();
-        entries_.reset();
         pieces_.reset();
+        return;
     }
+    entries_ = reinterpret_cast<Entry*>(bytes_.data());
+    streams_ = bytes_.data() + entry_bytes;
 }
 
 // The budget's last piece may be shorter than the others.
@@ -77,8 +85,9 @@ void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stre
         piece.spent = true;
         return;
     }
-    std::memcpy(bytes_.data() + piece.next, stream, len);
-    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(piece.next), stream_len};
+    std::memcpy(streams_ + piece.next, stream, len);
+    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(piece.next),
+                                                  stream_len + 1};
     piece.next += len;
 }
 
@@ -87,10 +96,10 @@ KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
         return {};
     }
     const Entry& entry = entries_[static_cast<size_t>(glyph_index)];
-    if (entry.len < 0) {
+    if (entry.len_and_one == 0) {
         return {};
     }
-    return {bytes_.data() + entry.start, entry.len};
+    return {streams_ + entry.start, entry.len_and_one - 1};
 }
 
 } // namespace quilmar

@@ -55,9 +55,10 @@ class KeptStreams {
     void release() { prepare(0, 0, 1); }
 
   private:
+    // All zero for a glyph with no kept stream.
     struct Entry {
-        uint32_t start = 0;
-        int32_t len = -1; // none kept
+        uint32_t start;
+        int32_t len_and_one;
     };
     // Where thread t keeps its next stream, and where its piece ends; on a
     // cache line of its own.
@@ -70,7 +71,8 @@ class KeptStreams {
     bool take_piece(Piece& piece);
 
     MappedBlock bytes_;
-    std::unique_ptr<Entry[]> entries_;
+    Entry* entries_ = nullptr;   // in bytes_, one for each glyph
+    uint8_t* streams_ = nullptr; // in bytes_, behind the entries
     std::unique_ptr<Piece[]> pieces_;
     size_t budget_ = 0;
     std::atomic<size_t> pieces_taken_ = 0;
