@@ -10,12 +10,22 @@
 namespace quilmar {
 namespace {
 
-// A glyph's turned stream is longer than its coded bytes, by a third or so
-// for long glyphs, several times over for short ones: a font of this many
-// coded bytes fills the first huge page of what it keeps. A smaller font
-// takes small pages, so that it does not pay for clearing more than it
-// keeps.
-constexpr uint64_t CODED_BYTES_FOR_HUGE_PAGES = HUGE_PAGE_BYTES / 2;
+// Every thread that keeps a stream clears the whole huge page of its
+// piece, however little of it the thread then fills. A glyph's turned
+// stream is longer than its coded bytes, by a third or so for long glyphs,
+// several times over for short ones: where the font's coded bytes, shared
+// by the threads, fill at least half a huge page each, the streams are
+// kept in huge pages. In a smaller font, or with more threads, the pieces
+// would mostly be cleared for nothing.
+bool huge_pages_pay(uint64_t coded_bytes, unsigned threads) {
+    return coded_bytes >= uint64_t{threads} * KEPT_PIECE_BYTES / 2;
+}
+
+// Small pages cost a fault each as a stream reaches them. A run of one or
+// two threads still gains from keeping its streams in them; with more, the
+// second decode and turn is shared so widely that it costs less than the
+// faults, and the streams are not kept.
+constexpr unsigned MOST_THREADS_KEEPING_IN_SMALL_PAGES = 2;
 
 static_assert(KEPT_PIECE_BYTES >= GLYPH_BUFFER_SIZE, "a piece holds the longest stream");
 
@@ -26,8 +36,10 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
     // threads leave unused at the ends of their pieces. Room that is not
     // touched takes no memory.
     const auto glyphs = static_cast<size_t>(std::max(glyph_count, 0));
+    const bool huge_pages = huge_pages_pay(coded_bytes, threads);
+    const bool keeping = huge_pages || threads <= MOST_THREADS_KEEPING_IN_SMALL_PAGES;
     budget_ =
-        glyphs == 0
+        glyphs == 0 || !keeping
             ? 0
             : std::min(KEPT_BYTES, glyphs * GLYPH_BUFFER_SIZE + size_t{threads} * KEPT_PIECE_BYTES);
     pieces_taken_.store(0);
@@ -44,10 +56,8 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
     // share one.
     const size_t entry_bytes =
         (glyphs * sizeof(Entry) + KEPT_PIECE_BYTES - 1) / KEPT_PIECE_BYTES * KEPT_PIECE_BYTES;
-    const bool kept =
-        bytes_.allocate(entry_bytes + budget_, coded_bytes >= CODED_BYTES_FOR_HUGE_PAGES
-                                                   ? MappedBlock::Pages::HUGE
-                                                   : MappedBlock::Pages::SMALL);
+    const bool kept = bytes_.allocate(
+        entry_bytes + budget_, huge_pages ? MappedBlock::Pages::HUGE : MappedBlock::Pages::SMALL);
     pieces_.reset(new (std::nothrow) Piece[threads]);
     // Without the memory, or without room beside it for the rest of the
     // run, nothing is kept: the writing pass turns every glyph again.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,9 @@ size_t expect_kept_intact(const KeptStreams& kept, int32_t glyphs, std::vector<b
 
 // Room lost to streams that did not fit where a thread's piece ends: less
 // than one stream for each piece.
+// The coded bytes of a font at the format's limits.
+constexpr uint64_t A_LARGE_FONT = uint64_t{65536} * GLYPH_BUFFER_SIZE;
+
 constexpr size_t MOST_LEFT_UNUSED = (KEPT_BYTES / KEPT_PIECE_BYTES) * GLYPH_BUFFER_SIZE;
 
 TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
@@ -48,7 +52,7 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
         // Streams of about 13 KB: more than the budget holds.
         constexpr int32_t GLYPHS = 4000;
         KeptStreams kept;
-        kept.prepare(GLYPHS, GLYPHS * 4096, threads);
+        kept.prepare(GLYPHS, A_LARGE_FONT, threads);
         for (int32_t k = 0; k < GLYPHS; ++k) {
             const std::vector<uint8_t> stream = stream_of(k);
             kept.keep(0, k, stream.data(), static_cast<int32_t>(stream.size()));
@@ -64,21 +68,33 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
     }
 }
 
-// Kept in small pages or in huge ones, the font's every glyph comes back.
-TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudget) {
-    for (const uint64_t coded_bytes : {uint64_t{4096}, uint64_t{64} * 1024 * 1024}) {
-        SCOPED_TRACE(coded_bytes);
+// Kept in small pages or in huge ones, the font's every glyph comes back;
+// a font too small to fill the huge pages of many threads keeps nothing.
+TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
+    const struct {
+        uint64_t coded_bytes;
+        unsigned threads;
+        bool keeps;
+    } runs[] = {{4096, 1, true},
+                {4096, 2, true},
+                {4096, 3, false},
+                {3 * KEPT_PIECE_BYTES / 2, 3, true},
+                {3 * KEPT_PIECE_BYTES / 2 - 1, 3, false},
+                {A_LARGE_FONT, 16, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::to_string(run.coded_bytes) + " bytes, threads " +
+                     std::to_string(run.threads));
         constexpr int32_t GLYPHS = 300;
         KeptStreams kept;
-        kept.prepare(GLYPHS, coded_bytes, 3);
+        kept.prepare(GLYPHS, run.coded_bytes, run.threads);
         for (int32_t k = 0; k < GLYPHS; ++k) {
             const std::vector<uint8_t> stream = stream_of(k);
-            kept.keep(static_cast<unsigned>(k % 3), k, stream.data(),
+            kept.keep(static_cast<unsigned>(k) % run.threads, k, stream.data(),
                       static_cast<int32_t>(stream.size()));
         }
         std::vector<bool> is_kept(GLYPHS);
         expect_kept_intact(kept, GLYPHS, is_kept);
-        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), GLYPHS);
+        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), run.keeps ? GLYPHS : 0);
     }
 }
 
@@ -86,7 +102,7 @@ TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
     constexpr int32_t GLYPHS = 4000;
     constexpr unsigned THREADS = 8;
     KeptStreams kept;
-    kept.prepare(GLYPHS, GLYPHS * 4096, THREADS);
+    kept.prepare(GLYPHS, A_LARGE_FONT, THREADS);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < THREADS; ++t) {
         threads.emplace_back([&kept, t] {
