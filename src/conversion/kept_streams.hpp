@@ -19,7 +19,7 @@
 namespace quilmar {
 
 // The budget holds the turned streams of every glyph of most fonts, so
-// that a run decodes each glyph once; a font at the format's limits (about
+// that a run that keeps them decodes each glyph once; a font at the format's limits (about
 // 1 GiB of coded data) keeps its first 40 MiB. With the batches under
 // way, the code and the tables, a run then stays below 64 MiB, threads and
 // all.
@@ -36,9 +36,10 @@ class KeptStreams {
     };
 
     // Room for the streams of a font of glyph_count glyphs, for a run of
-    // `threads` threads; none kept yet. A budget that finds no memory is
-    // none: nothing is kept. A font of many coded bytes keeps its streams
-    // in huge pages.
+    // `threads` threads; none kept yet. A font whose coded bytes fill the
+    // threads' huge pages keeps its streams in huge pages; any other keeps
+    // them in small pages with one or two threads, and none with more. A
+    // budget that finds no memory is none: nothing is kept.
     void prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned threads);
 
     // Keeps glyph k's stream, turned by thread `worker`, if the thread's
