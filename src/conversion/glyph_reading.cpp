@@ -1,9 +1,17 @@
 #include "conversion/glyph_reading.hpp"
 
+#include <algorithm>
+
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 
 namespace quilmar {
+
+uint64_t coded_glyph_bytes(const RunState& state) {
+    const uint64_t first = state.offsets.front();
+    const uint64_t end = std::min<uint64_t>(state.offsets.back(), state.input.size());
+    return end > first ? end - first : 0;
+}
 
 void seek_first_glyph(RunState& state) {
     state.input.seek(state.offsets[0]);

@@ -8,6 +8,10 @@
 
 namespace quilmar {
 
+// The bytes of the glyphs' coded streams as the offset table claims them,
+// but no more than the input holds.
+uint64_t coded_glyph_bytes(const RunState& state);
+
 // Seeks the input to the first glyph stream.
 void seek_first_glyph(RunState& state);
 

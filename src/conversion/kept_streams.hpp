@@ -1,9 +1,12 @@
 // The turned streams of glyphs of the scanning pass, as many as a fixed
 // budget holds: the writing pass codes these from here instead of decoding
-// and turning them a second time. The budget is filled in the order the
-// threads turn the glyphs, so a font's first glyphs are the ones kept; its
-// pages are only touched as streams go in, so a small font pays for what
-// it keeps and no more.
+// and turning them a second time. Each thread fills a piece of the budget
+// of its own, and takes the next free piece once its own has no room for
+// a stream, so that no two threads write to, or take the first touch of,
+// the same pages; the pieces are taken in the order the threads turn the
+// glyphs, so a font's first glyphs are the ones kept. The pages are only
+// touched as streams go in, so a small font pays for what it keeps and no
+// more.
 #pragma once
 
 #include <atomic>
@@ -11,17 +14,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/large_blocks.hpp"
+
 namespace quilmar {
 
-// The budget holds the turned streams of every glyph of most fonts, so that
-// a run of one or two threads decodes each glyph once; a font at the
-// format's limits (about 1 GiB of coded data) keeps its first 40 MiB. With
-// the batches under way, the code and the tables, a run then stays below
-// 64 MiB, threads and all. With more threads, keeping costs more than it
-// saves: the turning is shared so widely that the writing pass waits on
-// the calling thread's writes, not on the turning.
-inline constexpr size_t KEPT_BYTES_ALONE = 40 * 1024 * 1024;
-inline constexpr size_t KEPT_BYTES_OF_TWO = 40 * 1024 * 1024;
+// The budget holds the turned streams of every glyph of most fonts, so
+// that a run that keeps them decodes each glyph once; a font at the format's limits (about
+// 1 GiB of coded data) keeps its first 40 MiB. With the batches under
+// way, the code and the tables, a run then stays below 64 MiB, threads and
+// all.
+inline constexpr size_t KEPT_BYTES = 40 * 1024 * 1024;
+// A thread's piece of the budget: one huge page, where the streams are
+// kept in huge pages.
+inline constexpr size_t KEPT_PIECE_BYTES = HUGE_PAGE_BYTES;
 
 class KeptStreams {
   public:
@@ -31,29 +36,47 @@ class KeptStreams {
     };
 
     // Room for the streams of a font of glyph_count glyphs, for a run of
-    // `threads` threads; none kept yet. A budget that finds no memory is
-    // none: nothing is kept.
-    void prepare(int32_t glyph_count, unsigned threads);
+    // `threads` threads; none kept yet. A font whose coded bytes fill the
+    // threads' huge pages keeps its streams in huge pages; any other keeps
+    // them in small pages with one or two threads, and none with more. A
+    // budget that finds no memory is none: nothing is kept.
+    void prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned threads);
 
-    // Keeps glyph k's stream if the budget still has room for it. Any
-    // thread may keep streams, each glyph's once.
-    void keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
+    // Keeps glyph k's stream, turned by thread `worker`, if the thread's
+    // piece of the budget has room for it or a free piece is left. A
+    // thread that finds none keeps nothing from then on, so that no later
+    // stream of its own looks for room a longer one left. Any thread may
+    // keep streams, each glyph's once.
+    void keep(unsigned worker, int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
     Stream find(int32_t glyph_index) const;
 
     // Gives the room back: nothing is kept from here on.
-    void release() { prepare(0, 1); }
+    void release() { prepare(0, 0, 1); }
 
   private:
+    // All zero for a glyph with no kept stream.
     struct Entry {
-        uint32_t start = 0;
-        int32_t len = -1; // none kept
+        uint32_t start;
+        int32_t len_and_one;
     };
-    std::unique_ptr<uint8_t[]> bytes_;
-    std::unique_ptr<Entry[]> entries_;
+    // Where thread t keeps its next stream, and where its piece ends; on a
+    // cache line of its own.
+    struct alignas(64) Piece {
+        size_t next = 0;
+        size_t end = 0;
+        bool spent = false; // no free piece was left
+    };
+    // Makes a free piece the worker's own; false when none is left.
+    bool take_piece(Piece& piece);
+
+    MappedBlock bytes_;
+    Entry* entries_ = nullptr;   // in bytes_, one for each glyph
+    uint8_t* streams_ = nullptr; // in bytes_, behind the entries
+    std::unique_ptr<Piece[]> pieces_;
     size_t budget_ = 0;
-    std::atomic<size_t> used_ = 0;
+    std::atomic<size_t> pieces_taken_ = 0;
 };
 
 } // namespace quilmar

@@ -40,7 +40,8 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
     state.turn_steps = TurnSteps(state.format);
-    state.kept_streams.prepare(state.header.glyph_count(), batches.threads());
+    state.kept_streams.prepare(state.header.glyph_count(), coded_glyph_bytes(state),
+                               batches.threads());
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
@@ -51,7 +52,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         mine.input_checksum += input_sum;
         mine.output_checksum += output_sum;
         count_bytes(mine.byte_counts, stream, stream_len);
-        state.kept_streams.keep(glyph_index, stream, stream_len);
+        state.kept_streams.keep(worker, glyph_index, stream, stream_len);
     };
     // A thread alone takes each turned stream straight from where it was
     // turned: no other thread does its items.

@@ -309,7 +309,7 @@ TEST(Conversion, GlyphDataCutShort) {
 // and all, on one processor, on two and on all of them: a font whose turned
 // streams all fit what a run keeps between its passes, one with more (the
 // glyphs coded from what the scanning pass kept and those decoded a second
-// time; two processors keep less, all of them may keep none), and many
+// time, whatever the threads that share the budget), and many
 // glyphs so short that their batches are read whole and not glyph pair by
 // glyph pair, from the lowest character code on.
 TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
@@ -328,7 +328,7 @@ TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
         const Bytes font = zigzag_font(c.glyphs, c.lines, c.first_char);
         ASSERT_GT(font.size(), 4u * 1024 * 1024) << "too little for a thread on most processors";
         if (c.kept != Kept::ANY) {
-            ASSERT_EQ(font.size() > KEPT_BYTES_ALONE + 1024 * 1024, c.kept == Kept::PART);
+            ASSERT_EQ(font.size() > KEPT_BYTES + 1024 * 1024, c.kept == Kept::PART);
         }
         for (const int processors : {1, 2, 0}) {
             SCOPED_TRACE(std::string(c.name) + ", processors " + std::to_string(processors));

@@ -1,8 +1,11 @@
 // What the scanning pass keeps for the writing pass: every stream it keeps
-// comes back byte for byte under its own glyph, the budget is never passed,
-// and once a stream did not fit none is kept after it, whatever the threads.
+// comes back byte for byte under its own glyph, the budget is never passed
+// and all but spent, and once a stream of a thread did not fit none of its
+// later ones is kept, whatever the threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,35 +39,62 @@ size_t expect_kept_intact(const KeptStreams& kept, int32_t glyphs, std::vector<b
     return bytes;
 }
 
-TEST(KeptStreams, KeepsInOrderUpToTheBudgetOfTheRun) {
-    const struct {
-        unsigned threads;
-        size_t budget;
-    } runs[] = {{1, KEPT_BYTES_ALONE}, {2, KEPT_BYTES_OF_TWO}, {3, 0}, {16, 0}};
-    for (const auto& run : runs) {
-        SCOPED_TRACE(run.threads);
-        // Streams of about 13 KB: more than either budget holds.
+// Room lost to streams that did not fit where a thread's piece ends: less
+// than one stream for each piece.
+// The coded bytes of a font at the format's limits.
+constexpr uint64_t A_LARGE_FONT = uint64_t{65536} * GLYPH_BUFFER_SIZE;
+
+constexpr size_t MOST_LEFT_UNUSED = (KEPT_BYTES / KEPT_PIECE_BYTES) * GLYPH_BUFFER_SIZE;
+
+TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
+    for (const unsigned threads : {1u, 2u, 16u}) {
+        SCOPED_TRACE(threads);
+        // Streams of about 13 KB: more than the budget holds.
         constexpr int32_t GLYPHS = 4000;
         KeptStreams kept;
-        kept.prepare(GLYPHS, run.threads);
-        size_t offered = 0;
-        int32_t first_left_out = GLYPHS;
+        kept.prepare(GLYPHS, A_LARGE_FONT, threads);
         for (int32_t k = 0; k < GLYPHS; ++k) {
             const std::vector<uint8_t> stream = stream_of(k);
-            if (offered + stream.size() > run.budget && first_left_out == GLYPHS) {
-                first_left_out = k;
-            }
-            offered += stream.size();
-            kept.keep(k, stream.data(), static_cast<int32_t>(stream.size()));
+            kept.keep(0, k, stream.data(), static_cast<int32_t>(stream.size()));
         }
         std::vector<bool> is_kept(GLYPHS);
         const size_t bytes = expect_kept_intact(kept, GLYPHS, is_kept);
-        EXPECT_LE(bytes, run.budget);
-        // Glyph 7 * j + 6 is shorter than the one that first did not fit,
-        // yet it is not kept either.
+        EXPECT_LE(bytes, KEPT_BYTES);
+        EXPECT_GT(bytes + MOST_LEFT_UNUSED, KEPT_BYTES);
+        // Once a stream did not fit, no later one is kept, not even the
+        // shorter glyph 7 * j + 6.
+        const auto first_left_out = std::find(is_kept.begin(), is_kept.end(), false);
+        EXPECT_EQ(std::find(first_left_out, is_kept.end(), true), is_kept.end());
+    }
+}
+
+// Kept in small pages or in huge ones, the font's every glyph comes back;
+// a font too small to fill the huge pages of many threads keeps nothing.
+TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
+    const struct {
+        uint64_t coded_bytes;
+        unsigned threads;
+        bool keeps;
+    } runs[] = {{4096, 1, true},
+                {4096, 2, true},
+                {4096, 3, false},
+                {3 * KEPT_PIECE_BYTES / 2, 3, true},
+                {3 * KEPT_PIECE_BYTES / 2 - 1, 3, false},
+                {A_LARGE_FONT, 16, true}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::to_string(run.coded_bytes) + " bytes, threads " +
+                     std::to_string(run.threads));
+        constexpr int32_t GLYPHS = 300;
+        KeptStreams kept;
+        kept.prepare(GLYPHS, run.coded_bytes, run.threads);
         for (int32_t k = 0; k < GLYPHS; ++k) {
-            EXPECT_EQ(is_kept[static_cast<size_t>(k)], k < first_left_out) << k;
+            const std::vector<uint8_t> stream = stream_of(k);
+            kept.keep(static_cast<unsigned>(k) % run.threads, k, stream.data(),
+                      static_cast<int32_t>(stream.size()));
         }
+        std::vector<bool> is_kept(GLYPHS);
+        expect_kept_intact(kept, GLYPHS, is_kept);
+        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), run.keeps ? GLYPHS : 0);
     }
 }
 
@@ -72,14 +102,13 @@ TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
     constexpr int32_t GLYPHS = 4000;
     constexpr unsigned THREADS = 8;
     KeptStreams kept;
-    // The budget of a run of two threads, filled by eight.
-    kept.prepare(GLYPHS, 2);
+    kept.prepare(GLYPHS, A_LARGE_FONT, THREADS);
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < THREADS; ++t) {
         threads.emplace_back([&kept, t] {
             for (auto k = static_cast<int32_t>(t); k < GLYPHS; k += THREADS) {
                 const std::vector<uint8_t> stream = stream_of(k);
-                kept.keep(k, stream.data(), static_cast<int32_t>(stream.size()));
+                kept.keep(t, k, stream.data(), static_cast<int32_t>(stream.size()));
             }
         });
     }
@@ -88,9 +117,10 @@ TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
     }
     std::vector<bool> is_kept(GLYPHS);
     const size_t bytes = expect_kept_intact(kept, GLYPHS, is_kept);
-    EXPECT_LE(bytes, KEPT_BYTES_OF_TWO);
-    // The budget is all but spent: what is left is less than one stream.
-    EXPECT_GT(bytes + GLYPH_BUFFER_SIZE, KEPT_BYTES_OF_TWO);
+    EXPECT_LE(bytes, KEPT_BYTES);
+    // The budget is all but spent: a thread whose glyphs ran out may have
+    // left the end of its last piece unused.
+    EXPECT_GT(bytes + MOST_LEFT_UNUSED + THREADS * KEPT_PIECE_BYTES, KEPT_BYTES);
 }
 
 } // namespace
