@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,13 +77,18 @@ struct Item {
     std::vector<uint8_t> coded;
 };
 
+// A thread's room, and its number among the pipeline's threads: each
+// keeps streams in a piece of the budget of its own.
 struct ThreadRoom {
+    explicit ThreadRoom(unsigned number) : worker(number) {}
+    unsigned worker;
     quilmar::TurnBuffers buffers;
     Totals totals;
 };
 
 // The turn of one glyph decoded into room, and its share of the totals.
-void scan_glyph(RunState& state, int32_t glyph_index, quilmar::GlyphRoom& room, Totals& totals) {
+void scan_glyph(RunState& state, int32_t glyph_index, quilmar::GlyphRoom& room, ThreadRoom& mine) {
+    Totals& totals = mine.totals;
     const quilmar::TurnedGlyph turned = quilmar::turn_glyph(
         state.format, state.turn_steps, glyph_index, quilmar::RecordSums::TAKE, room);
     totals.input_checksum += turned.input_sum;
@@ -90,7 +96,7 @@ void scan_glyph(RunState& state, int32_t glyph_index, quilmar::GlyphRoom& room, 
     for (int32_t i = 0; i < turned.stream_len; ++i) {
         ++totals.byte_counts[room.stream[static_cast<size_t>(i)]];
     }
-    state.kept_streams.keep(glyph_index, room.stream.data(), turned.stream_len);
+    state.kept_streams.keep(mine.worker, glyph_index, room.stream.data(), turned.stream_len);
 }
 
 void scan_item(RunState& state, Item& item, ThreadRoom& mine) {
@@ -112,9 +118,9 @@ void scan_item(RunState& state, Item& item, ThreadRoom& mine) {
         }
         quilmar::decode_glyphs(*state.input_symbols, coded, len, pair ? coded + len : nullptr,
                                second_len, mine.buffers);
-        scan_glyph(state, k, mine.buffers.rooms[0], mine.totals);
+        scan_glyph(state, k, mine.buffers.rooms[0], mine);
         if (pair) {
-            scan_glyph(state, k + 1, mine.buffers.rooms[1], mine.totals);
+            scan_glyph(state, k + 1, mine.buffers.rooms[1], mine);
         }
         coded += len + second_len;
     }
@@ -122,12 +128,15 @@ void scan_item(RunState& state, Item& item, ThreadRoom& mine) {
 
 Totals run_pipeline(RunState& state, unsigned threads) {
     state.turn_steps = quilmar::TurnSteps(state.format);
-    state.kept_streams.prepare(state.header.glyph_count(), threads);
+    state.kept_streams.prepare(state.header.glyph_count(), quilmar::coded_glyph_bytes(state),
+                               threads);
     quilmar::seek_first_glyph(state);
     const int32_t glyphs = state.header.glyph_count();
     int32_t next = 0;
     uint64_t offset = state.offsets[0];
-    tbb::enumerable_thread_specific<ThreadRoom> rooms;
+    // At most `threads` threads take part, so the numbers stay below it.
+    std::atomic<unsigned> numbered = 0;
+    tbb::enumerable_thread_specific<ThreadRoom> rooms([&] { return ThreadRoom(numbered++); });
     int32_t taken = 0;
     tbb::parallel_pipeline(
         threads * 4,
