@@ -33,10 +33,9 @@ inline constexpr unsigned DEEP_BITS = 6;
 //   bits 28-29  0
 //   bits 30-31  how many codes: 1 to ENTRY_CODES
 // An entry of 0 decides nothing. The symbols lie where one store of the
-// entry puts them in order, and the length comes down to the low bits, just
-// the part that a 64-bit shift takes as its count, by one rotation. Codes
-// of real glyph data are often short enough for three to an entry: the
-// common symbols of an outline's coordinates take four bits or fewer.
+// entry puts them in order. Codes of real glyph data are often short enough
+// for three to an entry: the common symbols of an outline's coordinates
+// take four bits or fewer.
 using RootEntry = uint32_t;
 
 inline constexpr unsigned ENTRY_CODES = 3;
@@ -70,6 +69,11 @@ class SymbolTable {
     const CodeTreeTable& tree() const { return tree_; }
     // For the next ROOT_BITS bits: the codes they decide.
     RootEntry entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For the next ROOT_BITS bits: the length of the codes they decide,
+    // together, 0 when they decide none; the entry's own length, in a table
+    // of its own, so that the reader's shift by it waits on no more than
+    // its load.
+    uint8_t length(uint32_t next_bits) const { return lengths_[next_bits]; }
     // For the next ROOT_BITS bits: the length of the first code they
     // decide alone, 0 when they decide none.
     uint8_t first_length(uint32_t next_bits) const { return first_lengths_[next_bits]; }
@@ -97,6 +101,7 @@ class SymbolTable {
     // the rest of the memory is left as it is, unfilled and untouched.
     CodeTreeTable tree_;
     std::array<RootEntry, 1u << ROOT_BITS> entries_;
+    std::array<uint8_t, 1u << ROOT_BITS> lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> first_lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_;
