@@ -87,11 +87,11 @@ void SymbolTable::take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS
     }
 }
 
-// Entries of up to ENTRY_CODES codes cost some 200 000 instructions more to
-// make than entries of one code, and save about 20 a coded byte of real
+// Entries of up to ENTRY_CODES codes cost some 400 000 instructions more to
+// make than entries of one code, and save 16 to 21 a coded byte of real
 // outlines, so they pay from about this many coded bytes on.
 RootEntryCodes SymbolTable::entry_codes_worth_making(uint64_t coded_bytes) {
-    constexpr uint64_t MORE_CODES_PAY_FROM = 10 * 1024;
+    constexpr uint64_t MORE_CODES_PAY_FROM = 20 * 1024;
     return coded_bytes >= MORE_CODES_PAY_FROM ? RootEntryCodes::UP_TO_ENTRY_CODES
                                               : RootEntryCodes::FIRST_ONLY;
 }
@@ -303,7 +303,7 @@ class SymbolReader::FastRun {
     // A group's refill comes with at least a group's bits still there, so
     // it loads from at most one byte past the copied ones. After the
     // groups, a refill comes when fewer than ROOT_BITS bits are counted and
-    // counts at least 56, so each after the first follows 45 consumed bits;
+    // counts at least 56, so each after the first follows 43 consumed bits;
     // there are at most 63 + 56 bits to consume, so at most three refills
     // load from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {

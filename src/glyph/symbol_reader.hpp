@@ -13,17 +13,20 @@
 
 namespace quilmar {
 
-// A code of up to ROOT_BITS bits is decided by one table entry. Twelve
-// bits hold 4096 entries of 4 bytes, 16 KiB, which still stay in the
-// first-level cache beside the glyph's bytes and symbols. Glyph data whose
-// common codes run to 11 or 12 bits, as the codes of large coordinate
-// ranges do, then rarely leaves the table; with ten bits one symbol in
-// twelve of such a font took the slower second look.
-inline constexpr unsigned ROOT_BITS = 12;
+// A code of up to ROOT_BITS bits is decided by one table entry. Glyph data
+// whose common codes run to 11 or 12 bits, as the codes of large coordinate
+// ranges do, then rarely leaves the table (with ten bits one symbol in
+// twelve of such a font took the slower second look), and the six- and
+// seven-bit codes of most glyph data fit two to an entry far more often
+// than in twelve bits: 1.7 symbols a look on large line glyphs, against
+// 1.4. The 8192 entries of 4 bytes fill the first-level cache, but the
+// looks they save are worth more than the misses they cost; a fourteenth
+// bit was slower again.
+inline constexpr unsigned ROOT_BITS = 13;
 
 // A code longer than ROOT_BITS is looked up once more, by the next
 // DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
-// codes of up to 18 bits then take two looks, and only longer ones the walk.
+// codes of up to 19 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
 
 // An entry of the root table decides the codes that end inside its
