@@ -59,6 +59,7 @@ void SymbolTable::take_first_codes(const std::array<uint16_t, 1u << ROOT_BITS>& 
         const uint16_t code = first_codes[bits];
         const RootEntry length = code & ENTRY_LENGTH_MASK;
         entries_[bits] = code == 0 ? 0 : (code >> 8) | length << 24 | RootEntry{1} << 30;
+        lengths_[bits] = static_cast<uint8_t>(length);
         first_lengths_[bits] = static_cast<uint8_t>(length);
     }
 }
@@ -80,16 +81,17 @@ void SymbolTable::take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS
             ++count;
         }
         entries_[bits] = count == 0 ? 0 : entry | length << 24 | count << 30;
+        lengths_[bits] = static_cast<uint8_t>(length);
         first_lengths_[bits] =
             count == 0 ? 0 : static_cast<uint8_t>(first_codes[bits] & ENTRY_LENGTH_MASK);
     }
 }
 
-// Entries of up to ENTRY_CODES codes cost some 200 000 instructions more to
-// make than entries of one code, and save about 20 a coded byte of real
+// Entries of up to ENTRY_CODES codes cost some 400 000 instructions more to
+// make than entries of one code, and save 16 to 21 a coded byte of real
 // outlines, so they pay from about this many coded bytes on.
 RootEntryCodes SymbolTable::entry_codes_worth_making(uint64_t coded_bytes) {
-    constexpr uint64_t MORE_CODES_PAY_FROM = 10 * 1024;
+    constexpr uint64_t MORE_CODES_PAY_FROM = 20 * 1024;
     return coded_bytes >= MORE_CODES_PAY_FROM ? RootEntryCodes::UP_TO_ENTRY_CODES
                                               : RootEntryCodes::FIRST_ONLY;
 }
@@ -189,28 +191,22 @@ class SymbolReader::FastRun {
     }
 
     // One to ENTRY_CODES codes; false, with nothing consumed, at a code
-    // the root table leaves open. The entry is stored whole, its symbols
-    // first, and the output moves on by the count. The entry turned by 24
-    // bits has the length in its low six bits, just the part that a 64-bit
-    // shift takes as its count; bit_count_ takes the whole turned entry off
-    // too, which leaves its own low six bits right, until end_group()
-    // clears the rest.
+    // the root table leaves open. The shift waits on the load of the
+    // length alone; the entry is stored whole, its symbols first, and the
+    // output moves on by the count.
     [[gnu::always_inline]] bool take_codes(const SymbolTable& table) {
-        const RootEntry entry = table.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-        if (entry == 0) {
+        const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
+        const unsigned length = table.length(next_bits);
+        if (length == 0) {
             return false;
         }
-        const RootEntry turned = std::rotr(entry, 24);
-        bits_ <<= turned & 63u;
-        bit_count_ -= turned;
+        const RootEntry entry = table.entry(next_bits);
+        bits_ <<= length;
+        bit_count_ -= length;
         store_entry(entry);
         out_ += entry_code_count(entry);
         return true;
     }
-
-    // After a group's looks: bit_count_ as the count alone. The 56 or more
-    // bits of the group's refill cover its looks, so the count is below 64.
-    [[gnu::always_inline]] void end_group() { bit_count_ &= 63; }
 
     // The symbols of an entry, and the bytes after them up to a whole
     // entry, which later ones write over or which stay past the count, in
@@ -277,7 +273,6 @@ class SymbolReader::FastRun {
         while (look < LOOKS_PER_WORD && take_codes(table)) {
             ++look;
         }
-        end_group();
         return look == LOOKS_PER_WORD;
     }
 
@@ -308,7 +303,7 @@ class SymbolReader::FastRun {
     // A group's refill comes with at least a group's bits still there, so
     // it loads from at most one byte past the copied ones. After the
     // groups, a refill comes when fewer than ROOT_BITS bits are counted and
-    // counts at least 56, so each after the first follows 45 consumed bits;
+    // counts at least 56, so each after the first follows 43 consumed bits;
     // there are at most 63 + 56 bits to consume, so at most three refills
     // load from the copy, the last at most 14 bytes in.
     [[gnu::always_inline]] bool take_tail() {
@@ -439,8 +434,6 @@ class SymbolReader::FastRun {
                         break;
                     }
                 }
-                a.end_group();
-                b.end_group();
             } while (!a_open && !b_open && --groups > 0);
             a_ended = a_open && !a.take_open_code();
             b_ended = b_open && !b.take_open_code();

@@ -13,17 +13,20 @@
 
 namespace quilmar {
 
-// A code of up to ROOT_BITS bits is decided by one table entry. Twelve
-// bits hold 4096 entries of 4 bytes, 16 KiB, which still stay in the
-// first-level cache beside the glyph's bytes and symbols. Glyph data whose
-// common codes run to 11 or 12 bits, as the codes of large coordinate
-// ranges do, then rarely leaves the table; with ten bits one symbol in
-// twelve of such a font took the slower second look.
-inline constexpr unsigned ROOT_BITS = 12;
+// A code of up to ROOT_BITS bits is decided by one table entry. Glyph data
+// whose common codes run to 11 or 12 bits, as the codes of large coordinate
+// ranges do, then rarely leaves the table (with ten bits one symbol in
+// twelve of such a font took the slower second look), and the six- and
+// seven-bit codes of most glyph data fit two to an entry far more often
+// than in twelve bits: 1.7 symbols a look on large line glyphs, against
+// 1.4. The 8192 entries of 4 bytes fill the first-level cache, but the
+// looks they save are worth more than the misses they cost; a fourteenth
+// bit was slower again.
+inline constexpr unsigned ROOT_BITS = 13;
 
 // A code longer than ROOT_BITS is looked up once more, by the next
 // DEEP_BITS bits in a table of the node its first ROOT_BITS bits lead to:
-// codes of up to 18 bits then take two looks, and only longer ones the walk.
+// codes of up to 19 bits then take two looks, and only longer ones the walk.
 inline constexpr unsigned DEEP_BITS = 6;
 
 // An entry of the root table decides the codes that end inside its
@@ -33,10 +36,9 @@ inline constexpr unsigned DEEP_BITS = 6;
 //   bits 28-29  0
 //   bits 30-31  how many codes: 1 to ENTRY_CODES
 // An entry of 0 decides nothing. The symbols lie where one store of the
-// entry puts them in order, and the length comes down to the low bits, just
-// the part that a 64-bit shift takes as its count, by one rotation. Codes
-// of real glyph data are often short enough for three to an entry: the
-// common symbols of an outline's coordinates take four bits or fewer.
+// entry puts them in order. Codes of real glyph data are often short enough
+// for three to an entry: the common symbols of an outline's coordinates
+// take four bits or fewer.
 using RootEntry = uint32_t;
 
 inline constexpr unsigned ENTRY_CODES = 3;
@@ -70,6 +72,11 @@ class SymbolTable {
     const CodeTreeTable& tree() const { return tree_; }
     // For the next ROOT_BITS bits: the codes they decide.
     RootEntry entry(uint32_t next_bits) const { return entries_[next_bits]; }
+    // For the next ROOT_BITS bits: the length of the codes they decide,
+    // together, 0 when they decide none; the entry's own length, in a table
+    // of its own, so that the reader's shift by it waits on no more than
+    // its load.
+    uint8_t length(uint32_t next_bits) const { return lengths_[next_bits]; }
     // For the next ROOT_BITS bits: the length of the first code they
     // decide alone, 0 when they decide none.
     uint8_t first_length(uint32_t next_bits) const { return first_lengths_[next_bits]; }
@@ -97,6 +104,7 @@ class SymbolTable {
     // the rest of the memory is left as it is, unfilled and untouched.
     CodeTreeTable tree_;
     std::array<RootEntry, 1u << ROOT_BITS> entries_;
+    std::array<uint8_t, 1u << ROOT_BITS> lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> first_lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_;

@@ -210,6 +210,9 @@ TEST(SymbolTable, EntriesOfOneCodeHoldTheFirstCodeOfTheFullEntries) {
                                                         RootEntry{full.first_length(bits)} << 24 |
                                                         RootEntry{1} << 30;
             ASSERT_EQ(first_only.entry(bits), expected) << hostile.name << ", bits " << bits;
+            ASSERT_EQ(full.length(bits), entry_length(entry)) << hostile.name << ", bits " << bits;
+            ASSERT_EQ(first_only.length(bits), entry_length(expected))
+                << hostile.name << ", bits " << bits;
             ASSERT_EQ(first_only.first_length(bits), full.first_length(bits)) << hostile.name;
             const uint8_t deep = full.deep_node(bits);
             ASSERT_EQ(first_only.deep_node(bits), deep) << hostile.name << ", bits " << bits;
@@ -223,6 +226,7 @@ TEST(SymbolTable, EntriesOfOneCodeHoldTheFirstCodeOfTheFullEntries) {
     for (uint32_t bits = 0; bits < (1u << ROOT_BITS); ++bits) {
         ASSERT_EQ(empty.entry(bits), 0u);
         ASSERT_EQ(empty.first_length(bits), 0u);
+        ASSERT_EQ(empty.length(bits), 0u);
         ASSERT_EQ(empty.deep_node(bits), 0u);
     }
 }
