@@ -237,6 +237,9 @@ TEST(Rotate, AnInterruptedRunLeavesTheOutputAsItWas) {
         run.args = {"rotate", "--force", "--progress", "--turns", turns, "in.qfont", "out.qfont"};
         run.cwd = dir.path().string();
         run.wait_for = "Processing character no: ";
+        // The console is no longer read from there, so the run blocks on
+        // its progress and cannot end before the signal comes.
+        run.stall_console = true;
         run.signal = SIGINT;
         const ToolResult result = run_tool(run);
         EXPECT_EQ(result.term_signal, SIGINT);
