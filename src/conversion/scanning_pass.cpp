@@ -1,8 +1,10 @@
 #include "conversion/scanning_pass.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
@@ -10,29 +12,51 @@
 namespace quilmar {
 namespace {
 
-// Byte counts in four tables, byte i counted in table i % 4: a run of equal
-// bytes then adds to four counters in turn instead of waiting on one.
-constexpr size_t COUNT_TABLES = 4;
+// The turned bytes are counted two at a time, each pair of neighbours in
+// one table of all pairs: a step takes two bytes for one count. The pairs
+// are folded into byte counts once, at the pass's end; a stream's odd last
+// byte is counted alone.
+constexpr size_t PAIRS = 256 * 256;
 
 // What one thread gathers; sums and counts do not depend on which thread
-// took which glyph.
-struct ScanTotals {
-    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
+// took which glyph. All zero to begin with, as calloc gives it: the pages
+// of the pairs that no stream has are never touched.
+struct alignas(64) ScanTotals {
+    std::array<uint32_t, PAIRS> pair_counts{};
+    ByteCounts byte_counts{};
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
 };
 
-void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
-                 int32_t stream_len) {
+void count_bytes(ScanTotals& totals, const uint8_t* stream, int32_t stream_len) {
+    const auto pair_at = [stream](int32_t i) {
+        uint16_t pair = 0;
+        std::memcpy(&pair, stream + i, sizeof pair);
+        return pair;
+    };
     int32_t i = 0;
     // Eight bytes a round, so that the loop's own steps count less.
     for (; i + 8 <= stream_len; i += 8) {
-        for (int32_t k = 0; k < 8; ++k) {
-            ++counts[k % COUNT_TABLES][stream[i + k]];
+        for (int32_t k = 0; k < 8; k += 2) {
+            ++totals.pair_counts[pair_at(i + k)];
         }
     }
-    for (; i < stream_len; ++i) {
-        ++counts[0][stream[i]];
+    for (; i + 2 <= stream_len; i += 2) {
+        ++totals.pair_counts[pair_at(i)];
+    }
+    if (i < stream_len) {
+        ++totals.byte_counts[stream[i]];
+    }
+}
+
+// Either byte of each pair, which order does not matter to the counts.
+void fold_pairs(const ScanTotals& totals, ByteCounts& counts) {
+    for (size_t pair = 0; pair < PAIRS; ++pair) {
+        counts[pair & 0xFF] += totals.pair_counts[pair];
+        counts[pair >> 8] += totals.pair_counts[pair];
+    }
+    for (size_t b = 0; b < counts.size(); ++b) {
+        counts[b] += totals.byte_counts[b];
     }
 }
 
@@ -45,13 +69,17 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
-    const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
+    const std::unique_ptr<ScanTotals[], decltype(&std::free)> totals(
+        static_cast<ScanTotals*>(std::calloc(batches.threads(), sizeof(ScanTotals))), &std::free);
+    if (!totals) {
+        throw std::bad_alloc();
+    }
     const auto take_turned = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
                                  int32_t stream_len, uint32_t input_sum, uint32_t output_sum) {
         ScanTotals& mine = totals[worker];
         mine.input_checksum += input_sum;
         mine.output_checksum += output_sum;
-        count_bytes(mine.byte_counts, stream, stream_len);
+        count_bytes(mine, stream, stream_len);
         state.kept_streams.keep(worker, glyph_index, stream, stream_len);
     };
     // A thread alone takes each turned stream straight from where it was
@@ -90,11 +118,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.scanned_hash = batches.read_hash();
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
-        for (const ByteCounts& table : part.byte_counts) {
-            for (size_t b = 0; b < table.size(); ++b) {
-                state.byte_counts[b] += table[b];
-            }
-        }
+        fold_pairs(part, state.byte_counts);
         state.input_checksum += part.input_checksum;
         state.output_checksum += part.output_checksum;
     }
