@@ -12,51 +12,78 @@
 namespace quilmar {
 namespace {
 
-// The turned bytes are counted two at a time, each pair of neighbours in
-// one table of all pairs: a step takes two bytes for one count. The pairs
-// are folded into byte counts once, at the pass's end; a stream's odd last
-// byte is counted alone.
-constexpr size_t PAIRS = 256 * 256;
+// Byte counts in four tables, byte i counted in table i % 4: a run of equal
+// bytes then adds to four counters in turn instead of waiting on one.
+constexpr size_t COUNT_TABLES = 4;
 
 // What one thread gathers; sums and counts do not depend on which thread
-// took which glyph. All zero to begin with, as calloc gives it: the pages
-// of the pairs that no stream has are never touched.
-struct alignas(64) ScanTotals {
-    std::array<uint32_t, PAIRS> pair_counts{};
-    ByteCounts byte_counts{};
+// took which glyph.
+struct ScanTotals {
+    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
     uint32_t input_checksum = 0;
     uint32_t output_checksum = 0;
 };
 
-void count_bytes(ScanTotals& totals, const uint8_t* stream, int32_t stream_len) {
+void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* stream,
+                 int32_t stream_len) {
+    int32_t i = 0;
+    // Eight bytes a round, so that the loop's own steps count less.
+    for (; i + 8 <= stream_len; i += 8) {
+        for (int32_t k = 0; k < 8; ++k) {
+            ++counts[k % COUNT_TABLES][stream[i + k]];
+        }
+    }
+    for (; i < stream_len; ++i) {
+        ++counts[0][stream[i]];
+    }
+}
+
+// A thread alone counts the turned bytes two at a time, each pair of
+// neighbours in one table of all pairs: a step takes two bytes for one
+// count. The pairs are folded into byte counts once, at the pass's end; a
+// stream's odd last byte is counted alone. The table is all zero to begin
+// with, as calloc gives it, so the pages of pairs that no stream has are
+// never touched; with threads, each would pay for the pages of a table of
+// its own more than the counting saves.
+constexpr size_t PAIRS = 256 * 256;
+
+struct PairCounts {
+    std::array<uint32_t, PAIRS> pairs;
+    ByteCounts singles;
+};
+
+void count_pairs(PairCounts& counts, const uint8_t* stream, int32_t stream_len) {
     const auto pair_at = [stream](int32_t i) {
         uint16_t pair = 0;
         std::memcpy(&pair, stream + i, sizeof pair);
         return pair;
     };
     int32_t i = 0;
-    // Eight bytes a round, so that the loop's own steps count less.
     for (; i + 8 <= stream_len; i += 8) {
         for (int32_t k = 0; k < 8; k += 2) {
-            ++totals.pair_counts[pair_at(i + k)];
+            ++counts.pairs[pair_at(i + k)];
         }
     }
     for (; i + 2 <= stream_len; i += 2) {
-        ++totals.pair_counts[pair_at(i)];
+        ++counts.pairs[pair_at(i)];
     }
     if (i < stream_len) {
-        ++totals.byte_counts[stream[i]];
+        ++counts.singles[stream[i]];
     }
 }
 
-// Either byte of each pair, which order does not matter to the counts.
-void fold_pairs(const ScanTotals& totals, ByteCounts& counts) {
-    for (size_t pair = 0; pair < PAIRS; ++pair) {
-        counts[pair & 0xFF] += totals.pair_counts[pair];
-        counts[pair >> 8] += totals.pair_counts[pair];
-    }
-    for (size_t b = 0; b < counts.size(); ++b) {
-        counts[b] += totals.byte_counts[b];
+// Either byte of each pair, which order does not matter to the counts: a
+// row of the table holds the pairs of one high byte, whose counts add to
+// the low bytes' side by side.
+void fold_pairs(const PairCounts& pair_counts, ByteCounts& counts) {
+    for (size_t high = 0; high < 256; ++high) {
+        const uint32_t* const row = pair_counts.pairs.data() + high * 256;
+        uint32_t row_sum = 0;
+        for (size_t low = 0; low < 256; ++low) {
+            counts[low] += row[low];
+            row_sum += row[low];
+        }
+        counts[high] += row_sum + pair_counts.singles[high];
     }
 }
 
@@ -69,17 +96,20 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     seek_first_glyph(state);
     progress.begin_pass(SCANNING_TITLE);
 
-    const std::unique_ptr<ScanTotals[], decltype(&std::free)> totals(
-        static_cast<ScanTotals*>(std::calloc(batches.threads(), sizeof(ScanTotals))), &std::free);
-    if (!totals) {
+    const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
+    const std::unique_ptr<PairCounts, decltype(&std::free)> pair_counts(
+        batches.threads() == 1 ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts)))
+                               : nullptr,
+        &std::free);
+    if (batches.threads() == 1 && !pair_counts) {
         throw std::bad_alloc();
     }
-    const auto take_turned = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
-                                 int32_t stream_len, uint32_t input_sum, uint32_t output_sum) {
+    const auto take_sums_and_keep = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                                        int32_t stream_len, uint32_t input_sum,
+                                        uint32_t output_sum) {
         ScanTotals& mine = totals[worker];
         mine.input_checksum += input_sum;
         mine.output_checksum += output_sum;
-        count_bytes(mine, stream, stream_len);
         state.kept_streams.keep(worker, glyph_index, stream, stream_len);
     };
     // A thread alone takes each turned stream straight from where it was
@@ -87,8 +117,9 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        take_turned(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
-                    turned.input_sum, turned.output_sum);
+        count_pairs(*pair_counts, room.stream.data(), turned.stream_len);
+        take_sums_and_keep(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
+                           turned.input_sum, turned.output_sum);
     };
     // With threads, the turned stream waits in the thread's room, with its
     // checksums, until the glyph's item is published; only then is it
@@ -102,8 +133,10 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         slot.out_len = static_cast<size_t>(turned.stream_len);
     };
     const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
-        take_turned(worker, slot.glyph_index, slot.out, static_cast<int32_t>(slot.out_len),
-                    slot.input_sum, slot.output_sum);
+        const auto stream_len = static_cast<int32_t>(slot.out_len);
+        count_bytes(totals[worker].byte_counts, slot.out, stream_len);
+        take_sums_and_keep(worker, slot.glyph_index, slot.out, stream_len, slot.input_sum,
+                           slot.output_sum);
     };
     if (batches.threads() == 1) {
         batches.run_pass(state, progress, work_alone);
@@ -116,9 +149,16 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.input_checksum = 0;
     state.output_checksum = 0;
     state.scanned_hash = batches.read_hash();
+    if (pair_counts) {
+        fold_pairs(*pair_counts, state.byte_counts);
+    }
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
-        fold_pairs(part, state.byte_counts);
+        for (const ByteCounts& table : part.byte_counts) {
+            for (size_t b = 0; b < table.size(); ++b) {
+                state.byte_counts[b] += table[b];
+            }
+        }
         state.input_checksum += part.input_checksum;
         state.output_checksum += part.output_checksum;
     }
