@@ -53,6 +53,15 @@ template <typename Work> bool settle(GlyphSlot& slot, const Work& work) {
     return done;
 }
 
+// The term of the pass's hash for the glyphs from first to last, which lie
+// one after the other: their lengths come from the offset table, which
+// both passes share, so one term over their coded bytes as one run, from
+// the first glyph's index, catches a change of any of them.
+uint64_t run_hash_term(const GlyphSlot& first, const GlyphSlot& last) {
+    const auto run_len = static_cast<int32_t>(last.coded + last.coded_len - first.coded);
+    return stream_hash_term(first.glyph_index, first.coded, run_len);
+}
+
 } // namespace
 
 // An item is published by the first thread to claim it, in one atomic
@@ -340,10 +349,10 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
 }
 
 // The glyphs of the item: copied into the thread's room, or read there
-// when the item reads them, and hashed; then each handed to the kept work,
-// and the rest decoded two side by side and handed to the work, their
-// outputs coded into the thread's room; then published, unless another
-// thread has published the item first. A thread alone decodes the glyphs
+// when the item reads them; then each handed to the kept work, and the
+// rest decoded two side by side and handed to the work, their outputs
+// coded into the thread's room; then hashed in one run and published,
+// unless another thread has published the item first. A thread alone decodes the glyphs
 // where the batch holds them: no other thread looks at them.
 bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
                              Batch& batch, int32_t item, ItemClaim* claim) {
@@ -372,6 +381,8 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
                       hash_shares_[worker].sum);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
+    const GlyphSlot* hashed_first = nullptr;
+    const GlyphSlot* hashed_last = nullptr;
     for (int32_t index = 0; index < end - first; ++index) {
         GlyphSlot& slot = slots[index];
         // None turned already, as after a short read, nor one whose read
@@ -379,7 +390,8 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         if (slot.failure || slot.turned) {
             continue;
         }
-        output.hashed(stream_hash_term(slot.glyph_index, slot.coded, slot.coded_len));
+        hashed_first = hashed_first != nullptr ? hashed_first : &slot;
+        hashed_last = &slot;
         if (pass.kept_work) {
             if (!output.take(slot)) {
                 return false;
@@ -400,6 +412,9 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     }
     if (waiting_count > 0 && !turn_glyphs(state, pass, worker, output, waiting, waiting_count)) {
         return false;
+    }
+    if (hashed_first != nullptr) {
+        output.hashed(run_hash_term(*hashed_first, *hashed_last));
     }
     return output.publish_held();
 }

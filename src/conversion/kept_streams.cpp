@@ -101,15 +101,4 @@ void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stre
     piece.next += len;
 }
 
-KeptStreams::Stream KeptStreams::find(int32_t glyph_index) const {
-    if (!entries_) {
-        return {};
-    }
-    const Entry& entry = entries_[static_cast<size_t>(glyph_index)];
-    if (entry.len_and_one == 0) {
-        return {};
-    }
-    return {streams_ + entry.start, entry.len_and_one - 1};
-}
-
 } // namespace quilmar

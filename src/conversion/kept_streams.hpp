@@ -50,7 +50,17 @@ class KeptStreams {
     void keep(unsigned worker, int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
-    Stream find(int32_t glyph_index) const;
+    // Inline: the writing pass looks up every glyph.
+    Stream find(int32_t glyph_index) const {
+        if (entries_ == nullptr) {
+            return {};
+        }
+        const Entry& entry = entries_[static_cast<size_t>(glyph_index)];
+        if (entry.len_and_one == 0) {
+            return {};
+        }
+        return {streams_ + entry.start, entry.len_and_one - 1};
+    }
 
     // Gives the room back: nothing is kept from here on.
     void release() { prepare(0, 0, 1); }

@@ -1,8 +1,10 @@
 #include "conversion/scanning_pass.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
@@ -36,6 +38,55 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
     }
 }
 
+// A thread alone counts the turned bytes two at a time, each pair of
+// neighbours in one table of all pairs: a step takes two bytes for one
+// count. The pairs are folded into byte counts once, at the pass's end; a
+// stream's odd last byte is counted alone. The table is all zero to begin
+// with, as calloc gives it, so the pages of pairs that no stream has are
+// never touched; with threads, each would pay for the pages of a table of
+// its own more than the counting saves.
+constexpr size_t PAIRS = 256 * 256;
+
+struct PairCounts {
+    std::array<uint32_t, PAIRS> pairs;
+    ByteCounts singles;
+};
+
+void count_pairs(PairCounts& counts, const uint8_t* stream, int32_t stream_len) {
+    const auto pair_at = [stream](int32_t i) {
+        uint16_t pair = 0;
+        std::memcpy(&pair, stream + i, sizeof pair);
+        return pair;
+    };
+    int32_t i = 0;
+    for (; i + 8 <= stream_len; i += 8) {
+        for (int32_t k = 0; k < 8; k += 2) {
+            ++counts.pairs[pair_at(i + k)];
+        }
+    }
+    for (; i + 2 <= stream_len; i += 2) {
+        ++counts.pairs[pair_at(i)];
+    }
+    if (i < stream_len) {
+        ++counts.singles[stream[i]];
+    }
+}
+
+// Either byte of each pair, which order does not matter to the counts: a
+// row of the table holds the pairs of one high byte, whose counts add to
+// the low bytes' side by side.
+void fold_pairs(const PairCounts& pair_counts, ByteCounts& counts) {
+    for (size_t high = 0; high < 256; ++high) {
+        const uint32_t* const row = pair_counts.pairs.data() + high * 256;
+        uint32_t row_sum = 0;
+        for (size_t low = 0; low < 256; ++low) {
+            counts[low] += row[low];
+            row_sum += row[low];
+        }
+        counts[high] += row_sum + pair_counts.singles[high];
+    }
+}
+
 } // namespace
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
@@ -46,12 +97,19 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
-    const auto take_turned = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
-                                 int32_t stream_len, uint32_t input_sum, uint32_t output_sum) {
+    const std::unique_ptr<PairCounts, decltype(&std::free)> pair_counts(
+        batches.threads() == 1 ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts)))
+                               : nullptr,
+        &std::free);
+    if (batches.threads() == 1 && !pair_counts) {
+        throw std::bad_alloc();
+    }
+    const auto take_sums_and_keep = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                                        int32_t stream_len, uint32_t input_sum,
+                                        uint32_t output_sum) {
         ScanTotals& mine = totals[worker];
         mine.input_checksum += input_sum;
         mine.output_checksum += output_sum;
-        count_bytes(mine.byte_counts, stream, stream_len);
         state.kept_streams.keep(worker, glyph_index, stream, stream_len);
     };
     // A thread alone takes each turned stream straight from where it was
@@ -59,8 +117,9 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        take_turned(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
-                    turned.input_sum, turned.output_sum);
+        count_pairs(*pair_counts, room.stream.data(), turned.stream_len);
+        take_sums_and_keep(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
+                           turned.input_sum, turned.output_sum);
     };
     // With threads, the turned stream waits in the thread's room, with its
     // checksums, until the glyph's item is published; only then is it
@@ -74,8 +133,10 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         slot.out_len = static_cast<size_t>(turned.stream_len);
     };
     const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
-        take_turned(worker, slot.glyph_index, slot.out, static_cast<int32_t>(slot.out_len),
-                    slot.input_sum, slot.output_sum);
+        const auto stream_len = static_cast<int32_t>(slot.out_len);
+        count_bytes(totals[worker].byte_counts, slot.out, stream_len);
+        take_sums_and_keep(worker, slot.glyph_index, slot.out, stream_len, slot.input_sum,
+                           slot.output_sum);
     };
     if (batches.threads() == 1) {
         batches.run_pass(state, progress, work_alone);
@@ -88,6 +149,9 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.input_checksum = 0;
     state.output_checksum = 0;
     state.scanned_hash = batches.read_hash();
+    if (pair_counts) {
+        fold_pairs(*pair_counts, state.byte_counts);
+    }
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
         for (const ByteCounts& table : part.byte_counts) {

@@ -4,8 +4,11 @@
 // as a mix of the two files, with the code and checksum of one and glyph
 // data of the other.
 //
-// Each glyph's term mixes its index, its length and its bytes, eight at a
-// time; the terms are added, so that threads may gather them in any order.
+// A term mixes a glyph's index, a length and the bytes from there, eight at
+// a time: the glyph loop takes one term for each run of glyphs it hands to
+// its threads, as the glyphs' lengths come from the offset table both
+// passes share. The terms are added, so that threads may gather them in
+// any order.
 #pragma once
 
 #include <cstdint>
