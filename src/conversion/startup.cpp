@@ -10,6 +10,7 @@
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "format/little_endian.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace quilmar {
 namespace {
@@ -95,6 +96,17 @@ void write_output_frame(RunState& state) {
     state.output.write(place, state.offsets.size() * sizeof(uint32_t));
 }
 
+// The new font takes about as many bytes as the input: its glyphs hold the
+// same symbols under a code built for them. Their room is made while the
+// scanning pass runs, where another processor is there to make it and the
+// font is large enough to gain by it.
+void reserve_output_room(RunState& state) {
+    const uint64_t size = state.input.size();
+    if (size >= OUTPUT_ROOM_AHEAD_FROM && usable_processors() > 1) {
+        state.output.reserve(size);
+    }
+}
+
 void start_up(RunState& state, const std::vector<std::string>& args) {
     state.input_name = name_from(args, 0, INPUT_NAME_PROMPT);
     state.output_name = name_from(args, 1, OUTPUT_NAME_PROMPT);
@@ -116,6 +128,7 @@ void start_up(RunState& state, const std::vector<std::string>& args) {
     read_offset_table(state);
     read_code_tree(state);
     write_output_frame(state);
+    reserve_output_room(state);
 }
 
 } // namespace quilmar

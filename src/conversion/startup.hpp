@@ -1,6 +1,7 @@
 // From the command line to an output that holds the new font's frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,9 @@ void allocate_offset_table(RunState& state);
 void read_offset_table(RunState& state);
 void read_code_tree(RunState& state);     // and its symbol table
 void write_output_frame(RunState& state); // header and the offset table's place
+
+// Inputs from this size on have their output's room made ahead.
+inline constexpr uint64_t OUTPUT_ROOM_AHEAD_FROM = 1024 * 1024;
+void reserve_output_room(RunState& state);
 
 } // namespace quilmar
