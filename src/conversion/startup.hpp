@@ -1,7 +1,6 @@
 // From the command line to an output that holds the new font's frame.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +9,9 @@
 namespace quilmar {
 
 // Takes the two names, reads and checks the input's frame, asks before an
-// existing output is replaced, creates the output, prints the summary and
-// writes the output's header and the place of its offset table.
+// existing output is replaced, creates the output, prints the summary,
+// writes the output's header and the place of its offset table, and has the
+// room of a large output made while the run goes on.
 void start_up(RunState& state, const std::vector<std::string>& args);
 
 // The steps of the start-up, for callers without the dialogue.
@@ -21,9 +21,5 @@ void allocate_offset_table(RunState& state);
 void read_offset_table(RunState& state);
 void read_code_tree(RunState& state);     // and its symbol table
 void write_output_frame(RunState& state); // header and the offset table's place
-
-// Inputs from this size on have their output's room made ahead.
-inline constexpr uint64_t OUTPUT_ROOM_AHEAD_FROM = 1024 * 1024;
-void reserve_output_room(RunState& state);
 
 } // namespace quilmar
