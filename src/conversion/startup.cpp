@@ -1,6 +1,7 @@
 #include "conversion/startup.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "format/fatal_error.hpp"
 #include "format/fatal_messages.hpp"
 #include "format/little_endian.hpp"
+#include "platform/worker_pool.hpp"
 
 namespace quilmar {
 namespace {
@@ -26,6 +28,20 @@ FontType read_font_type(InputFile& input) {
         fatal_error(msg::INVALID_FONT_TYPE, QUILMAR, __LINE__);
     }
     return *font_type;
+}
+
+// Inputs from this size on have their output's room made ahead.
+constexpr uint64_t OUTPUT_ROOM_AHEAD_FROM = 1024 * 1024;
+
+// The new font takes about as many bytes as the input: its glyphs hold the
+// same symbols under a code built for them. Their room is made while the
+// scanning pass runs, where another processor is there to make it and the
+// font is large enough to gain by it.
+void reserve_output_room(RunState& state) {
+    const uint64_t size = state.input.size();
+    if (size >= OUTPUT_ROOM_AHEAD_FROM && usable_processors() > 1) {
+        state.output.reserve(size);
+    }
 }
 
 } // namespace
@@ -116,6 +132,7 @@ void start_up(RunState& state, const std::vector<std::string>& args) {
     read_offset_table(state);
     read_code_tree(state);
     write_output_frame(state);
+    reserve_output_room(state);
 }
 
 } // namespace quilmar

@@ -9,8 +9,9 @@
 namespace quilmar {
 
 // Takes the two names, reads and checks the input's frame, asks before an
-// existing output is replaced, creates the output, prints the summary and
-// writes the output's header and the place of its offset table.
+// existing output is replaced, creates the output, prints the summary,
+// writes the output's header and the place of its offset table, and has the
+// room of a large output made while the run goes on.
 void start_up(RunState& state, const std::vector<std::string>& args);
 
 // The steps of the start-up, for callers without the dialogue.

@@ -1,5 +1,6 @@
 #include "platform/output_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -95,6 +96,7 @@ bool write_all(int fd, const char* bytes, size_t n) {
 } // namespace
 
 OutputFile::~OutputFile() {
+    room_.wait();
     if (file_ != nullptr) {
         std::fclose(file_);
     }
@@ -230,6 +232,7 @@ void OutputFile::write_block(uint32_t offset, const iovec* pieces, int count) {
         for (int i = 0; i < count; ++i) {
             bytes += pieces[i].iov_len;
         }
+        blocks_end_ = std::max(blocks_end_, offset + uint64_t{bytes});
         write_back_.written(fileno(file_), bytes);
     }
 }
@@ -243,6 +246,7 @@ uint32_t OutputFile::position() {
 }
 
 void OutputFile::seek(uint32_t offset) {
+    stream_end_ = std::max<uint64_t>(stream_end_, position());
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
         cannot_write(__LINE__, name_);
     }
@@ -255,6 +259,7 @@ void OutputFile::start_finish() {
         cannot_write(__LINE__, name_);
     }
     if (!temp_path_.empty()) {
+        cut_back_room();
         write_back_.start_final_sync();
     }
 }
@@ -266,6 +271,7 @@ void OutputFile::finish() {
     if (temp_path_.empty()) {
         return; // the scratch file is read back by commit()
     }
+    cut_back_room();
     const int sync_failure = write_back_.final_sync(fileno(file_));
     if (sync_failure != 0) {
         cannot_write(__LINE__, name_, sync_failure);
@@ -281,6 +287,25 @@ void OutputFile::finish() {
     std::FILE* file = file_;
     file_ = nullptr;
     if (std::fclose(file) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+}
+
+void OutputFile::reserve(uint64_t size) {
+    if (!temp_path_.empty()) {
+        room_.start(fileno(file_), position(), size);
+    }
+}
+
+// Before the final sync, so that the file's size reaches the disk with it.
+// The room is waited for first: an allocation still under way would make
+// the file long again.
+void OutputFile::cut_back_room() {
+    if (!room_.wait()) {
+        return;
+    }
+    const uint64_t end = std::max({blocks_end_, stream_end_, uint64_t{position()}});
+    if (ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) {
         cannot_write(__LINE__, name_);
     }
 }

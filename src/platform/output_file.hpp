@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "platform/block_write.hpp"
+#include "platform/room_ahead.hpp"
 #include "platform/write_back.hpp"
 
 namespace quilmar {
@@ -43,6 +44,11 @@ class OutputFile {
     void create_unnamed();
     // Closes the unnamed output and hands it over, open for reading.
     std::FILE* release();
+    // The font is expected to take about size bytes in all: the room of
+    // those beyond what was written so far is made ahead, while the caller
+    // goes on, and what is left of it at the end is given back. Only the
+    // temporary file beside the output gets room ahead.
+    void reserve(uint64_t size);
     void write(const uint8_t* bytes, size_t n);
     uint32_t position();
     // To an absolute offset, to fill in what was left open (the offset table).
@@ -68,6 +74,7 @@ class OutputFile {
   private:
     void create_beside(const struct stat* replaced);
     void create_for_device();
+    void cut_back_room();
     void open_buffered(int fd);
     void rename_into_place();
     void write_to_device();
@@ -83,6 +90,10 @@ class OutputFile {
     bool committed_ = false;
     // Only for the temporary file: a device or scratch file is not synced.
     WriteBack write_back_;
+    RoomAhead room_;
+    // The end of what was written, where the room made ahead is cut back to.
+    uint64_t blocks_end_ = 0;
+    uint64_t stream_end_ = 0;
 };
 
 } // namespace quilmar
