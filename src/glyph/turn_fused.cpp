@@ -34,6 +34,17 @@ using LaneWords = uint32_t __attribute__((vector_size(8)));
 using LaneSums = uint32_t __attribute__((vector_size(16)));
 // Eight lanes of 16 bits, for a run of eight steps at once.
 using Wide = uint16_t __attribute__((vector_size(16)));
+// Two halves of eight such lanes, for a run of eight steps along both axes
+// at once: x in the low half, y in the high one. The AVX2 build's shifts
+// and shuffles of lanes work within each half, so one operation serves
+// both axes.
+using WidePair = uint16_t __attribute__((vector_size(32)));
+// Every function that takes or gives such a pair is always inlined, and
+// only into the AVX2 build, so no call ever passes one in a way that
+// differs between builds: the compilers' note of that is off. (They give
+// it where the file's templates are built, at its end, so it is off for
+// the whole file.)
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 // The lanes hold values offset by 0x8000 (the offset adds to a value and
 // takes nothing from a sum with a plain one), so that their signed order
@@ -43,14 +54,17 @@ constexpr uint16_t LANE_OFFSET = 0x8000;
 template <typename V> struct SignedLanesOf;
 template <> struct SignedLanesOf<Lanes> { using Type = int16_t __attribute__((vector_size(8))); };
 template <> struct SignedLanesOf<Wide> { using Type = int16_t __attribute__((vector_size(16))); };
+template <> struct SignedLanesOf<WidePair> {
+    using Type = int16_t __attribute__((vector_size(32)));
+};
 
 // The lower and the higher of each pair of offset lanes.
-template <typename V> V lower(V a, V b) {
+template <typename V> [[gnu::always_inline]] inline V lower(V a, V b) {
     const auto sa = reinterpret_cast<typename SignedLanesOf<V>::Type>(a);
     const auto sb = reinterpret_cast<typename SignedLanesOf<V>::Type>(b);
     return reinterpret_cast<V>(sa < sb ? sa : sb);
 }
-template <typename V> V higher(V a, V b) {
+template <typename V> [[gnu::always_inline]] inline V higher(V a, V b) {
     const auto sa = reinterpret_cast<typename SignedLanesOf<V>::Type>(a);
     const auto sb = reinterpret_cast<typename SignedLanesOf<V>::Type>(b);
     return reinterpret_cast<V>(sa > sb ? sa : sb);
@@ -77,116 +91,140 @@ uint16_t coordinate(uint16_t lane) {
     return static_cast<uint16_t>(lane ^ LANE_OFFSET);
 }
 
-const Wide WIDE_OFFSET = Wide{} + LANE_OFFSET;
+// Runs of eight steps that a run of steps takes at once.
+constexpr int32_t STEP_BLOCK = 8;
+
+// The eight lanes of a step block, low or high half of a pair of axes.
+template <int32_t HALF> [[gnu::always_inline]] inline Wide half_of(WidePair a) {
+    return __builtin_shufflevector(a, a, 8 * HALF + 0, 8 * HALF + 1, 8 * HALF + 2, 8 * HALF + 3,
+                                   8 * HALF + 4, 8 * HALF + 5, 8 * HALF + 6, 8 * HALF + 7);
+}
+
+// Each lane of a half of eight takes the lane `BY` below it, and the
+// lowest `BY` lanes of the half take those of `fill`. Eight lanes shift in
+// zeros and add the fill's lanes; two halves move within each half and
+// blend the fill in, which their processors do in fewer steps.
+template <int32_t BY> constexpr bool filled(size_t lane) {
+    return lane % STEP_BLOCK < BY;
+}
+template <int32_t BY, typename V, size_t... LANE>
+[[gnu::always_inline]] inline V moved_up(V a, V fill, std::index_sequence<LANE...>) {
+    constexpr auto LANES = sizeof...(LANE);
+    if constexpr (LANES == STEP_BLOCK) {
+        const V fill_lanes{static_cast<uint16_t>(filled<BY>(LANE) ? 0xFFFF : 0)...};
+        return __builtin_shufflevector(V{}, a, (filled<BY>(LANE) ? 0 : LANES + LANE - BY)...) +
+               (fill & fill_lanes);
+    } else {
+        const V moved = __builtin_shufflevector(a, a, (filled<BY>(LANE) ? LANE : LANE - BY)...);
+        return __builtin_shufflevector(moved, fill, (filled<BY>(LANE) ? LANES + LANE : LANE)...);
+    }
+}
+template <int32_t BY, typename V> [[gnu::always_inline]] inline V up(V a, V fill = V{}) {
+    return moved_up<BY>(a, fill, std::make_index_sequence<sizeof(V) / sizeof(uint16_t)>{});
+}
+// Every lane of a half of eight takes the half's last one.
+template <typename V, size_t... LANE>
+[[gnu::always_inline]] inline V last_to_all(V a, std::index_sequence<LANE...>) {
+    return __builtin_shufflevector(a, a, (LANE / STEP_BLOCK * STEP_BLOCK + STEP_BLOCK - 1)...);
+}
+template <typename V> [[gnu::always_inline]] inline V last_to_all(V a) {
+    return last_to_all(a, std::make_index_sequence<sizeof(V) / sizeof(uint16_t)>{});
+}
 
 // a mod grid, offset, for an offset a below twice the grid: a less the
 // grid is the smaller of the two exactly when it does not go below 0.
-Wide below_grid(Wide a, Wide grid) {
+template <typename V> [[gnu::always_inline]] inline V below_grid(V a, V grid) {
     return lower(a, a - grid);
 }
 
-// Each lane takes the lane 1, 2 or 4 below it; the lowest lanes take 0.
-Wide up_one(Wide a) {
-    return __builtin_shufflevector(Wide{}, a, 0, 8, 9, 10, 11, 12, 13, 14);
-}
-Wide up_two(Wide a) {
-    return __builtin_shufflevector(Wide{}, a, 0, 1, 8, 9, 10, 11, 12, 13);
-}
-Wide up_four(Wide a) {
-    return __builtin_shufflevector(Wide{}, a, 0, 1, 2, 3, 8, 9, 10, 11);
+// An offset value mod grid plus the lane `BY` below it in its half, mod
+// grid: the lanes that have one add two offsets, which cancel, and take
+// one again; the lowest lanes add nothing and keep theirs.
+template <int32_t BY, typename V> [[gnu::always_inline]] inline V plus_below_grid(V a, V grid) {
+    return below_grid(a + up<BY>(a) + up<BY>(V{} + LANE_OFFSET), grid);
 }
 
-// An offset value mod grid plus the lane `LANES` below it, mod grid: the
-// lanes that have one add two offsets, which cancel, and take one again;
-// the lowest lanes add nothing and keep theirs.
-template <int LANES> Wide plus_below_grid(Wide a, Wide grid) {
-    constexpr uint16_t O = LANE_OFFSET;
-    if constexpr (LANES == 1) {
-        return below_grid(a + up_one(a) + Wide{0, O, O, O, O, O, O, O}, grid);
-    } else if constexpr (LANES == 2) {
-        return below_grid(a + up_two(a) + Wide{0, 0, O, O, O, O, O, O}, grid);
-    } else {
-        return below_grid(a + up_four(a) + Wide{0, 0, 0, 0, O, O, O, O}, grid);
-    }
-}
-
-// One axis of the runs of steps taken eight at a time, over a whole glyph.
-// While every point so far lay inside the grid, from + d stays below twice
-// the grid at every step, and step_on_grid gives (from + d) mod grid: so a
-// run's points are the sums of its steps so far mod the grid, eight lanes
-// at a time, each step first taken mod the grid. What tells that a step
-// leaves the grid is then its reach, from + d, which must stay below twice
-// the grid: the first step that leaves it reaches that far from a point
-// still exact, and the largest reach only grows from there. The lowest and
-// highest points and the reach stay in their eight lanes from run to run,
-// and are taken across the lanes once, at the glyph's end.
-class StepAxis {
+// The runs of steps taken eight at a time along one axis, or along both
+// (a WidePair, one axis a half), over a whole glyph. While every point so
+// far lay inside the grid, from + d stays below twice the grid at every
+// step, and step_on_grid gives (from + d) mod grid: so a run's points are
+// the sums of its steps so far mod the grid, eight lanes at a time, each
+// step first taken mod the grid. What tells that a step leaves the grid is
+// then its reach, from + d, which must stay below twice the grid: the
+// first step that leaves it reaches that far from a point still exact, and
+// the largest reach only grows from there. The lowest and highest points
+// and the reach stay in their eight lanes from run to run, and are taken
+// across the lanes once, at the glyph's end.
+template <typename V> class StepAxis {
   public:
-    explicit StepAxis(uint16_t grid) : grid_(Wide{} + grid) {}
+    // The grid of each half.
+    [[gnu::always_inline]] explicit StepAxis(V grid) : grid_(grid) {}
 
-    // A run goes on from the plain point `from`.
-    void go_from(uint16_t from) { at_ = Wide{} + from; }
+    // A run goes on from the plain point `from` (each half's own).
+    [[gnu::always_inline]] void go_from(V from) { at_ = from; }
 
     // The plain steps' points; returns the steps mod the grid, offset.
-    [[gnu::always_inline]] Wide take(Wide steps) {
-        const Wide reduced = below_grid(steps + WIDE_OFFSET, grid_);
-        const Wide sums = plus_below_grid<4>(
+    [[gnu::always_inline]] V take(V steps) {
+        const V offset = V{} + LANE_OFFSET;
+        const V reduced = below_grid(steps + offset, grid_);
+        const V sums = plus_below_grid<4>(
             plus_below_grid<2>(plus_below_grid<1>(reduced, grid_), grid_), grid_);
-        const Wide points = below_grid(sums + at_, grid_);
+        const V points = below_grid(sums + at_, grid_);
         // The point before each: the run's last one for the first lane.
-        const Wide before = up_one(points) + ((at_ + WIDE_OFFSET) & Wide{0xFFFF});
+        const V before = up<1>(points, at_ + offset);
         reach_ = higher(reach_, before + steps);
         low_ = lower(low_, points);
         high_ = higher(high_, points);
         sums_ += points;
         ++blocks_in_sums_;
-        at_ = __builtin_shufflevector(points, points, 7, 7, 7, 7, 7, 7, 7, 7) - WIDE_OFFSET;
+        at_ = last_to_all(points) - offset;
         return reduced;
     }
 
     // The plain turned step along the other axis for offset steps mod this
     // grid: (grid - d) mod grid.
-    [[gnu::always_inline]] Wide turned_back(Wide reduced) const {
-        return below_grid(grid_ - reduced, grid_) - WIDE_OFFSET;
+    [[gnu::always_inline]] V turned_back(V reduced) const {
+        return below_grid(grid_ - reduced, grid_) - LANE_OFFSET;
     }
 
     // Before 256 blocks could overflow the lanes' sums, they go into the
-    // plain sum.
-    bool sums_full() const { return blocks_in_sums_ == BLOCKS_PER_SUM; }
-    void empty_sums() {
-        const Wide lanes = sum_lanes();
-        for (int lane = 0; lane < 8; ++lane) {
-            emptied_sum_ += lanes[lane];
+    // plain sums.
+    [[gnu::always_inline]] bool sums_full() const { return blocks_in_sums_ == BLOCKS_PER_SUM; }
+    [[gnu::always_inline]] void empty_sums() {
+        const V lanes = sum_lanes();
+        for (size_t lane = 0; lane < sizeof(V) / sizeof(uint16_t); ++lane) {
+            emptied_sums_[lane / STEP_BLOCK] += lanes[lane];
         }
-        sums_ = Wide{};
+        sums_ = V{};
         blocks_in_sums_ = 0;
     }
 
-    uint16_t at() const { return at_[0]; }
+    // The plain point a half is at.
+    [[gnu::always_inline]] uint16_t at(int32_t half) const { return at_[STEP_BLOCK * half]; }
     // Offset, as the lanes hold them: the lowest and highest points, and
     // the largest reaches.
-    Wide low() const { return low_; }
-    Wide high() const { return high_; }
-    Wide reach() const { return reach_; }
+    [[gnu::always_inline]] V low() const { return low_; }
+    [[gnu::always_inline]] V high() const { return high_; }
+    [[gnu::always_inline]] V reach() const { return reach_; }
     // The plain sum of the points so far: what the lanes hold besides
     // emptied_sum().
-    Wide sum_lanes() const {
+    [[gnu::always_inline]] V sum_lanes() const {
         // Less the offset each point counts: an even count adds nothing.
-        return sums_ - (Wide{} + static_cast<uint16_t>(blocks_in_sums_ * LANE_OFFSET));
+        return sums_ - static_cast<uint16_t>(blocks_in_sums_ * LANE_OFFSET);
     }
-    uint32_t emptied_sum() const { return emptied_sum_; }
+    uint32_t emptied_sum(int32_t half) const { return emptied_sums_[half]; }
 
     static constexpr int32_t BLOCKS_PER_SUM = 256;
 
   private:
-    Wide grid_;
-    Wide at_{}; // plain, in every lane
-    Wide reach_ = WIDE_OFFSET;
-    Wide low_ = Wide{} + 0x7fff;
-    Wide high_ = WIDE_OFFSET;
-    Wide sums_{};
+    V grid_;
+    V at_{}; // plain, in every lane
+    V reach_ = V{} + LANE_OFFSET;
+    V low_ = V{} + 0x7fff;
+    V high_ = V{} + LANE_OFFSET;
+    V sums_{};
     int32_t blocks_in_sums_ = 0;
-    uint32_t emptied_sum_ = 0;
+    std::array<uint32_t, sizeof(V) / sizeof(Wide)> emptied_sums_{};
 };
 
 // The lowest or highest of x's eight lanes and of y's, each pick between
@@ -230,8 +268,90 @@ LaneSums sum_across_both(Wide x, Wide y) {
            __builtin_shufflevector(halves, halves, 1, 3, 0, 2);
 }
 
-// Runs of eight steps that a run of steps takes at once.
-constexpr int32_t STEP_BLOCK = 8;
+// Both axes of the step blocks, each in eight lanes of its own: a lane
+// holds a pair, its x step low and its y step high, and takes back the
+// turned pair, its x step low.
+class SeparateAxes {
+  public:
+    SeparateAxes(uint16_t width, uint16_t height) : x_(Wide{} + width), y_(Wide{} + height) {}
+
+    [[gnu::always_inline]] void go_from(uint16_t x, uint16_t y) {
+        x_.go_from(Wide{} + x);
+        y_.go_from(Wide{} + y);
+    }
+    [[gnu::always_inline]] Wide take(Wide pairs) {
+        const Wide x_steps = x_.take(pairs & 0xFF);
+        const Wide y_steps = y_.take(pairs >> 8);
+        return (y_steps - LANE_OFFSET) | static_cast<Wide>(x_.turned_back(x_steps) << 8);
+    }
+    [[gnu::always_inline]] bool sums_full() const { return x_.sums_full(); }
+    void empty_sums() {
+        x_.empty_sums();
+        y_.empty_sums();
+    }
+
+    LanePair at() const { return {x_.at(0), y_.at(0)}; }
+    LanePair low() const { return across_both(x_.low(), y_.low(), lower<Wide>); }
+    LanePair high() const { return across_both(x_.high(), y_.high(), higher<Wide>); }
+    LanePair reach() const { return across_both(x_.reach(), y_.reach(), higher<Wide>); }
+    // The plain sums of the points, x in lane 0 and y in lane 1.
+    LaneSums sums() const {
+        return sum_across_both(x_.sum_lanes(), y_.sum_lanes()) +
+               LaneSums{x_.emptied_sum(0), y_.emptied_sum(0), 0, 0};
+    }
+
+  private:
+    StepAxis<Wide> x_;
+    StepAxis<Wide> y_;
+};
+
+// Both axes of the step blocks in one pair of halves, as SeparateAxes
+// takes and gives them: for the AVX2 build, where each operation on the
+// pair runs once for both axes.
+class JoinedAxes {
+  public:
+    [[gnu::always_inline]] JoinedAxes(uint16_t width, uint16_t height)
+        : both_(halves(width, height)) {}
+
+    [[gnu::always_inline]] void go_from(uint16_t x, uint16_t y) { both_.go_from(halves(x, y)); }
+    [[gnu::always_inline]] Wide take(Wide pairs) {
+        // The pairs in both halves; their low bytes, the x steps, moved up
+        // a byte in the low half by a product that drops what lies above,
+        // then every lane's high byte moved down: x steps in the low half,
+        // y steps in the high one, each widened by a byte of 0.
+        const WidePair twice =
+            __builtin_shufflevector(pairs, pairs, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+        const WidePair steps = (twice * halves(0x100, 1)) >> 8;
+        const WidePair reduced = both_.take(steps);
+        const WidePair turned_back = both_.turned_back(reduced);
+        return (half_of<1>(reduced) - LANE_OFFSET) |
+               static_cast<Wide>(half_of<0>(turned_back) << 8);
+    }
+    [[gnu::always_inline]] bool sums_full() const { return both_.sums_full(); }
+    [[gnu::always_inline]] void empty_sums() { both_.empty_sums(); }
+
+    [[gnu::always_inline]] LanePair at() const { return {both_.at(0), both_.at(1)}; }
+    [[gnu::always_inline]] LanePair low() const { return across(both_.low(), lower<Wide>); }
+    [[gnu::always_inline]] LanePair high() const { return across(both_.high(), higher<Wide>); }
+    [[gnu::always_inline]] LanePair reach() const { return across(both_.reach(), higher<Wide>); }
+    [[gnu::always_inline]] LaneSums sums() const {
+        const WidePair lanes = both_.sum_lanes();
+        return sum_across_both(half_of<0>(lanes), half_of<1>(lanes)) +
+               LaneSums{both_.emptied_sum(0), both_.emptied_sum(1), 0, 0};
+    }
+
+  private:
+    [[gnu::always_inline]] static WidePair halves(uint16_t x, uint16_t y) {
+        return __builtin_shufflevector(Wide{} + x, Wide{} + y, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                       12, 13, 14, 15);
+    }
+    template <typename Pick>
+    [[gnu::always_inline]] static LanePair across(WidePair both, Pick pick) {
+        return across_both(half_of<0>(both), half_of<1>(both), pick);
+    }
+
+    StepAxis<WidePair> both_;
+};
 
 // Where a run of steps takes its pairs from and puts its turned steps, a
 // block of eight at a time, x in the low byte of each lane: pairs one
@@ -341,12 +461,13 @@ template <typename Pairs> struct PairsWithHighest {
 // comparison. The first point outside the grid is still exactly the one
 // step_on_grid gives, and it fails the glyph: the largest coordinate in
 // unsigned order only grows from there, whatever the later points are.
-template <bool TAKE_SUMS> class PointWalk {
+// `Axes` steps the blocks of eight: SeparateAxes or JoinedAxes.
+template <bool TAKE_SUMS, typename Axes> class PointWalk {
   public:
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
         : width_(static_cast<uint16_t>(format.grid_width)),
           height_(static_cast<uint16_t>(format.grid_height)),
-          steps_(steps.table()), grid_{width_, height_, 0, 0}, x_axis_(width_), y_axis_(height_) {}
+          steps_(steps.table()), grid_{width_, height_, 0, 0}, axes_(width_, height_) {}
 
     // The walk goes on from the point (x, y), given absolutely.
     void start(int16_t x, int16_t y) {
@@ -408,11 +529,11 @@ template <bool TAKE_SUMS> class PointWalk {
             // Short contours and commands alone: the lanes hold nothing.
             return {{low_[0], low_[1]}, {high_[0], high_[1]}, {LANE_OFFSET, LANE_OFFSET}};
         }
-        const LanePair low = across_both(x_axis_.low(), y_axis_.low(), lower<Wide>);
-        const LanePair high = across_both(x_axis_.high(), y_axis_.high(), higher<Wide>);
+        const LanePair low = axes_.low();
+        const LanePair high = axes_.high();
         return {{lower_of(low_[0], low.x), lower_of(low_[1], low.y)},
                 {higher_of(high_[0], high.x), higher_of(high_[1], high.y)},
-                across_both(x_axis_.reach(), y_axis_.reach(), higher<Wide>)};
+                axes_.reach()};
     }
 
     bool inside_grid(const Bounds& bounds) const {
@@ -444,27 +565,19 @@ template <bool TAKE_SUMS> class PointWalk {
     // Blocks of eight steps from the point the walk is at; the steps taken.
     template <typename Pairs>
     [[gnu::always_inline]] int32_t step_blocks(Pairs pairs, int32_t blocks) {
-        StepAxis& x = x_axis_;
-        StepAxis& y = y_axis_;
-        x.go_from(coordinate(at_[0]));
-        y.go_from(coordinate(at_[1]));
+        Axes& axes = axes_;
+        axes.go_from(coordinate(at_[0]), coordinate(at_[1]));
         for (int32_t block = 0; block < blocks; ++block) {
-            // A lane holds a pair: its x step low, its y step high.
-            const Wide both = pairs.load(block);
-            const Wide x_steps = x.take(both & 0xFF);
-            const Wide y_steps = y.take(both >> 8);
-            const Wide turned =
-                (y_steps - WIDE_OFFSET) | static_cast<Wide>(x.turned_back(x_steps) << 8);
-            pairs.store(block, turned);
+            pairs.store(block, axes.take(pairs.load(block)));
             if constexpr (TAKE_SUMS) {
-                if (x.sums_full()) {
-                    x.empty_sums();
-                    y.empty_sums();
+                if (axes.sums_full()) {
+                    axes.empty_sums();
                 }
             }
         }
         const int32_t steps = STEP_BLOCK * blocks;
-        at_ = at_lanes(x.at(), y.at());
+        const LanePair at = axes.at();
+        at_ = at_lanes(at.x, at.y);
         took_blocks_ = true;
         if constexpr (TAKE_SUMS) {
             block_points_ += static_cast<uint32_t>(steps);
@@ -509,8 +622,7 @@ template <bool TAKE_SUMS> class PointWalk {
         if (!took_blocks_) {
             return LaneSums{};
         }
-        return sum_across_both(x_axis_.sum_lanes(), y_axis_.sum_lanes()) +
-               LaneSums{x_axis_.emptied_sum(), y_axis_.emptied_sum(), 0, 0};
+        return axes_.sums();
     }
     uint32_t sum_x() const { return sums_[0] - single_points() * LANE_OFFSET + block_sums()[0]; }
     uint32_t sum_y() const { return sums_[1] - single_points() * LANE_OFFSET + block_sums()[1]; }
@@ -525,8 +637,7 @@ template <bool TAKE_SUMS> class PointWalk {
     Lanes high_{LANE_OFFSET, LANE_OFFSET, LANE_OFFSET, LANE_OFFSET};
     LaneSums sums_{};
     // The steps taken eight at a time, and how many.
-    StepAxis x_axis_;
-    StepAxis y_axis_;
+    Axes axes_;
     uint32_t block_points_ = 0;
     bool took_blocks_ = false;
 };
@@ -538,8 +649,8 @@ template <bool TAKE_SUMS> class PointWalk {
 // Returns the commands taken: none unless eight come, and none where the
 // bytes of a word do not lie in memory lowest first. Inlined, so that the
 // walk stays in its caller's registers.
-template <bool TAKE_SUMS, typename Known, typename Source>
-[[gnu::always_inline]] inline int32_t walk_command_runs(PointWalk<TAKE_SUMS>& walk, Known,
+template <bool TAKE_SUMS, typename Axes, typename Known, typename Source>
+[[gnu::always_inline]] inline int32_t walk_command_runs(PointWalk<TAKE_SUMS, Axes>& walk, Known,
                                                         const uint8_t* commands, int32_t count,
                                                         uint8_t* out, Source source) {
     if constexpr (std::endian::native != std::endian::little) {
@@ -583,9 +694,9 @@ class AbsolutePoints {
 
 // The end of a glyph whose points must lie inside the grid; the sum of the
 // record's other bytes comes from the caller.
-template <bool TAKE_SUMS>
+template <bool TAKE_SUMS, typename Axes>
 [[gnu::always_inline]] inline TurnedStream
-finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
+finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS, Axes>& walk,
          const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
          int32_t stream_len, uint32_t other_bytes_sum) {
     const auto bounds = walk.bounds();
@@ -601,7 +712,7 @@ finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS>& walk,
 // Contours of a point count, a first point and steps, until a count of 0:
 // a visitor of the glyph grammar that takes each contour's pairs in one
 // run, the first absolute and the rest stepped eight lanes at a time.
-template <bool TAKE_SUMS> class LinearTurn {
+template <bool TAKE_SUMS, typename Axes> class LinearTurn {
   public:
     LinearTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
                const uint8_t* s, uint8_t* out)
@@ -630,7 +741,7 @@ template <bool TAKE_SUMS> class LinearTurn {
     }
 
   private:
-    PointWalk<TAKE_SUMS> walk_;
+    PointWalk<TAKE_SUMS, Axes> walk_;
     // Apart from the visitor, whose every other member can then stay in
     // registers.
     AbsolutePoints& absolute_;
@@ -641,13 +752,13 @@ template <bool TAKE_SUMS> class LinearTurn {
 };
 
 // Record and stream have the same length, so `limit` bounds both.
-template <bool TAKE_SUMS>
+template <bool TAKE_SUMS, typename Axes>
 [[gnu::always_inline]] inline TurnedStream turn_linear(const GlyphFormat& format,
                                                        const TurnSteps& steps, const uint8_t* s,
                                                        int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
     AbsolutePoints absolute;
-    LinearTurn<TAKE_SUMS> turn(format, steps, absolute, s, out);
+    LinearTurn<TAKE_SUMS, Axes> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -662,7 +773,7 @@ template <bool TAKE_SUMS>
 // less the commands: it is measured once the glyph is read, since a record
 // too long anywhere is too long at its end, and not at all when even twice
 // the symbols fit (COUNT_COMMANDS false).
-template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
+template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes> class BezierTurn {
   public:
     BezierTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
                const uint8_t* s, uint8_t* out)
@@ -727,7 +838,7 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
     }
 
   private:
-    PointWalk<TAKE_SUMS> walk_;
+    PointWalk<TAKE_SUMS, Axes> walk_;
     // Apart from the visitor, whose every other member can then stay in
     // registers.
     AbsolutePoints& absolute_;
@@ -740,13 +851,13 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS> class BezierTurn {
     uint32_t command_sum_ = 0;
 };
 
-template <bool TAKE_SUMS, bool COUNT_COMMANDS>
+template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes>
 [[gnu::always_inline]] inline TurnedStream
 turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
             int32_t symbol_count, int32_t capacity, uint8_t* out) {
     CountedSymbols source(s, symbol_count);
     AbsolutePoints absolute;
-    BezierTurn<TAKE_SUMS, COUNT_COMMANDS> turn(format, steps, absolute, s, out);
+    BezierTurn<TAKE_SUMS, COUNT_COMMANDS, Axes> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -791,7 +902,7 @@ turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
 // turns onto the origin is refused: that point's turned pair would be the
 // 0, 0 that closes it. Any other polyline pair is a step between two
 // points that differ, and so is its turned pair.
-class ScrambledTurn {
+template <typename Axes> class ScrambledTurn {
   public:
     ScrambledTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
                   const uint8_t* s, uint8_t* out)
@@ -887,7 +998,7 @@ class ScrambledTurn {
     }
 
     // The held bytes' sums are taken apart from the points.
-    PointWalk<false> walk_;
+    PointWalk<false, Axes> walk_;
     // Apart from the visitor, whose every other member can then stay in
     // registers.
     AbsolutePoints& absolute_;
@@ -901,13 +1012,13 @@ class ScrambledTurn {
     int32_t at_ = 0;
 };
 
-[[gnu::always_inline]] inline TurnedStream turn_scrambled(const GlyphFormat& format,
-                                                          const TurnSteps& steps, const uint8_t* s,
-                                                          int32_t limit, int32_t glyph_index,
-                                                          bool take_sums, uint8_t* out) {
+template <typename Axes>
+[[gnu::always_inline]] inline TurnedStream
+turn_scrambled(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, int32_t limit,
+               int32_t glyph_index, bool take_sums, uint8_t* out) {
     CountedSymbols source(s, limit);
     AbsolutePoints absolute;
-    ScrambledTurn turn(format, steps, absolute, s, out);
+    ScrambledTurn<Axes> turn(format, steps, absolute, s, out);
     if (parse_glyph<FontType::FONT_BEZIER_SCRAMBLED>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -925,41 +1036,45 @@ struct WalkInput {
     uint8_t* stream;
 };
 
-// Each walk of a type and its options, a Walk with a static run(WalkInput)
+// Each walk of a type and its options, a Walk with a static run<Axes>(WalkInput)
 // inlined into a function of its own built for the instructions given, so
 // that each is inlined whole as if it stood alone.
 template <typename Walk>
 TurnedStream with_baseline(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
                            int32_t symbol_count, int32_t capacity, int32_t glyph_index,
                            uint8_t* stream) {
-    return Walk::run({format, steps, s, symbol_count, capacity, glyph_index, stream});
+    return Walk::template run<SeparateAxes>(
+        {format, steps, s, symbol_count, capacity, glyph_index, stream});
 }
 #if defined(__x86_64__)
 // The same lane operations in three-operand form: no copies between
-// registers to keep an operand, and more of the walk's state in them.
+// registers to keep an operand, and more of the walk's state in them; the
+// step blocks take both axes in one register of two halves.
 template <typename Walk>
 [[gnu::target("avx2")]] TurnedStream
 with_avx2(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
           int32_t capacity, int32_t glyph_index, uint8_t* stream) {
-    return Walk::run({format, steps, s, symbol_count, capacity, glyph_index, stream});
+    return Walk::template run<JoinedAxes>(
+        {format, steps, s, symbol_count, capacity, glyph_index, stream});
 }
 #endif
 
 template <bool TAKE_SUMS> struct LinearWalk {
-    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
-        return turn_linear<TAKE_SUMS>(in.format, in.steps, in.symbols, in.symbol_count, in.stream);
+    template <typename Axes> [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_linear<TAKE_SUMS, Axes>(in.format, in.steps, in.symbols, in.symbol_count,
+                                            in.stream);
     }
 };
 template <bool TAKE_SUMS, bool COUNT_COMMANDS> struct BezierWalk {
-    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
-        return turn_bezier<TAKE_SUMS, COUNT_COMMANDS>(in.format, in.steps, in.symbols,
-                                                      in.symbol_count, in.capacity, in.stream);
+    template <typename Axes> [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_bezier<TAKE_SUMS, COUNT_COMMANDS, Axes>(
+            in.format, in.steps, in.symbols, in.symbol_count, in.capacity, in.stream);
     }
 };
 template <bool TAKE_SUMS> struct ScrambledWalk {
-    [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
-        return turn_scrambled(in.format, in.steps, in.symbols, in.symbol_count, in.glyph_index,
-                              TAKE_SUMS, in.stream);
+    template <typename Axes> [[gnu::always_inline]] static TurnedStream run(const WalkInput& in) {
+        return turn_scrambled<Axes>(in.format, in.steps, in.symbols, in.symbol_count,
+                                    in.glyph_index, TAKE_SUMS, in.stream);
     }
 };
 
