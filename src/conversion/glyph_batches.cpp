@@ -657,9 +657,11 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
             return take_over_item(state, pass, worker, writer_runs);
         };
     }
+    // No other thread looks at the places before the pool hands out the
+    // pass's first item, which orders these stores before every look.
     for (int32_t at = 0; at < ITEM_PLACES; ++at) {
-        unpublished_[at].store(-1);
-        taken_over_[at].store(-1);
+        unpublished_[at].store(-1, std::memory_order_relaxed);
+        taken_over_[at].store(-1, std::memory_order_relaxed);
     }
     oldest_items_.store(0);
     const int32_t glyph_count = state.header.glyph_count();

@@ -44,8 +44,11 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 // stream's odd last byte is counted alone. The table is all zero to begin
 // with, as calloc gives it, so the pages of pairs that no stream has are
 // never touched; with threads, each would pay for the pages of a table of
-// its own more than the counting saves.
+// its own more than the counting saves. Clearing and folding the table
+// costs about half a million instructions, which a font of less than a
+// megabyte of glyph data does not win back: such a font counts bytes.
 constexpr size_t PAIRS = 256 * 256;
+constexpr uint64_t LEAST_CODED_BYTES_COUNTED_IN_PAIRS = 1024 * 1024;
 
 struct PairCounts {
     std::array<uint32_t, PAIRS> pairs;
@@ -97,11 +100,12 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     progress.begin_pass(SCANNING_TITLE);
 
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
+    const bool in_pairs =
+        batches.threads() == 1 && coded_glyph_bytes(state) >= LEAST_CODED_BYTES_COUNTED_IN_PAIRS;
     const std::unique_ptr<PairCounts, decltype(&std::free)> pair_counts(
-        batches.threads() == 1 ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts)))
-                               : nullptr,
+        in_pairs ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts))) : nullptr,
         &std::free);
-    if (batches.threads() == 1 && !pair_counts) {
+    if (in_pairs && !pair_counts) {
         throw std::bad_alloc();
     }
     const auto take_sums_and_keep = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
@@ -117,7 +121,11 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
         const TurnedGlyph turned =
             turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        count_pairs(*pair_counts, room.stream.data(), turned.stream_len);
+        if (pair_counts) {
+            count_pairs(*pair_counts, room.stream.data(), turned.stream_len);
+        } else {
+            count_bytes(totals[worker].byte_counts, room.stream.data(), turned.stream_len);
+        }
         take_sums_and_keep(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
                            turned.input_sum, turned.output_sum);
     };
