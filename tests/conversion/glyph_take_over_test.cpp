@@ -20,6 +20,7 @@
 #include "conversion/glyph_batches.hpp"
 #include "conversion/glyph_reading.hpp"
 #include "conversion/startup.hpp"
+#include "support/font_frame.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_fonts.hpp"
 
@@ -134,16 +135,6 @@ struct TakeOverCase {
     Stopped stopped = Stopped::POOL_THREAD;
 };
 
-void open_font(RunState& state, const std::string& name) {
-    EXPECT_TRUE(state.input.open(name));
-    state.header = read_header(state.input);
-    state.format =
-        GlyphFormat{state.header.font_type, state.header.grid_width, state.header.grid_height};
-    allocate_offset_table(state);
-    read_offset_table(state);
-    read_code_tree(state);
-}
-
 // One run of the glyph loop in which the first pool thread to take the
 // stopped glyph stops there, or the caller in its first glyph.
 struct StoppedRun {
@@ -159,7 +150,7 @@ struct StoppedRun {
 StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     StoppedRun run;
     RunState state;
-    open_font(state, font);
+    EXPECT_TRUE(read_font_frame(state, font));
     GlyphBatches batches(state);
     EXPECT_GT(batches.threads(), 1u);
     Stop stop;

@@ -11,6 +11,7 @@
 #include "conversion/glyph_batches.hpp"
 #include "conversion/glyph_reading.hpp"
 #include "conversion/startup.hpp"
+#include "support/font_frame.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_fonts.hpp"
 #include "toolkit/font_view.hpp"
@@ -25,22 +26,12 @@ using toolkit::Bytes;
 constexpr int GLYPHS = 20000;
 constexpr int LINES = 48;
 
-void open_font(RunState& state, const std::string& name) {
-    ASSERT_TRUE(state.input.open(name));
-    state.header = read_header(state.input);
-    state.format =
-        GlyphFormat{state.header.font_type, state.header.grid_width, state.header.grid_height};
-    allocate_offset_table(state);
-    read_offset_table(state);
-    read_code_tree(state);
-}
-
 // The hashes of two passes over the font, as a conversion makes them: the
 // first decodes every glyph, the second does every glyph from what it
 // holds when `kept`.
 std::vector<uint64_t> pass_hashes(const std::string& font, bool kept) {
     RunState state;
-    open_font(state, font);
+    EXPECT_TRUE(read_font_frame(state, font));
     GlyphBatches batches(state);
     SilentProgress progress;
     const GlyphBatches::Work work = [](unsigned, GlyphRoom&, GlyphSlot& slot) { slot.out_len = 0; };
