@@ -57,12 +57,6 @@ std::array<uint8_t, FONT_HEADER_SIZE> serialize_header(const FontHeader& header)
     return bytes;
 }
 
-int16_t coded_length(const OffsetTable& offsets, int32_t glyph_index) {
-    auto low16 = [](uint32_t offset) { return static_cast<uint16_t>(offset); };
-    const auto k = static_cast<size_t>(glyph_index);
-    return static_cast<int16_t>(static_cast<uint16_t>(low16(offsets[k + 1]) - low16(offsets[k])));
-}
-
 uint32_t CodeTreeTable::checksum() const {
     const CodeNode& header = entries[0];
     return uint32_t{header.right_symbol} | (uint32_t{header.left_child} << 8) |

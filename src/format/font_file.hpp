@@ -62,8 +62,13 @@ using OffsetTable = std::vector<uint32_t>;
 
 // A glyph's coded length: the low 16 bits of entry k + 1 minus those of
 // entry k, taken as a signed 16-bit number. Exact for every stream of up to
-// 16384 bytes, also where the offsets pass a multiple of 65536.
-int16_t coded_length(const OffsetTable& offsets, int32_t glyph_index);
+// 16384 bytes, also where the offsets pass a multiple of 65536. Inline:
+// both passes take it for every glyph.
+inline int16_t coded_length(const OffsetTable& offsets, int32_t glyph_index) {
+    const auto k = static_cast<size_t>(glyph_index);
+    const auto low16 = [](uint32_t offset) { return static_cast<uint16_t>(offset); };
+    return static_cast<int16_t>(static_cast<uint16_t>(low16(offsets[k + 1]) - low16(offsets[k])));
+}
 
 struct CodeNode {
     uint8_t left_symbol = 0;
