@@ -352,8 +352,7 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
 // when the item reads them; then each handed to the kept work, and the
 // rest decoded two side by side and handed to the work, their outputs
 // coded into the thread's room; then hashed in one run and published,
-// unless another thread has published the item first. A thread alone decodes the glyphs
-// where the batch holds them: no other thread looks at them.
+// unless another thread has published the item first.
 bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsigned worker,
                              Batch& batch, int32_t item, ItemClaim* claim) {
     const int32_t first = batch.item_starts[item];
@@ -524,6 +523,12 @@ bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, u
     return false;
 }
 
+// A thread that lost an item of the batch may still be copying it: the
+// batch's room is read again only once it is out.
+void GlyphBatches::wait_until_no_thread_inside(Batch& batch) {
+    pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
+}
+
 // The input ended short (it shrank, or a read failed) somewhere in a batch
 // its items read: the batch is read again here, glyph by glyph from its
 // start, and the glyphs not yet turned are turned by this thread, the
@@ -534,8 +539,7 @@ void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork&
     if (!batch.short_read.load()) {
         return;
     }
-    // A thread that lost one of the batch's items may still copy it.
-    pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
+    wait_until_no_thread_inside(batch);
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
     batch.read_by_items.store(false);
@@ -676,8 +680,7 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     const auto read_next = [&] {
         const int32_t room = batches_read % batches_under_way_;
         Batch& batch = batches_[room];
-        // A thread that lost an item of the batch before may still copy it.
-        pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
+        wait_until_no_thread_inside(batch);
         read_batch(state, batch, next_first);
         next_first += batch.count;
         all_read = batch.read_failed || next_first >= glyph_count;

@@ -222,6 +222,7 @@ class GlyphBatches {
     // False once the item is another thread's.
     bool turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                      ItemOutput& output, GlyphSlot* const* slots, int glyphs);
+    void wait_until_no_thread_inside(Batch& batch);
     void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);

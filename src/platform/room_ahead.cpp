@@ -5,7 +5,6 @@
 #include <new>
 #include <sys/resource.h>
 #include <system_error>
-#include <utility>
 
 #include "platform/signals_held_back.hpp"
 
@@ -45,14 +44,14 @@ void RoomAhead::start(int fd, uint64_t from, uint64_t to) {
     } catch (const std::bad_alloc&) {
         return; // no memory to hand the thread its work
     }
-    started_ = true;
 }
 
 bool RoomAhead::wait() {
-    if (allocator_.joinable()) {
-        allocator_.join();
+    if (!allocator_.joinable()) {
+        return false;
     }
-    return std::exchange(started_, false);
+    allocator_.join();
+    return true;
 }
 
 } // namespace quilmar

@@ -29,7 +29,6 @@ class RoomAhead {
 
   private:
     std::thread allocator_;
-    bool started_ = false;
 };
 
 } // namespace quilmar
