@@ -27,7 +27,11 @@
 #   5. peak memory on a font at the format's limits, 65536 glyphs of
 #      about 15 KB (1 GB), pinned and on all cores, one run each, where
 #      the disk (or, were BUILD_DIR on tmpfs, the memory) has room;
-#   6. the small fonts of samples/ in memory, against `cp FONT OUT`.
+#   6. the small fonts of samples/ in memory, against `cp FONT OUT`;
+#   7. a host that takes processors away: busy loops at the highest
+#      priority hold every processor but the first (root only, 3 cores or
+#      more), and quilmar on all cores is timed against quilmar pinned to
+#      the first processor, in memory.
 #
 # BUILD_DIR (default build-bench) is configured with the benchmarks on and
 # the build type the default build uses. OTHER, a second quilmar (an older
@@ -66,7 +70,8 @@ if [ -n "${TMPDIR:-}" ] && [ "$(stat -f -c %T "$TMPDIR")" = tmpfs ]; then
 fi
 mem=
 disk=
-trap 'rm -rf ${mem:+"$mem"} ${disk:+"$disk"}' EXIT
+hogs=()
+trap 'kill ${hogs[@]+"${hogs[@]}"} 2>/dev/null; rm -rf ${mem:+"$mem"} ${disk:+"$disk"}' EXIT
 trap 'exit 130' INT TERM HUP
 mem=$(mktemp -d "$memory_root/quilmar-bench.XXXXXX")
 disk=$(mktemp -d "$(realpath "$build")/bench-disk.XXXXXX")
@@ -169,7 +174,7 @@ echo "quilmar $(git rev-parse --short HEAD 2>/dev/null || echo '(no git)'), $(da
 echo "machine: $cores cores this run may use, of $(grep -c ^processor /proc/cpuinfo) (${model:-processor unknown});" \
   "load average at start $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "medians of $runs runs, the contenders taking turns run by run"
-echo "in memory: $mem ($(stat -f -c %T "$mem")); on disk: $disk ($(stat -f -c %T "$disk"))"
+echo "in memory: $mem ($(df --output=fstype "$mem" | tail -n 1)); on disk: $disk ($(df --output=fstype "$disk" | tail -n 1))"
 echo
 printf '%-18s %6s %12s %12s %12s\n' font glyphs "font bytes" "peer bytes" "output bytes"
 for name in "${large[@]}" "${real[@]}"; do
@@ -316,3 +321,25 @@ for sample in samples/*.qfont; do
   printf '%-24s %6s %9.4f %9.4f %6s\n' "$name" "$(stat -c %s "$sample")" "${seconds[quilmar@all]}" \
     "${seconds[copy@all]}" "$(ratio "${seconds[quilmar@all]}" "${seconds[copy@all]}")"
 done
+
+echo
+echo "7. Processors taken away: busy loops at nice -20 on processors 1 to $((cores - 1)), in memory" \
+  "(seconds; ratio: all cores over pinned to processor 0)"
+if [ "$cores" -lt 3 ] || [ "$(id -u)" != 0 ]; then
+  echo "(left out: needs root, for nice -20, and 3 cores or more)"
+else
+  for cpu in $(seq 1 $((cores - 1))); do
+    taskset -c "$cpu" nice -n -20 sh -c 'while :; do :; done' &
+    hogs+=($!)
+  done
+  printf '%-18s %9s %9s %6s\n' font pinned all ratio
+  dir=$mem
+  for name in lines dejavu-lines; do
+    alternate quilmar@all quilmar@0
+    printf '%-18s %9.4f %9.4f %6s\n' "$name" "${seconds[quilmar@0]}" "${seconds[quilmar@all]}" \
+      "$(ratio "${seconds[quilmar@all]}" "${seconds[quilmar@0]}")"
+  done
+  kill "${hogs[@]}"
+  wait "${hogs[@]}" 2>/dev/null || true
+  hogs=()
+fi
