@@ -68,19 +68,20 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
     }
 }
 
-// Kept in small pages or in huge ones, the font's every glyph comes back;
-// a font too small to fill the huge pages of many threads keeps nothing.
-TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
+// Kept in small pages or in huge ones (where the huge pages are faulted
+// in ahead with threads), by one thread or many, the font's every glyph
+// comes back.
+TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWhateverItsPages) {
     const struct {
         uint64_t coded_bytes;
         unsigned threads;
-        bool keeps;
-    } runs[] = {{4096, 1, true},
-                {4096, 2, true},
-                {4096, 3, false},
-                {3 * KEPT_PIECE_BYTES / 2, 3, true},
-                {3 * KEPT_PIECE_BYTES / 2 - 1, 3, false},
-                {A_LARGE_FONT, 16, true}};
+    } runs[] = {{4096, 1},
+                {4096, 2},
+                {4096, 3},
+                {HUGE_PAGE_BYTES / 2 - 1, 3},
+                {HUGE_PAGE_BYTES / 2, 1},
+                {HUGE_PAGE_BYTES / 2, 3},
+                {A_LARGE_FONT, 16}};
     for (const auto& run : runs) {
         SCOPED_TRACE(std::to_string(run.coded_bytes) + " bytes, threads " +
                      std::to_string(run.threads));
@@ -94,7 +95,7 @@ TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
         }
         std::vector<bool> is_kept(GLYPHS);
         expect_kept_intact(kept, GLYPHS, is_kept);
-        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), run.keeps ? GLYPHS : 0);
+        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), GLYPHS);
     }
 }
 
