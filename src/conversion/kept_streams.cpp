@@ -36,6 +36,7 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
             : std::min(KEPT_BYTES, glyphs * GLYPH_BUFFER_SIZE + size_t{threads} * KEPT_PIECE_BYTES);
     pieces_taken_.store(0);
     fault_ahead_.stop();
+    faulting_ahead_ = false;
     bytes_.release();
     entries_ = nullptr;
     streams_ = nullptr;
@@ -64,6 +65,7 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
     // A run of one thread has nothing to gain from another: the clearing
     // would take the same processor.
     if (huge_pages && threads > 1) {
+        faulting_ahead_ = true;
         fault_ahead_.start(bytes_.data(), bytes_.size(), HUGE_PAGE_BYTES, KEPT_FAULTED_AHEAD);
     }
 }
@@ -91,6 +93,9 @@ void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stre
     if (piece.end - piece.next < len &&
         (piece.spent || !take_piece(piece) || piece.end - piece.next < len)) {
         piece.spent = true;
+        return;
+    }
+    if (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted()) {
         return;
     }
     std::memcpy(streams_ + piece.next, stream, len);

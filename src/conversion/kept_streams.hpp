@@ -5,9 +5,12 @@
 // a stream, so that no two threads write to the same pages; the pieces are
 // taken in the order the threads turn the glyphs, so a font's first glyphs
 // are the ones kept. The pages are only touched as streams go in, so a
-// small font pays for what it keeps and no more; with threads, the huge
+// small font pays for what it keeps and no more. With threads, the huge
 // pages are faulted in a little ahead of the pieces taken, on a thread of
-// their own, so that no thread clears one while the run waits on it.
+// their own, and a piece takes streams only once its pages are in: no
+// thread clears a huge page while the run waits on it. Where the host is
+// slow to give fresh pages, the streams that find their piece not yet in
+// are turned again by the writing pass instead.
 #pragma once
 
 #include <atomic>
@@ -50,8 +53,9 @@ class KeptStreams {
     // Keeps glyph k's stream, turned by thread `worker`, if the thread's
     // piece of the budget has room for it or a free piece is left. A
     // thread that finds none keeps nothing from then on, so that no later
-    // stream of its own looks for room a longer one left. Any thread may
-    // keep streams, each glyph's once.
+    // stream of its own looks for room a longer one left; a stream whose
+    // piece is not yet faulted in is not kept either, but the thread's
+    // later ones may be. Any thread may keep streams, each glyph's once.
     void keep(unsigned worker, int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
@@ -66,6 +70,9 @@ class KeptStreams {
         }
         return {streams_ + entry.start, entry.len_and_one - 1};
     }
+
+    // No stream is kept from here on: no more pages are faulted in.
+    void end_keeping() { fault_ahead_.stop(); }
 
     // Gives the room back: nothing is kept from here on.
     void release() { prepare(0, 0, 1); }
@@ -89,6 +96,7 @@ class KeptStreams {
     MappedBlock bytes_;
     // Declared after the block, so that it stops before the block goes.
     FaultAhead fault_ahead_;
+    bool faulting_ahead_ = false;
     Entry* entries_ = nullptr;   // in bytes_, one for each glyph
     uint8_t* streams_ = nullptr; // in bytes_, behind the entries
     std::unique_ptr<Piece[]> pieces_;

@@ -18,14 +18,16 @@ bool FaultAhead::start(uint8_t* begin, size_t bytes, size_t step, size_t ahead) 
     step_ = step;
     ahead_ = ahead;
     reached_ = 0;
-    faulted_ = 0;
     stopping_ = false;
+    faulted_.store(0);
     const SignalsHeldBack held_back;
     try {
         thread_ = std::thread([this] { fault_loop(); });
     } catch (const std::system_error&) {
+        faulted_.store(bytes);
         return false;
     } catch (const std::bad_alloc&) {
+        faulted_.store(bytes);
         return false;
     }
     return true;
@@ -54,31 +56,28 @@ void FaultAhead::stop() {
     thread_.join();
 }
 
-size_t FaultAhead::faulted() const {
-    const std::lock_guard lock(mutex_);
-    return faulted_;
-}
-
 // A system that cannot fault pages in on request, or has no memory for
-// them, leaves every first touch to the users: the thread just ends.
+// them, leaves every first touch to the users: the whole block counts as
+// faulted in, and the thread ends.
 void FaultAhead::fault_loop() {
     std::unique_lock lock(mutex_);
+    size_t faulted = 0;
     while (true) {
-        changed_.wait(lock, [this] {
-            return stopping_ || (faulted_ < bytes_ && faulted_ < reached_ + ahead_);
-        });
+        changed_.wait(
+            lock, [&] { return stopping_ || (faulted < bytes_ && faulted < reached_ + ahead_); });
         if (stopping_) {
             return;
         }
-        uint8_t* const at = begin_ + faulted_;
-        const size_t length = std::min(step_, bytes_ - faulted_);
+        uint8_t* const at = begin_ + faulted;
+        const size_t length = std::min(step_, bytes_ - faulted);
         lock.unlock();
         const bool done = madvise(at, length, MADV_POPULATE_WRITE) == 0;
         lock.lock();
+        faulted = done ? faulted + length : bytes_;
+        faulted_.store(faulted, std::memory_order_release);
         if (!done) {
             return;
         }
-        faulted_ += length;
     }
 }
 

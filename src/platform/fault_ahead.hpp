@@ -8,6 +8,7 @@
 // are writing: it only ever spares them work.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +27,9 @@ class FaultAhead {
     // Faults in the `bytes` bytes from `begin` (a mapping of whole pages of
     // `step` bytes), a step at a time, while fewer than `ahead` bytes lie
     // faulted in beyond the place reached; until told otherwise, that is
-    // the block's start. False when no thread can start: the users then
-    // take every first touch themselves, as without it.
+    // the block's start. False when no thread can start: the block then
+    // counts as faulted in, and the users take every first touch
+    // themselves.
     bool start(uint8_t* begin, size_t bytes, size_t step, size_t ahead);
 
     // The users of the block have reached `bytes` bytes into it. Any
@@ -37,8 +39,9 @@ class FaultAhead {
     // Ends the thread once a step under way is done; the block may then go.
     void stop();
 
-    // How far the pages are faulted in, for tests: it only grows.
-    size_t faulted() const;
+    // How far from the start the pages are faulted in; it only grows. The
+    // whole block, once the system will fault in no more of it.
+    size_t faulted() const { return faulted_.load(std::memory_order_acquire); }
 
   private:
     void fault_loop();
@@ -52,8 +55,9 @@ class FaultAhead {
     size_t step_ = 0;
     size_t ahead_ = 0;
     size_t reached_ = 0;
-    size_t faulted_ = 0;
     bool stopping_ = false;
+    // Set by the thread alone, read by any.
+    std::atomic<size_t> faulted_ = 0;
 };
 
 } // namespace quilmar
