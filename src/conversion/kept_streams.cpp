@@ -10,22 +10,15 @@
 namespace quilmar {
 namespace {
 
-// Every thread that keeps a stream clears the whole huge page of its
-// piece, however little of it the thread then fills. A glyph's turned
-// stream is longer than its coded bytes, by a third or so for long glyphs,
-// several times over for short ones: where the font's coded bytes, shared
-// by the threads, fill at least half a huge page each, the streams are
-// kept in huge pages. In a smaller font, or with more threads, the pieces
-// would mostly be cleared for nothing.
-bool huge_pages_pay(uint64_t coded_bytes, unsigned threads) {
-    return coded_bytes >= uint64_t{threads} * KEPT_PIECE_BYTES / 2;
+// A huge page is cleared whole however little of it is filled: where the
+// font's coded bytes fill at least half of one (a glyph's turned stream
+// is longer than its coded bytes, by a third or so for long glyphs,
+// several times over for short ones), the streams are kept in huge pages,
+// one fault for 2 MiB instead of 512; in a smaller font they would mostly
+// be cleared for nothing.
+bool huge_pages_pay(uint64_t coded_bytes) {
+    return coded_bytes >= HUGE_PAGE_BYTES / 2;
 }
-
-// Small pages cost a fault each as a stream reaches them. A run of one or
-// two threads still gains from keeping its streams in them; with more, the
-// second decode and turn is shared so widely that it costs less than the
-// faults, and the streams are not kept.
-constexpr unsigned MOST_THREADS_KEEPING_IN_SMALL_PAGES = 2;
 
 static_assert(KEPT_PIECE_BYTES >= GLYPH_BUFFER_SIZE, "a piece holds the longest stream");
 
@@ -36,13 +29,14 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
     // threads leave unused at the ends of their pieces. Room that is not
     // touched takes no memory.
     const auto glyphs = static_cast<size_t>(std::max(glyph_count, 0));
-    const bool huge_pages = huge_pages_pay(coded_bytes, threads);
-    const bool keeping = huge_pages || threads <= MOST_THREADS_KEEPING_IN_SMALL_PAGES;
+    const bool huge_pages = huge_pages_pay(coded_bytes);
     budget_ =
-        glyphs == 0 || !keeping
+        glyphs == 0
             ? 0
             : std::min(KEPT_BYTES, glyphs * GLYPH_BUFFER_SIZE + size_t{threads} * KEPT_PIECE_BYTES);
     pieces_taken_.store(0);
+    fault_ahead_.stop();
+    faulting_ahead_ = false;
     bytes_.release();
     entries_ = nullptr;
     streams_ = nullptr;
@@ -52,12 +46,11 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
     }
     // The glyphs' entries lie in front of the streams, in the same mapping:
     // mapped, they are all none kept, and untouched pages take no memory.
-    // The pieces begin on boundaries of huge pages, so that no two threads
-    // share one.
-    const size_t entry_bytes =
+    // The pieces begin on their own cache lines and pages.
+    entry_bytes_ =
         (glyphs * sizeof(Entry) + KEPT_PIECE_BYTES - 1) / KEPT_PIECE_BYTES * KEPT_PIECE_BYTES;
     const bool kept = bytes_.allocate(
-        entry_bytes + budget_, huge_pages ? MappedBlock::Pages::HUGE : MappedBlock::Pages::SMALL);
+        entry_bytes_ + budget_, huge_pages ? MappedBlock::Pages::HUGE : MappedBlock::Pages::SMALL);
     pieces_.reset(new (std::nothrow) Piece[threads]);
     // Without the memory, or without room beside it for the rest of the
     // run, nothing is kept: the writing pass turns every glyph again.
@@ -68,7 +61,13 @@ void KeptStreams::prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned th
         return;
     }
     entries_ = reinterpret_cast<Entry*>(bytes_.data());
-    streams_ = bytes_.data() + entry_bytes;
+    streams_ = bytes_.data() + entry_bytes_;
+    // A run of one thread has nothing to gain from another: the clearing
+    // would take the same processor.
+    if (huge_pages && threads > 1) {
+        faulting_ahead_ = true;
+        fault_ahead_.start(bytes_.data(), bytes_.size(), HUGE_PAGE_BYTES, KEPT_FAULTED_AHEAD);
+    }
 }
 
 // The budget's last piece may be shorter than the others.
@@ -80,6 +79,7 @@ bool KeptStreams::take_piece(Piece& piece) {
     }
     piece.next = start;
     piece.end = std::min(start + KEPT_PIECE_BYTES, budget_);
+    fault_ahead_.reached(entry_bytes_ + piece.end);
     return true;
 }
 
@@ -93,6 +93,9 @@ void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stre
     if (piece.end - piece.next < len &&
         (piece.spent || !take_piece(piece) || piece.end - piece.next < len)) {
         piece.spent = true;
+        return;
+    }
+    if (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted()) {
         return;
     }
     std::memcpy(streams_ + piece.next, stream, len);

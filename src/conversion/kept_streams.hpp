@@ -2,11 +2,15 @@
 // budget holds: the writing pass codes these from here instead of decoding
 // and turning them a second time. Each thread fills a piece of the budget
 // of its own, and takes the next free piece once its own has no room for
-// a stream, so that no two threads write to, or take the first touch of,
-// the same pages; the pieces are taken in the order the threads turn the
-// glyphs, so a font's first glyphs are the ones kept. The pages are only
-// touched as streams go in, so a small font pays for what it keeps and no
-// more.
+// a stream, so that no two threads write to the same pages; the pieces are
+// taken in the order the threads turn the glyphs, so a font's first glyphs
+// are the ones kept. The pages are only touched as streams go in, so a
+// small font pays for what it keeps and no more. With threads, the huge
+// pages are faulted in a little ahead of the pieces taken, on a thread of
+// their own, and a piece takes streams only once its pages are in: no
+// thread clears a huge page while the run waits on it. Where the host is
+// slow to give fresh pages, the streams that find their piece not yet in
+// are turned again by the writing pass instead.
 #pragma once
 
 #include <atomic>
@@ -14,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/fault_ahead.hpp"
 #include "platform/large_blocks.hpp"
 
 namespace quilmar {
@@ -24,9 +29,12 @@ namespace quilmar {
 // way, the code and the tables, a run then stays below 64 MiB, threads and
 // all.
 inline constexpr size_t KEPT_BYTES = 40 * 1024 * 1024;
-// A thread's piece of the budget: one huge page, where the streams are
-// kept in huge pages.
-inline constexpr size_t KEPT_PIECE_BYTES = HUGE_PAGE_BYTES;
+// A thread's piece of the budget. The threads' pieces share huge pages,
+// so that what the threads leave unused at their pieces' ends, and the
+// huge pages cleared for it, stay small however many threads there are.
+inline constexpr size_t KEPT_PIECE_BYTES = 128 * 1024;
+// How far ahead of the last piece taken the huge pages are faulted in.
+inline constexpr size_t KEPT_FAULTED_AHEAD = 2 * HUGE_PAGE_BYTES;
 
 class KeptStreams {
   public:
@@ -36,17 +44,18 @@ class KeptStreams {
     };
 
     // Room for the streams of a font of glyph_count glyphs, for a run of
-    // `threads` threads; none kept yet. A font whose coded bytes fill the
-    // threads' huge pages keeps its streams in huge pages; any other keeps
-    // them in small pages with one or two threads, and none with more. A
-    // budget that finds no memory is none: nothing is kept.
+    // `threads` threads; none kept yet. A font whose coded bytes fill half
+    // a huge page keeps its streams in huge pages, any other in small
+    // pages; with threads, a thread of its own faults the huge pages in
+    // ahead. A budget that finds no memory is none: nothing is kept.
     void prepare(int32_t glyph_count, uint64_t coded_bytes, unsigned threads);
 
     // Keeps glyph k's stream, turned by thread `worker`, if the thread's
     // piece of the budget has room for it or a free piece is left. A
     // thread that finds none keeps nothing from then on, so that no later
-    // stream of its own looks for room a longer one left. Any thread may
-    // keep streams, each glyph's once.
+    // stream of its own looks for room a longer one left; a stream whose
+    // piece is not yet faulted in is not kept either, but the thread's
+    // later ones may be. Any thread may keep streams, each glyph's once.
     void keep(unsigned worker, int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
@@ -61,6 +70,9 @@ class KeptStreams {
         }
         return {streams_ + entry.start, entry.len_and_one - 1};
     }
+
+    // No stream is kept from here on: no more pages are faulted in.
+    void end_keeping() { fault_ahead_.stop(); }
 
     // Gives the room back: nothing is kept from here on.
     void release() { prepare(0, 0, 1); }
@@ -82,11 +94,15 @@ class KeptStreams {
     bool take_piece(Piece& piece);
 
     MappedBlock bytes_;
+    // Declared after the block, so that it stops before the block goes.
+    FaultAhead fault_ahead_;
+    bool faulting_ahead_ = false;
     Entry* entries_ = nullptr;   // in bytes_, one for each glyph
     uint8_t* streams_ = nullptr; // in bytes_, behind the entries
     std::unique_ptr<Piece[]> pieces_;
     size_t budget_ = 0;
     std::atomic<size_t> pieces_taken_ = 0;
+    size_t entry_bytes_ = 0; // in front of the streams
 };
 
 } // namespace quilmar

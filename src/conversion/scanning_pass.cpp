@@ -151,6 +151,7 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     } else {
         batches.run_pass(state, progress, work, {}, {}, {}, publish);
     }
+    state.kept_streams.end_keeping();
     progress.end_pass();
 
     state.byte_counts.fill(0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,13 +47,21 @@ constexpr uint64_t A_LARGE_FONT = uint64_t{65536} * GLYPH_BUFFER_SIZE;
 
 constexpr size_t MOST_LEFT_UNUSED = (KEPT_BYTES / KEPT_PIECE_BYTES) * GLYPH_BUFFER_SIZE;
 
+// Small pages, with no thread that faults them in ahead.
+constexpr uint64_t A_SMALL_FONT = 4096;
+
 TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
-    for (const unsigned threads : {1u, 2u, 16u}) {
-        SCOPED_TRACE(threads);
+    const struct {
+        uint64_t coded_bytes;
+        unsigned threads;
+    } runs[] = {{A_LARGE_FONT, 1}, {A_SMALL_FONT, 1}, {A_SMALL_FONT, 2}, {A_SMALL_FONT, 16}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::to_string(run.coded_bytes) + " bytes, threads " +
+                     std::to_string(run.threads));
         // Streams of about 13 KB: more than the budget holds.
         constexpr int32_t GLYPHS = 4000;
         KeptStreams kept;
-        kept.prepare(GLYPHS, A_LARGE_FONT, threads);
+        kept.prepare(GLYPHS, run.coded_bytes, run.threads);
         for (int32_t k = 0; k < GLYPHS; ++k) {
             const std::vector<uint8_t> stream = stream_of(k);
             kept.keep(0, k, stream.data(), static_cast<int32_t>(stream.size()));
@@ -68,19 +77,14 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
     }
 }
 
-// Kept in small pages or in huge ones, the font's every glyph comes back;
-// a font too small to fill the huge pages of many threads keeps nothing.
-TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
+// Kept in small pages or, by one thread, in huge ones, the font's every
+// glyph comes back.
+TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWhateverItsPages) {
     const struct {
         uint64_t coded_bytes;
         unsigned threads;
-        bool keeps;
-    } runs[] = {{4096, 1, true},
-                {4096, 2, true},
-                {4096, 3, false},
-                {3 * KEPT_PIECE_BYTES / 2, 3, true},
-                {3 * KEPT_PIECE_BYTES / 2 - 1, 3, false},
-                {A_LARGE_FONT, 16, true}};
+    } runs[] = {
+        {4096, 1}, {4096, 2}, {4096, 3}, {HUGE_PAGE_BYTES / 2 - 1, 3}, {HUGE_PAGE_BYTES / 2, 1}};
     for (const auto& run : runs) {
         SCOPED_TRACE(std::to_string(run.coded_bytes) + " bytes, threads " +
                      std::to_string(run.threads));
@@ -94,33 +98,67 @@ TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWherePagesAllow) {
         }
         std::vector<bool> is_kept(GLYPHS);
         expect_kept_intact(kept, GLYPHS, is_kept);
-        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), run.keeps ? GLYPHS : 0);
+        EXPECT_EQ(std::count(is_kept.begin(), is_kept.end(), true), GLYPHS);
     }
 }
 
-TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
-    constexpr int32_t GLYPHS = 4000;
-    constexpr unsigned THREADS = 8;
+// With threads, a stream goes only into pages faulted in ahead: one that
+// comes before its pages is left out, and the thread goes on keeping once
+// they are in. Given the time, the budget is all but spent, which it
+// would not be unless the pages came in ahead of the pieces the thread
+// takes.
+TEST(KeptStreams, WithThreadsKeepsStreamsOncePagesAreFaultedInAhead) {
+    constexpr int32_t GLYPHS = 20000;
     KeptStreams kept;
-    kept.prepare(GLYPHS, A_LARGE_FONT, THREADS);
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < THREADS; ++t) {
-        threads.emplace_back([&kept, t] {
-            for (auto k = static_cast<int32_t>(t); k < GLYPHS; k += THREADS) {
-                const std::vector<uint8_t> stream = stream_of(k);
-                kept.keep(t, k, stream.data(), static_cast<int32_t>(stream.size()));
-            }
-        });
-    }
-    for (std::thread& thread : threads) {
-        thread.join();
+    kept.prepare(GLYPHS, A_LARGE_FONT, 16);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    size_t bytes_kept = 0;
+    for (int32_t k = 0; k < GLYPHS && bytes_kept + MOST_LEFT_UNUSED <= KEPT_BYTES; ++k) {
+        const std::vector<uint8_t> stream = stream_of(k);
+        kept.keep(0, k, stream.data(), static_cast<int32_t>(stream.size()));
+        if (kept.find(k).bytes != nullptr) {
+            bytes_kept += stream.size();
+        } else if (std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     std::vector<bool> is_kept(GLYPHS);
     const size_t bytes = expect_kept_intact(kept, GLYPHS, is_kept);
     EXPECT_LE(bytes, KEPT_BYTES);
-    // The budget is all but spent: a thread whose glyphs ran out may have
-    // left the end of its last piece unused.
-    EXPECT_GT(bytes + MOST_LEFT_UNUSED + THREADS * KEPT_PIECE_BYTES, KEPT_BYTES);
+    EXPECT_GT(bytes + MOST_LEFT_UNUSED, KEPT_BYTES);
+}
+
+// Threads keep side by side, each into its own pieces: in small pages
+// they spend the budget, and in huge pages faulted in ahead of them as
+// they go, every stream they keep comes back whole.
+TEST(KeptStreams, ThreadsKeepTheirGlyphsSideBySide) {
+    for (const uint64_t coded_bytes : {A_SMALL_FONT, A_LARGE_FONT}) {
+        SCOPED_TRACE(coded_bytes);
+        constexpr int32_t GLYPHS = 4000;
+        constexpr unsigned THREADS = 8;
+        KeptStreams kept;
+        kept.prepare(GLYPHS, coded_bytes, THREADS);
+        std::vector<std::thread> threads;
+        for (unsigned t = 0; t < THREADS; ++t) {
+            threads.emplace_back([&kept, t] {
+                for (auto k = static_cast<int32_t>(t); k < GLYPHS; k += THREADS) {
+                    const std::vector<uint8_t> stream = stream_of(k);
+                    kept.keep(t, k, stream.data(), static_cast<int32_t>(stream.size()));
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        std::vector<bool> is_kept(GLYPHS);
+        const size_t bytes = expect_kept_intact(kept, GLYPHS, is_kept);
+        EXPECT_LE(bytes, KEPT_BYTES);
+        // The budget is all but spent: a thread whose glyphs ran out may
+        // have left the end of its last piece unused.
+        if (coded_bytes == A_SMALL_FONT) {
+            EXPECT_GT(bytes + MOST_LEFT_UNUSED + THREADS * KEPT_PIECE_BYTES, KEPT_BYTES);
+        }
+    }
 }
 
 } // namespace
