@@ -1,5 +1,6 @@
 #include "glyph/symbol_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -28,7 +29,8 @@ uint64_t load_be64(const uint8_t* bytes) {
 // entries that begin with its code. A tree without nodes, a link past the
 // node count and a code longer than the table leave entries at 0, which
 // the walk then decides. Each node met at depth ROOT_BITS gets its own
-// table of DEEP_BITS bits, filled the same way from that node. Last, each
+// table of DEEP_BITS bits, filled the same way from that node when the
+// walk first meets it. Last, each
 // root entry takes on the code after its first one, when that code ends
 // inside the same ROOT_BITS bits, and the one after that too: the entry
 // for the bits that follow a code decides the next, if it needs none of the
@@ -36,20 +38,13 @@ uint64_t load_be64(const uint8_t* bytes) {
 SymbolTable::SymbolTable(const CodeTreeTable& tree, RootEntryCodes codes) : tree_(tree) {
     std::array<uint16_t, 1u << ROOT_BITS> first_codes{};
     if (tree_.node_count() != 0) {
-        fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
+        std::array<bool, CODE_TREE_ENTRIES> deep_filled{};
+        fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, &deep_filled);
     }
     if (codes == RootEntryCodes::FIRST_ONLY) {
         take_first_codes(first_codes);
     } else {
         take_codes_in_reach(first_codes);
-    }
-    std::array<bool, CODE_TREE_ENTRIES> filled{};
-    for (const uint8_t node : deep_nodes_) {
-        if (node != 0 && !filled[node]) {
-            filled[node] = true;
-            deep_entries_[node].fill(0);
-            fill_below(deep_entries_[node], DEEP_BITS, node, 0, 0, false);
-        }
     }
 }
 
@@ -96,9 +91,13 @@ RootEntryCodes SymbolTable::entry_codes_worth_making(uint64_t coded_bytes) {
                                               : RootEntryCodes::FIRST_ONLY;
 }
 
+// The entries a leaf owns are filled as one run, in wide stores. A walk of
+// the root table (`deep_filled` given) marks the nodes it meets at depth
+// ROOT_BITS and fills the deep table of each the first time.
 template <size_t N>
 void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
-                             unsigned depth, uint32_t path, bool mark_deep_nodes) {
+                             unsigned depth, uint32_t path,
+                             std::array<bool, CODE_TREE_ENTRIES>* deep_filled) {
     const CodeNode& entry = tree_.entries[node];
     const unsigned length = depth + 1;
     for (const bool right : {false, true}) {
@@ -108,15 +107,18 @@ void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bi
             const uint8_t symbol = right ? entry.right_symbol : entry.left_symbol;
             const unsigned span = table_bits - length;
             const auto value = static_cast<uint16_t>(symbol << 8 | length);
-            for (uint32_t rest = 0; rest < (1u << span); ++rest) {
-                entries[code << span | rest] = value;
-            }
+            std::fill_n(entries.begin() + (code << span), size_t{1} << span, value);
         } else if (child > tree_.node_count()) {
             continue;
         } else if (length < table_bits) {
-            fill_below(entries, table_bits, child, length, code, mark_deep_nodes);
-        } else if (mark_deep_nodes) {
+            fill_below(entries, table_bits, child, length, code, deep_filled);
+        } else if (deep_filled != nullptr) {
             deep_nodes_[code] = child;
+            if (!(*deep_filled)[child]) {
+                (*deep_filled)[child] = true;
+                deep_entries_[child].fill(0);
+                fill_below(deep_entries_[child], DEEP_BITS, child, 0, 0, nullptr);
+            }
         }
     }
 }
@@ -329,21 +331,25 @@ class SymbolReader::FastRun {
             if (bit_count_ < ROOT_BITS) {
                 refill();
             }
-            const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-            if (entry == 0) {
-                break;
-            }
-            if (entry_length(entry) <= left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
-                bits_ <<= entry_length(entry);
-                bit_count_ -= entry_length(entry);
-                left -= entry_length(entry);
+            // The length from its own table, as in the groups, so that the
+            // shift waits on its load alone. A length of 0 (an open code)
+            // wraps round and goes on below.
+            const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
+            const unsigned length = table_.length(next_bits);
+            const RootEntry entry = table_.entry(next_bits);
+            if (length - 1 < left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
+                bits_ <<= length;
+                bit_count_ -= length;
+                left -= length;
                 store_entry(entry);
                 out_ += entry_code_count(entry);
                 continue;
             }
+            if (entry == 0) {
+                break;
+            }
             // The last codes one at a time.
-            const unsigned first_length =
-                table_.first_length(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+            const unsigned first_length = table_.first_length(next_bits);
             if (first_length > left) {
                 ended = true;
                 break;

@@ -97,7 +97,8 @@ class SymbolTable {
     void take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
     template <size_t N>
     void fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
-                    unsigned depth, uint32_t path, bool mark_deep_nodes);
+                    unsigned depth, uint32_t path,
+                    std::array<bool, CODE_TREE_ENTRIES>* deep_filled);
 
     // Every root entry is written when the table is made, and only the deep
     // tables of the nodes in deep_nodes_, which are all that is ever read:
