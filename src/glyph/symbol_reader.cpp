@@ -535,7 +535,8 @@ class SymbolReader::FastRun {
     }
 #endif
 
-    static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+    [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
+                                                            int32_t max) {
 #if defined(__x86_64__)
         if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_bmi2(reader, symbols, max);
@@ -544,7 +545,7 @@ class SymbolReader::FastRun {
         return take_groups(reader, symbols, max);
     }
 
-    static std::array<Taken, 2>
+    [[gnu::always_inline]] static std::array<Taken, 2>
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
