@@ -99,7 +99,8 @@ TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
 
 // What the deep table of the node that `bits` (ROOT_BITS of them) lead to
 // decides for the DEEP_BITS bits that begin with `more`: {symbol, length of
-// the whole code}, or {0, 0} when it decides nothing.
+// the whole code}, {0, 0} when it decides nothing, and {-1, 0} when `bits`
+// lead to no deep node.
 std::pair<int, unsigned> deep_decided_at(const SymbolTable& table, const std::string& bits,
                                          const std::string& more) {
     const uint8_t node = table.deep_node(static_cast<uint32_t>(std::stoul(bits, nullptr, 2)));
