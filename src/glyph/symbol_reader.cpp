@@ -1,5 +1,6 @@
 #include "glyph/symbol_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -22,45 +23,142 @@ uint64_t load_be64(const uint8_t* bytes) {
 
 } // namespace
 
+// The root entries of one code each, and the deep nodes, as the walk finds
+// them.
+class SymbolTable::OneCodeEntries {
+  public:
+    OneCodeEntries(SymbolTable& table, DeepFilled& deep_filled)
+        : table_(table), deep_filled_(deep_filled) {}
+
+    void leaf(uint32_t first, size_t count, uint8_t symbol, unsigned length) {
+        fill(first, count, symbol | RootEntry{length} << 24 | RootEntry{1} << 30,
+             static_cast<uint8_t>(length), 0);
+    }
+    void none(uint32_t first, size_t count) { fill(first, count, 0, 0, 0); }
+    void deep(uint32_t bits, uint8_t node) {
+        fill(bits, 1, 0, 0, node);
+        table_.meet_deep_node(node, deep_filled_);
+    }
+
+  private:
+    void fill(uint32_t first, size_t count, RootEntry entry, uint8_t length, uint8_t deep_node) {
+        std::fill_n(table_.entries_.begin() + first, count, entry);
+        std::fill_n(table_.lengths_.begin() + first, count, length);
+        std::fill_n(table_.first_lengths_.begin() + first, count, length);
+        std::fill_n(table_.deep_nodes_.begin() + first, count, deep_node);
+    }
+
+    SymbolTable& table_;
+    DeepFilled& deep_filled_;
+};
+
+// The first code of each ROOT_BITS bits, its symbol in the high byte and
+// its length in the low one (0: none), and the deep nodes.
+class SymbolTable::FirstCodes {
+  public:
+    FirstCodes(SymbolTable& table, std::array<uint16_t, 1u << ROOT_BITS>& codes,
+               DeepFilled& deep_filled)
+        : table_(table), codes_(codes), deep_filled_(deep_filled) {}
+
+    void leaf(uint32_t first, size_t count, uint8_t symbol, unsigned length) {
+        fill(first, count, static_cast<uint16_t>(symbol << 8 | length), 0);
+    }
+    void none(uint32_t first, size_t count) { fill(first, count, 0, 0); }
+    void deep(uint32_t bits, uint8_t node) {
+        fill(bits, 1, 0, node);
+        table_.meet_deep_node(node, deep_filled_);
+    }
+
+  private:
+    void fill(uint32_t first, size_t count, uint16_t code, uint8_t deep_node) {
+        std::fill_n(codes_.begin() + first, count, code);
+        std::fill_n(table_.deep_nodes_.begin() + first, count, deep_node);
+    }
+
+    SymbolTable& table_;
+    std::array<uint16_t, 1u << ROOT_BITS>& codes_;
+    DeepFilled& deep_filled_;
+};
+
+// The deep table of one node: the symbol in the high byte, the code's
+// length from the node in the low byte (0: the walk decides).
+class SymbolTable::DeepEntries {
+  public:
+    explicit DeepEntries(std::array<uint16_t, 1u << DEEP_BITS>& entries) : entries_(entries) {}
+
+    void leaf(uint32_t first, size_t count, uint8_t symbol, unsigned length) {
+        std::fill_n(entries_.begin() + first, count, static_cast<uint16_t>(symbol << 8 | length));
+    }
+    void none(uint32_t first, size_t count) { std::fill_n(entries_.begin() + first, count, 0); }
+    void deep(uint32_t bits, uint8_t /*node*/) { entries_[bits] = 0; }
+
+  private:
+    std::array<uint16_t, 1u << DEEP_BITS>& entries_;
+};
+
 // The table is filled by a walk from the root that stops at depth
 // ROOT_BITS, so it visits at most 2^ROOT_BITS - 1 nodes whatever the
-// links, cycles included. A leaf at depth d owns the 2^(ROOT_BITS - d)
-// entries that begin with its code. A tree without nodes, a link past the
-// node count and a code longer than the table leave entries at 0, which
-// the walk then decides. Each node met at depth ROOT_BITS gets its own
-// table of DEEP_BITS bits, filled the same way from that node. Last, each
-// root entry takes on the code after its first one, when that code ends
-// inside the same ROOT_BITS bits, and the one after that too: the entry
-// for the bits that follow a code decides the next, if it needs none of the
-// bits past them, unless the entries are to hold their first code only.
+// links, cycles included, and meets each run of entries once: a leaf at
+// depth d owns the 2^(ROOT_BITS - d) entries that begin with its code. A
+// tree without nodes, a link past the node count and a code longer than
+// the table leave their entries at 0, which the walk then decides. Each
+// node met at depth ROOT_BITS gets its own table of DEEP_BITS bits, filled
+// the same way from that node when the walk first meets it. Entries of one
+// code are written by the walk itself. Entries of more codes are made from
+// the first codes: each takes on the code after its first one, when that
+// code ends inside the same ROOT_BITS bits, and the one after that too: the
+// entry for the bits that follow a code decides the next, if it needs none
+// of the bits past them.
 SymbolTable::SymbolTable(const CodeTreeTable& tree, RootEntryCodes codes) : tree_(tree) {
-    std::array<uint16_t, 1u << ROOT_BITS> first_codes{};
-    if (tree_.node_count() != 0) {
-        fill_below(first_codes, ROOT_BITS, ROOT_NODE, 0, 0, true);
-    }
+    DeepFilled deep_filled{};
     if (codes == RootEntryCodes::FIRST_ONLY) {
-        take_first_codes(first_codes);
+        OneCodeEntries entries(*this, deep_filled);
+        walk_root(entries);
     } else {
+        std::array<uint16_t, 1u << ROOT_BITS> first_codes;
+        FirstCodes first(*this, first_codes, deep_filled);
+        walk_root(first);
         take_codes_in_reach(first_codes);
     }
-    std::array<bool, CODE_TREE_ENTRIES> filled{};
-    for (const uint8_t node : deep_nodes_) {
-        if (node != 0 && !filled[node]) {
-            filled[node] = true;
-            deep_entries_[node].fill(0);
-            fill_below(deep_entries_[node], DEEP_BITS, node, 0, 0, false);
+}
+
+template <class Sink> void SymbolTable::walk_root(Sink& sink) {
+    if (tree_.node_count() == 0) {
+        sink.none(0, size_t{1} << ROOT_BITS);
+    } else {
+        fill_below(sink, ROOT_BITS, ROOT_NODE, 0, 0);
+    }
+}
+
+// Each side of `node`, reached by the `depth` bits of `path`, owns the run of
+// entries that begin with its code, in a table of `table_bits` bits.
+template <class Sink>
+void SymbolTable::fill_below(Sink& sink, unsigned table_bits, uint8_t node, unsigned depth,
+                             uint32_t path) {
+    const CodeNode& entry = tree_.entries[node];
+    const unsigned length = depth + 1;
+    const unsigned span = table_bits - length;
+    for (const bool right : {false, true}) {
+        const uint32_t code = path << 1 | (right ? 1u : 0u);
+        const uint8_t child = right ? entry.right_child : entry.left_child;
+        if (child == 0) {
+            sink.leaf(code << span, size_t{1} << span,
+                      right ? entry.right_symbol : entry.left_symbol, length);
+        } else if (child > tree_.node_count()) {
+            sink.none(code << span, size_t{1} << span);
+        } else if (length < table_bits) {
+            fill_below(sink, table_bits, child, length, code);
+        } else {
+            sink.deep(code, child);
         }
     }
 }
 
-// A loop without branches, which the compiler makes a few vector steps.
-void SymbolTable::take_first_codes(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes) {
-    for (size_t bits = 0; bits < first_codes.size(); ++bits) {
-        const uint16_t code = first_codes[bits];
-        const RootEntry length = code & ENTRY_LENGTH_MASK;
-        entries_[bits] = code == 0 ? 0 : (code >> 8) | length << 24 | RootEntry{1} << 30;
-        lengths_[bits] = static_cast<uint8_t>(length);
-        first_lengths_[bits] = static_cast<uint8_t>(length);
+void SymbolTable::meet_deep_node(uint8_t node, DeepFilled& filled) {
+    if (!filled[node]) {
+        filled[node] = true;
+        DeepEntries entries(deep_entries_[node]);
+        fill_below(entries, DEEP_BITS, node, 0, 0);
     }
 }
 
@@ -94,31 +192,6 @@ RootEntryCodes SymbolTable::entry_codes_worth_making(uint64_t coded_bytes) {
     constexpr uint64_t MORE_CODES_PAY_FROM = 20 * 1024;
     return coded_bytes >= MORE_CODES_PAY_FROM ? RootEntryCodes::UP_TO_ENTRY_CODES
                                               : RootEntryCodes::FIRST_ONLY;
-}
-
-template <size_t N>
-void SymbolTable::fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
-                             unsigned depth, uint32_t path, bool mark_deep_nodes) {
-    const CodeNode& entry = tree_.entries[node];
-    const unsigned length = depth + 1;
-    for (const bool right : {false, true}) {
-        const uint32_t code = path << 1 | (right ? 1u : 0u);
-        const uint8_t child = right ? entry.right_child : entry.left_child;
-        if (child == 0) {
-            const uint8_t symbol = right ? entry.right_symbol : entry.left_symbol;
-            const unsigned span = table_bits - length;
-            const auto value = static_cast<uint16_t>(symbol << 8 | length);
-            for (uint32_t rest = 0; rest < (1u << span); ++rest) {
-                entries[code << span | rest] = value;
-            }
-        } else if (child > tree_.node_count()) {
-            continue;
-        } else if (length < table_bits) {
-            fill_below(entries, table_bits, child, length, code, mark_deep_nodes);
-        } else if (mark_deep_nodes) {
-            deep_nodes_[code] = child;
-        }
-    }
 }
 
 // Eight bytes at a time while eight remain, after which every whole byte
@@ -329,21 +402,25 @@ class SymbolReader::FastRun {
             if (bit_count_ < ROOT_BITS) {
                 refill();
             }
-            const RootEntry entry = table_.entry(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
-            if (entry == 0) {
-                break;
-            }
-            if (entry_length(entry) <= left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
-                bits_ <<= entry_length(entry);
-                bit_count_ -= entry_length(entry);
-                left -= entry_length(entry);
+            // The length from its own table, as in the groups, so that the
+            // shift waits on its load alone. A length of 0 (an open code)
+            // wraps round and goes on below.
+            const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
+            const unsigned length = table_.length(next_bits);
+            const RootEntry entry = table_.entry(next_bits);
+            if (length - 1 < left && out_end_ - out_ >= ptrdiff_t{sizeof entry}) {
+                bits_ <<= length;
+                bit_count_ -= length;
+                left -= length;
                 store_entry(entry);
                 out_ += entry_code_count(entry);
                 continue;
             }
+            if (entry == 0) {
+                break;
+            }
             // The last codes one at a time.
-            const unsigned first_length =
-                table_.first_length(static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS)));
+            const unsigned first_length = table_.first_length(next_bits);
             if (first_length > left) {
                 ended = true;
                 break;
@@ -458,7 +535,8 @@ class SymbolReader::FastRun {
     }
 #endif
 
-    static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+    [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
+                                                            int32_t max) {
 #if defined(__x86_64__)
         if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
             return take_groups_bmi2(reader, symbols, max);
@@ -467,7 +545,7 @@ class SymbolReader::FastRun {
         return take_groups(reader, symbols, max);
     }
 
-    static std::array<Taken, 2>
+    [[gnu::always_inline]] static std::array<Taken, 2>
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)

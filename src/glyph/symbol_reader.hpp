@@ -92,21 +92,28 @@ class SymbolTable {
     }
 
   private:
-    // The root entries from the first code of each ROOT_BITS bits.
-    void take_first_codes(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
-    void take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
-    template <size_t N>
-    void fill_below(std::array<uint16_t, N>& entries, unsigned table_bits, uint8_t node,
-                    unsigned depth, uint32_t path, bool mark_deep_nodes);
+    // Where a walk of the tree writes what it finds for each run of table
+    // entries (symbol_reader.cpp).
+    class OneCodeEntries;
+    class FirstCodes;
+    class DeepEntries;
+    using DeepFilled = std::array<bool, CODE_TREE_ENTRIES>;
 
-    // Every root entry is written when the table is made, and only the deep
-    // tables of the nodes in deep_nodes_, which are all that is ever read:
-    // the rest of the memory is left as it is, unfilled and untouched.
+    void take_codes_in_reach(const std::array<uint16_t, 1u << ROOT_BITS>& first_codes);
+    template <class Sink> void walk_root(Sink& sink);
+    template <class Sink>
+    void fill_below(Sink& sink, unsigned table_bits, uint8_t node, unsigned depth, uint32_t path);
+    void meet_deep_node(uint8_t node, DeepFilled& filled);
+
+    // Every root entry is written once when the table is made, and only the
+    // deep tables of the nodes in deep_nodes_, which are all that is ever
+    // read: the rest of the memory is left as it is, unfilled and
+    // untouched.
     CodeTreeTable tree_;
     std::array<RootEntry, 1u << ROOT_BITS> entries_;
     std::array<uint8_t, 1u << ROOT_BITS> lengths_;
     std::array<uint8_t, 1u << ROOT_BITS> first_lengths_;
-    std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_{};
+    std::array<uint8_t, 1u << ROOT_BITS> deep_nodes_;
     std::array<std::array<uint16_t, 1u << DEEP_BITS>, CODE_TREE_ENTRIES> deep_entries_;
 };
 

@@ -97,6 +97,78 @@ TEST(SymbolTable, LeavesToTheWalkWhatItCannotDecide) {
     EXPECT_EQ(decided_at(no_nodes, "0"), NOTHING);
 }
 
+// What the deep table of the node that `bits` (ROOT_BITS of them) lead to
+// decides for the DEEP_BITS bits that begin with `more`: {symbol, length of
+// the whole code}, {0, 0} when it decides nothing, and {-1, 0} when `bits`
+// lead to no deep node.
+std::pair<int, unsigned> deep_decided_at(const SymbolTable& table, const std::string& bits,
+                                         const std::string& more) {
+    const uint8_t node = table.deep_node(static_cast<uint32_t>(std::stoul(bits, nullptr, 2)));
+    if (node == 0) {
+        return {-1, 0};
+    }
+    const std::string all = more + std::string(DEEP_BITS - more.size(), '0');
+    const uint16_t entry =
+        table.deep_entry(node, static_cast<uint32_t>(std::stoul(all, nullptr, 2)));
+    if (entry == 0) {
+        return {0, 0};
+    }
+    return {entry >> 8, ROOT_BITS + (entry & ENTRY_LENGTH_MASK)};
+}
+
+TEST(SymbolTable, CodesPastTheRootTableTakeTheDeepTableUpToItsEdge) {
+    // Below ROOT_BITS ones: codes of ROOT_BITS + 1 to ROOT_BITS + DEEP_BITS
+    // bits, and two one bit longer still.
+    const std::string ones(ROOT_BITS, '1');
+    test::Codebook codes{{1, "0"}};
+    std::string below = ones;
+    for (unsigned extra = 1; extra <= DEEP_BITS; ++extra) {
+        codes[static_cast<uint8_t>(10 + extra)] = below + "0";
+        below += '1';
+    }
+    codes[40] = below + "0";
+    codes[41] = below + "1";
+    for (const RootEntryCodes entry_codes :
+         {RootEntryCodes::UP_TO_ENTRY_CODES, RootEntryCodes::FIRST_ONLY}) {
+        const SymbolTable table(test::tree_for(codes), entry_codes);
+        EXPECT_EQ(decided_at(table, ones), NOTHING);
+        EXPECT_EQ(deep_decided_at(table, ones, "0"), (std::pair{11, ROOT_BITS + 1}));
+        const std::string longest(DEEP_BITS - 1, '1');
+        EXPECT_EQ(deep_decided_at(table, ones, longest + "0"),
+                  (std::pair{10 + static_cast<int>(DEEP_BITS), ROOT_BITS + DEEP_BITS}));
+        EXPECT_EQ(deep_decided_at(table, ones, longest + "1"), (std::pair{0, 0u}));
+        // Root entries that lead nowhere deep have no deep node.
+        EXPECT_EQ(deep_decided_at(table, "0" + ones.substr(1), ""), (std::pair{-1, 0u}));
+    }
+
+    // A node that the root table meets at depth ROOT_BITS by many ways has
+    // one deep table, filled from it: node 1 leads to node 2 on either bit,
+    // node 2 to the leaf 7 on a 0 and back to node 1 on a 1. Every code is
+    // of even length, so each ROOT_BITS bits of the form (x1)...x lead to
+    // node 2.
+    CodeTreeTable both_ways;
+    both_ways.set_header(2, 0);
+    both_ways.entries[1] = {0, 0, 2, 2};
+    both_ways.entries[2] = {7, 0, 0, 1};
+    static_assert(ROOT_BITS % 2 == 1);
+    const SymbolTable table(both_ways);
+    for (const char x : {'0', '1'}) {
+        std::string bits;
+        for (unsigned k = 0; k < ROOT_BITS / 2; ++k) {
+            bits += (k % 2 ? '1' : x);
+            bits += '1';
+        }
+        bits += x;
+        EXPECT_EQ(decided_at(table, bits), NOTHING) << bits;
+        EXPECT_EQ(deep_decided_at(table, bits, "0"), (std::pair{7, ROOT_BITS + 1})) << bits;
+        EXPECT_EQ(deep_decided_at(table, bits, "1" + std::string(1, x) + "0"),
+                  (std::pair{7, ROOT_BITS + 3}))
+            << bits;
+        EXPECT_EQ(deep_decided_at(table, bits, std::string(DEEP_BITS, '1')), (std::pair{0, 0u}))
+            << bits;
+    }
+}
+
 // Trees that a font may carry, however odd, read against the tree walk.
 struct HostileTree {
     const char* name;
