@@ -89,7 +89,7 @@ BENCHMARK(BM_CodeStreams)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
 // (up to 64 glyphs, into 64 KB of room): one call each, outputs one after
 // the other, or one call for each run of them. range(0): 0 the large font,
 // 1 the real outlines; range(1): 1 in runs. The coder is the one the
-// writing pass would choose for the font.
+// writing pass would choose for a font of 65536 glyphs such as these.
 void BM_CodeItems(benchmark::State& state) {
     constexpr size_t ITEM_STREAMS = 64;
     constexpr size_t ITEM_ROOM = 64 * 1024;
@@ -100,8 +100,9 @@ void BM_CodeItems(benchmark::State& state) {
             ++counts[byte];
         }
     }
+    const uint64_t font_bytes = font.bytes * 65536 / font.streams.size();
     const quilmar::CodeWords words(font.codes, quilmar::CoderInstructions::FASTEST,
-                                   quilmar::CodeWords::pairs_worth_making(font.codes, font.bytes),
+                                   quilmar::CodeWords::pairs_worth_making(font.codes, font_bytes),
                                    quilmar::CodeWords::groups_worth_joining(font.codes, counts));
     std::vector<quilmar::CodeWords::RunStream> runs;
     for (const Bytes& stream : font.streams) {

@@ -240,13 +240,6 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
             };
             i = put_groups(stream, stream_len, i, eights, join_four, put_four, put_eight);
         }
-        for (; stream_len - i >= 2; i += 2) {
-            const uint64_t pair = pairs[pair_at(stream + i)];
-            if constexpr (TEST_CODES) {
-                has_codes &= pair;
-            }
-            buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
-        }
     } else if (fours_fit) {
         const auto join_four = [&](const uint8_t* four) {
             const uint64_t w0 = words_[four[0]];
@@ -264,15 +257,49 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
         };
         i = put_groups(stream, stream_len, i, eights, join_four, put_four, put_eight);
     }
-    if (!use_pairs && (KNOWN || 2 * longest_ <= WORD_CODE_BITS)) {
-        for (; stream_len - i >= 2; i += 2) {
-            const uint64_t first = words_[stream[i]];
-            const uint64_t second = words_[stream[i + 1]];
-            if constexpr (TEST_CODES) {
-                has_codes &= first & second;
+    // The pairs left, then the bytes: where four codes always fit a word,
+    // at most three bytes are left, a pair and a byte, tested once each.
+    const auto put_looked_up_pair = [&](const uint8_t* two) {
+        const uint64_t pair = pairs_[pair_at(two)];
+        if constexpr (TEST_CODES) {
+            has_codes &= pair;
+        }
+        buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
+    };
+    const auto put_joined_pair = [&](const uint8_t* two) {
+        const uint64_t first = words_[two[0]];
+        const uint64_t second = words_[two[1]];
+        if constexpr (TEST_CODES) {
+            has_codes &= first & second;
+        }
+        buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                   static_cast<unsigned>((first + second) & SHIFT_MASK));
+    };
+    if constexpr (KNOWN) {
+        if (stream_len - i >= 2) {
+            if (use_pairs) {
+                put_looked_up_pair(stream + i);
+            } else {
+                put_joined_pair(stream + i);
             }
-            buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
-                       static_cast<unsigned>((first + second) & SHIFT_MASK));
+            i += 2;
+        }
+        if (i < stream_len) {
+            const uint64_t word = words_[stream[i]];
+            if constexpr (TEST_CODES) {
+                has_codes &= word;
+            }
+            buffer.put(word & CODE_BITS, static_cast<unsigned>(word & SHIFT_MASK));
+        }
+        return;
+    }
+    if (use_pairs) {
+        for (; stream_len - i >= 2; i += 2) {
+            put_looked_up_pair(stream + i);
+        }
+    } else if (2 * longest_ <= WORD_CODE_BITS) {
+        for (; stream_len - i >= 2; i += 2) {
+            put_joined_pair(stream + i);
         }
     }
     for (; i < stream_len; ++i) {
@@ -281,7 +308,7 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
         if constexpr (TEST_CODES) {
             has_codes &= length != 0 ? HAS_CODE : 0;
         }
-        if (KNOWN || length <= WORD_CODE_BITS) {
+        if (length <= WORD_CODE_BITS) {
             buffer.put(words_[symbol] & CODE_BITS, length);
             continue;
         }
@@ -295,17 +322,38 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
     }
 }
 
-template <bool TEST_CODES>
-[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
-                                                           int32_t stream_len, uint8_t* out,
-                                                           bool& all_coded) const {
+template <bool TEST_CODES, CodeWords::Joining J>
+[[gnu::always_inline]] inline size_t CodeWords::joined_stream(const uint8_t* stream,
+                                                              int32_t stream_len, uint8_t* out,
+                                                              bool& all_coded) const {
     WordBuffer buffer(out);
     uint64_t has_codes = HAS_CODE;
-    put_stream<TEST_CODES, Joining::ANY>(buffer, stream, stream_len, has_codes);
+    put_stream<TEST_CODES, J>(buffer, stream, stream_len, has_codes);
     if constexpr (TEST_CODES) {
         all_coded = has_codes != 0;
     }
     return buffer.length();
+}
+
+// The loops made for the coder's joining, which tests none of its choices
+// as it goes.
+template <bool TEST_CODES>
+[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
+                                                           int32_t stream_len, uint8_t* out,
+                                                           bool& all_coded) const {
+    switch (joining_) {
+    case Joining::WORD_FOURS:
+        return joined_stream<TEST_CODES, Joining::WORD_FOURS>(stream, stream_len, out, all_coded);
+    case Joining::WORD_EIGHTS:
+        return joined_stream<TEST_CODES, Joining::WORD_EIGHTS>(stream, stream_len, out, all_coded);
+    case Joining::PAIR_FOURS:
+        return joined_stream<TEST_CODES, Joining::PAIR_FOURS>(stream, stream_len, out, all_coded);
+    case Joining::PAIR_EIGHTS:
+        return joined_stream<TEST_CODES, Joining::PAIR_EIGHTS>(stream, stream_len, out, all_coded);
+    case Joining::ANY:
+        break;
+    }
+    return joined_stream<TEST_CODES, Joining::ANY>(stream, stream_len, out, all_coded);
 }
 
 // The streams of a run share one bit buffer, each started on a byte of its

@@ -146,6 +146,9 @@ class CodeWords {
     template <bool TEST_CODES, Joining J>
     void put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_len,
                     uint64_t& has_codes) const;
+    template <bool TEST_CODES, Joining J>
+    size_t joined_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                         bool& all_coded) const;
     // The coding loops, compiled once for any processor and once with BMI2
     // and MOVBE.
     template <bool TEST_CODES>
