@@ -89,10 +89,10 @@ class CodeWords {
     // one after the other into `out`, each starting on a byte boundary, so
     // each comes out as code_short_counted_stream codes it alone, with one
     // set-up for the whole run. Stops before the first stream that might
-    // pass `limit` coded bytes (it takes coded_bits first), or whose
-    // longest output and CODE_WORDS_SLACK would pass the `room` left in
-    // `out`. Returns the number of streams coded, each one's bytes in
-    // written[k].
+    // pass `limit` coded bytes (that one takes coded_bits and code_stream,
+    // as a long stream always has), or whose longest output and
+    // CODE_WORDS_SLACK would pass the `room` left in `out`. Returns the
+    // number of streams coded, each one's bytes in written[k].
     int32_t code_counted_run(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
                              size_t room, size_t* written) const;
 
