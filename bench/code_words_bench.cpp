@@ -85,4 +85,69 @@ void BM_CodeStreams(benchmark::State& state) {
 }
 BENCHMARK(BM_CodeStreams)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0, 1}});
 
+// The streams coded as the writing pass codes the kept streams of an item
+// (up to 64 glyphs, into 64 KB of room): one call each, outputs one after
+// the other, or one call for each run of them. range(0): 0 the large font,
+// 1 the real outlines; range(1): 1 in runs. The coder is the one the
+// writing pass would choose for a font of 65536 glyphs such as these.
+void BM_CodeItems(benchmark::State& state) {
+    constexpr size_t ITEM_STREAMS = 64;
+    constexpr size_t ITEM_ROOM = 64 * 1024;
+    const CodedStreams& font = font_streams(static_cast<int>(state.range(0)));
+    quilmar::ByteCounts counts{};
+    for (const Bytes& stream : font.streams) {
+        for (const uint8_t byte : stream) {
+            ++counts[byte];
+        }
+    }
+    const uint64_t font_bytes = font.bytes * 65536 / font.streams.size();
+    const quilmar::CodeWords words(font.codes, quilmar::CoderInstructions::FASTEST,
+                                   quilmar::CodeWords::pairs_worth_making(font.codes, font_bytes),
+                                   quilmar::CodeWords::groups_worth_joining(font.codes, counts));
+    std::vector<quilmar::CodeWords::RunStream> runs;
+    for (const Bytes& stream : font.streams) {
+        runs.push_back({stream.data(), static_cast<int32_t>(stream.size())});
+    }
+    std::vector<uint8_t> room(ITEM_ROOM);
+    std::vector<size_t> written(ITEM_STREAMS);
+    const bool in_runs = state.range(1) != 0;
+    const auto code_item = [&](const quilmar::CodeWords::RunStream* item, int32_t count) {
+        size_t used = 0;
+        int32_t done = 0;
+        while (done < count) {
+            if (in_runs) {
+                const int32_t coded =
+                    words.code_counted_run(item + done, count - done, quilmar::GLYPH_BUFFER_SIZE,
+                                           room.data() + used, room.size() - used, written.data());
+                for (int32_t k = 0; k < coded; ++k) {
+                    used += written[static_cast<size_t>(k)];
+                }
+                done += coded;
+            } else {
+                if (used + quilmar::GLYPH_BUFFER_SIZE + quilmar::CODE_WORDS_SLACK > room.size()) {
+                    used = 0;
+                }
+                size_t len = 0;
+                words.code_short_counted_stream(item[done].bytes, item[done].len,
+                                                quilmar::GLYPH_BUFFER_SIZE, room.data() + used,
+                                                len);
+                used += len;
+                ++done;
+            }
+            if (done < count && in_runs) {
+                used = 0; // the room is full: the glyph loop would copy it out
+            }
+        }
+        benchmark::DoNotOptimize(room.data());
+    };
+    for (auto _ : state) {
+        for (size_t first = 0; first < runs.size(); first += ITEM_STREAMS) {
+            const size_t count = std::min(ITEM_STREAMS, runs.size() - first);
+            code_item(runs.data() + first, static_cast<int32_t>(count));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(font.bytes));
+}
+BENCHMARK(BM_CodeItems)->ArgsProduct({{0, 1}, {0, 1}});
+
 } // namespace

@@ -5,13 +5,19 @@
 // must code a stream whose every byte has a code within a limit of just its
 // coded bytes, and refuse it for a limit of one byte less when the longest
 // code could pass it; code_short_stream must refuse a stream with a byte
-// without a code. Outputs sit in buffers of exactly the room the coder is
-// promised, so any write past it is caught.
+// without a code. The stream cut into pieces (after each byte whose value
+// is a multiple of 5) and coded as one run must give each piece's bit
+// writer bytes one after the other, and stop before the first piece whose
+// longest output would pass a limit one byte short of the longest, or
+// before a piece that the room left would not hold. Outputs sit in buffers
+// of exactly the room the coder is promised, so any write past it is
+// caught.
 //
 // Input layout: byte 0, the number of coded byte values (0 to 255); byte 1,
 // the longest length drawn (0 draws any of 1 to 255); then for each value
 // its byte and a length byte, after which come its code bytes; the rest is
 // the stream.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -76,6 +82,64 @@ bool code_short(const CodeShort& call, const Bytes& stream, size_t limit, Bytes&
     return true;
 }
 
+// The stream cut after each byte that is a multiple of 5.
+std::vector<Bytes> pieces_of(const Bytes& stream) {
+    std::vector<Bytes> pieces(1);
+    for (const uint8_t byte : stream) {
+        pieces.back().push_back(byte);
+        if (byte % 5 == 0) {
+            pieces.emplace_back();
+        }
+    }
+    return pieces;
+}
+
+// The run of the stream's pieces under a limit of the longest output of
+// any piece and of one byte less, in room for the longest outputs of the
+// first pieces (as many as the stream's first byte draws) and the slack:
+// it codes each piece while the piece's longest output stays within the
+// limit and, with the slack, within the room its outputs so far left.
+void check_run(const quilmar::CodeWords& words, const Drawn& drawn, unsigned longest) {
+    const std::vector<Bytes> pieces = pieces_of(drawn.stream);
+    std::vector<quilmar::CodeWords::RunStream> run;
+    std::vector<Bytes> expected;
+    std::vector<size_t> longest_bytes;
+    for (const Bytes& piece : pieces) {
+        run.push_back({piece.data(), static_cast<int32_t>(piece.size())});
+        expected.push_back(bit_writer_bytes(drawn.table, piece));
+        longest_bytes.push_back((piece.size() * longest + 7) / 8);
+    }
+    const size_t most = *std::max_element(longest_bytes.begin(), longest_bytes.end());
+    const size_t room_for = drawn.stream.empty() ? 1 : drawn.stream[0] % (pieces.size() + 1);
+    size_t room = quilmar::CODE_WORDS_SLACK;
+    for (size_t k = 0; k < room_for; ++k) {
+        room += longest_bytes[k];
+    }
+    for (const size_t limit : {most, most > 0 ? most - 1 : 0}) {
+        int32_t expected_count = 0;
+        size_t left = room;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            if (longest_bytes[k] > limit || longest_bytes[k] + quilmar::CODE_WORDS_SLACK > left) {
+                break;
+            }
+            left -= expected[k].size();
+            ++expected_count;
+        }
+        Bytes out(room);
+        std::vector<size_t> written(run.size());
+        const int32_t coded = words.code_counted_run(run.data(), static_cast<int32_t>(run.size()),
+                                                     limit, out.data(), room, written.data());
+        check(coded == expected_count);
+        size_t at = 0;
+        for (size_t k = 0; k < static_cast<size_t>(coded); ++k) {
+            check(written[k] == expected[k].size());
+            check(std::equal(expected[k].begin(), expected[k].end(),
+                             out.begin() + static_cast<ptrdiff_t>(at)));
+            at += written[k];
+        }
+    }
+}
+
 void check_coder(const quilmar::CodeWords& words, const Drawn& drawn) {
     const auto len = static_cast<int32_t>(drawn.stream.size());
     bool all_coded = true;
@@ -119,6 +183,7 @@ void check_coder(const quilmar::CodeWords& words, const Drawn& drawn) {
                                : !code_short(checked, drawn.stream, any_limit - 1, coded));
         }
     }
+    check_run(words, drawn, longest);
 }
 
 } // namespace

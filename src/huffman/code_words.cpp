@@ -17,33 +17,6 @@ void store_be64(uint8_t* out, uint64_t word) {
     std::memcpy(out, &word, sizeof word);
 }
 
-// Bits gathered from the most significant end; fewer than 8 stay pending
-// after each code, and every byte is stored as soon as it is complete.
-class WordBuffer {
-  public:
-    explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
-
-    // Up to 56 bits, in the top `length` bits of `code`, 0 bits below.
-    [[gnu::always_inline]] void put(uint64_t code, unsigned length) {
-        pending_ |= code >> pending_bits_;
-        pending_bits_ += length;
-        store_be64(out_, pending_);
-        out_ += pending_bits_ / 8;
-        pending_ <<= pending_bits_ & ~7u;
-        pending_bits_ &= 7;
-    }
-
-    // The bytes written; a partly filled last byte is already stored, with
-    // 0 bits after its code bits.
-    size_t length() const { return static_cast<size_t>(out_ - start_) + (pending_bits_ > 0); }
-
-  private:
-    uint8_t* start_;
-    uint8_t* out_;
-    uint64_t pending_ = 0;
-    unsigned pending_bits_ = 0;
-};
-
 // Two bytes of a stream as the index of their pair.
 [[gnu::always_inline]] inline uint16_t pair_at(const uint8_t* two) {
     uint16_t index = 0;
@@ -78,6 +51,43 @@ put_groups(const uint8_t* stream, int32_t stream_len, int32_t i, bool eights,
 
 } // namespace
 
+// Bits gathered from the most significant end; fewer than 8 stay pending
+// after each code, and every byte is stored as soon as it is complete.
+class CodeWords::WordBuffer {
+  public:
+    explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
+
+    // Up to 56 bits, in the top `length` bits of `code`, 0 bits below.
+    [[gnu::always_inline]] void put(uint64_t code, unsigned length) {
+        pending_ |= code >> pending_bits_;
+        pending_bits_ += length;
+        store_be64(out_, pending_);
+        out_ += pending_bits_ / 8;
+        pending_ <<= pending_bits_ & ~7u;
+        pending_bits_ &= 7;
+    }
+
+    // The bytes written; a partly filled last byte is already stored, with
+    // 0 bits after its code bits.
+    size_t length() const { return static_cast<size_t>(out_ - start_) + (pending_bits_ > 0); }
+
+    // Ends a stream of a run: its bytes, after which the next one starts.
+    size_t end_stream() {
+        const size_t written = length();
+        out_ += pending_bits_ > 0;
+        start_ = out_;
+        pending_ = 0;
+        pending_bits_ = 0;
+        return written;
+    }
+
+  private:
+    uint8_t* start_;
+    uint8_t* out_;
+    uint64_t pending_ = 0;
+    unsigned pending_bits_ = 0;
+};
+
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs,
                      CodeGroups groups)
     : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
@@ -103,6 +113,10 @@ CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, Cod
     }
     if (pairs == CodePairs::TABLE && 2 * longest_ <= WORD_CODE_BITS) {
         make_pairs();
+    }
+    if (4 * longest_ <= WORD_CODE_BITS) {
+        joining_ = pairs_ ? (eights_ ? Joining::PAIR_EIGHTS : Joining::PAIR_FOURS)
+                          : (eights_ ? Joining::WORD_EIGHTS : Joining::WORD_FOURS);
     }
 }
 
@@ -177,12 +191,10 @@ void CodeWords::make_pairs() {
 // code past it, and the low bytes it leaves behind are cleared once for
 // the whole group. The HAS_CODE bits are gathered in a register, so that
 // no flag is kept in memory; a stream known to have every code skips that.
-template <bool TEST_CODES>
-[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
-                                                           int32_t stream_len, uint8_t* out,
-                                                           bool& all_coded) const {
-    WordBuffer buffer(out);
-    [[maybe_unused]] uint64_t has_codes = HAS_CODE;
+template <bool TEST_CODES, CodeWords::Joining J>
+[[gnu::always_inline]] inline void
+CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_len,
+                      [[maybe_unused]] uint64_t& has_codes) const {
     // Four codes joined: their bits at the top of `code`, and the sum of
     // their words, whose low six bits are the four lengths' sum.
     struct Four {
@@ -208,10 +220,16 @@ template <bool TEST_CODES>
             put_four(second);
         }
     };
+    // A known joining decides these while compiling; Joining::ANY asks.
+    constexpr bool KNOWN = J != Joining::ANY;
+    const bool use_pairs =
+        KNOWN ? J == Joining::PAIR_FOURS || J == Joining::PAIR_EIGHTS : pairs_ != nullptr;
+    const bool fours_fit = KNOWN || 4 * longest_ <= WORD_CODE_BITS;
+    const bool eights = KNOWN ? J == Joining::WORD_EIGHTS || J == Joining::PAIR_EIGHTS : eights_;
     int32_t i = 0;
-    if (pairs_) {
+    if (use_pairs) {
         const uint64_t* pairs = pairs_.get();
-        if (4 * longest_ <= WORD_CODE_BITS) {
+        if (fours_fit) {
             const auto join_four = [&](const uint8_t* four) {
                 const uint64_t first = pairs[pair_at(four)];
                 const uint64_t second = pairs[pair_at(four + 2)];
@@ -220,16 +238,9 @@ template <bool TEST_CODES>
                 }
                 return Four{first | second >> (first & SHIFT_MASK), first + second};
             };
-            i = put_groups(stream, stream_len, i, eights_, join_four, put_four, put_eight);
+            i = put_groups(stream, stream_len, i, eights, join_four, put_four, put_eight);
         }
-        for (; stream_len - i >= 2; i += 2) {
-            const uint64_t pair = pairs[pair_at(stream + i)];
-            if constexpr (TEST_CODES) {
-                has_codes &= pair;
-            }
-            buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
-        }
-    } else if (4 * longest_ <= WORD_CODE_BITS) {
+    } else if (fours_fit) {
         const auto join_four = [&](const uint8_t* four) {
             const uint64_t w0 = words_[four[0]];
             const uint64_t w1 = words_[four[1]];
@@ -244,17 +255,51 @@ template <bool TEST_CODES>
             return Four{first_two | last_two >> (first_length & SHIFT_MASK),
                         first_length + w2 + w3};
         };
-        i = put_groups(stream, stream_len, i, eights_, join_four, put_four, put_eight);
+        i = put_groups(stream, stream_len, i, eights, join_four, put_four, put_eight);
     }
-    if (!pairs_ && 2 * longest_ <= WORD_CODE_BITS) {
-        for (; stream_len - i >= 2; i += 2) {
-            const uint64_t first = words_[stream[i]];
-            const uint64_t second = words_[stream[i + 1]];
-            if constexpr (TEST_CODES) {
-                has_codes &= first & second;
+    // The pairs left, then the bytes: where four codes always fit a word,
+    // at most three bytes are left, a pair and a byte, tested once each.
+    const auto put_looked_up_pair = [&](const uint8_t* two) {
+        const uint64_t pair = pairs_[pair_at(two)];
+        if constexpr (TEST_CODES) {
+            has_codes &= pair;
+        }
+        buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
+    };
+    const auto put_joined_pair = [&](const uint8_t* two) {
+        const uint64_t first = words_[two[0]];
+        const uint64_t second = words_[two[1]];
+        if constexpr (TEST_CODES) {
+            has_codes &= first & second;
+        }
+        buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
+                   static_cast<unsigned>((first + second) & SHIFT_MASK));
+    };
+    if constexpr (KNOWN) {
+        if (stream_len - i >= 2) {
+            if (use_pairs) {
+                put_looked_up_pair(stream + i);
+            } else {
+                put_joined_pair(stream + i);
             }
-            buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
-                       static_cast<unsigned>((first + second) & SHIFT_MASK));
+            i += 2;
+        }
+        if (i < stream_len) {
+            const uint64_t word = words_[stream[i]];
+            if constexpr (TEST_CODES) {
+                has_codes &= word;
+            }
+            buffer.put(word & CODE_BITS, static_cast<unsigned>(word & SHIFT_MASK));
+        }
+        return;
+    }
+    if (use_pairs) {
+        for (; stream_len - i >= 2; i += 2) {
+            put_looked_up_pair(stream + i);
+        }
+    } else if (2 * longest_ <= WORD_CODE_BITS) {
+        for (; stream_len - i >= 2; i += 2) {
+            put_joined_pair(stream + i);
         }
     }
     for (; i < stream_len; ++i) {
@@ -275,11 +320,97 @@ template <bool TEST_CODES>
                        take);
         }
     }
+}
+
+template <bool TEST_CODES, CodeWords::Joining J>
+[[gnu::always_inline]] inline size_t CodeWords::joined_stream(const uint8_t* stream,
+                                                              int32_t stream_len, uint8_t* out,
+                                                              bool& all_coded) const {
+    WordBuffer buffer(out);
+    uint64_t has_codes = HAS_CODE;
+    put_stream<TEST_CODES, J>(buffer, stream, stream_len, has_codes);
     if constexpr (TEST_CODES) {
         all_coded = has_codes != 0;
     }
     return buffer.length();
 }
+
+// The loops made for the coder's joining, which tests none of its choices
+// as it goes.
+template <bool TEST_CODES>
+[[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
+                                                           int32_t stream_len, uint8_t* out,
+                                                           bool& all_coded) const {
+    switch (joining_) {
+    case Joining::WORD_FOURS:
+        return joined_stream<TEST_CODES, Joining::WORD_FOURS>(stream, stream_len, out, all_coded);
+    case Joining::WORD_EIGHTS:
+        return joined_stream<TEST_CODES, Joining::WORD_EIGHTS>(stream, stream_len, out, all_coded);
+    case Joining::PAIR_FOURS:
+        return joined_stream<TEST_CODES, Joining::PAIR_FOURS>(stream, stream_len, out, all_coded);
+    case Joining::PAIR_EIGHTS:
+        return joined_stream<TEST_CODES, Joining::PAIR_EIGHTS>(stream, stream_len, out, all_coded);
+    case Joining::ANY:
+        break;
+    }
+    return joined_stream<TEST_CODES, Joining::ANY>(stream, stream_len, out, all_coded);
+}
+
+// The streams of a run share one bit buffer, each started on a byte of its
+// own; the room test comes before any of a stream's bytes is stored. The
+// loops are made for the run's joining, so that a stream takes no test of
+// the coder's choices.
+template <CodeWords::Joining J>
+[[gnu::always_inline]] inline int32_t CodeWords::joined_run(const RunStream* streams, int32_t count,
+                                                            size_t limit, uint8_t* out, size_t room,
+                                                            size_t* written) const {
+    WordBuffer buffer(out);
+    uint64_t has_codes = HAS_CODE;
+    int32_t k = 0;
+    for (; k < count; ++k) {
+        const RunStream stream = streams[k];
+        if (!surely_within(stream.len, limit) ||
+            longest_bytes(stream.len) + CODE_WORDS_SLACK > room) {
+            break;
+        }
+        put_stream<false, J>(buffer, stream.bytes, stream.len, has_codes);
+        written[k] = buffer.end_stream();
+        room -= written[k];
+    }
+    return k;
+}
+
+[[gnu::always_inline]] inline int32_t CodeWords::run_loops(const RunStream* streams, int32_t count,
+                                                           size_t limit, uint8_t* out, size_t room,
+                                                           size_t* written) const {
+    switch (joining_) {
+    case Joining::WORD_FOURS:
+        return joined_run<Joining::WORD_FOURS>(streams, count, limit, out, room, written);
+    case Joining::WORD_EIGHTS:
+        return joined_run<Joining::WORD_EIGHTS>(streams, count, limit, out, room, written);
+    case Joining::PAIR_FOURS:
+        return joined_run<Joining::PAIR_FOURS>(streams, count, limit, out, room, written);
+    case Joining::PAIR_EIGHTS:
+        return joined_run<Joining::PAIR_EIGHTS>(streams, count, limit, out, room, written);
+    case Joining::ANY:
+        break;
+    }
+    return joined_run<Joining::ANY>(streams, count, limit, out, room, written);
+}
+
+int32_t CodeWords::run_with_any(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                                size_t room, size_t* written) const {
+    return run_loops(streams, count, limit, out, room, written);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("bmi2,movbe")]] int32_t CodeWords::run_with_bmi2_movbe(const RunStream* streams,
+                                                                     int32_t count, size_t limit,
+                                                                     uint8_t* out, size_t room,
+                                                                     size_t* written) const {
+    return run_loops(streams, count, limit, out, room, written);
+}
+#endif
 
 template <bool TEST_CODES>
 size_t CodeWords::code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
@@ -330,8 +461,12 @@ size_t CodeWords::code_stream(const uint8_t* stream, int32_t stream_len, uint8_t
     return code<false>(stream, stream_len, out, all_coded);
 }
 
+uint64_t CodeWords::longest_bytes(int32_t stream_len) const {
+    return (static_cast<uint64_t>(stream_len) * longest_ + 7) / 8;
+}
+
 bool CodeWords::surely_within(int32_t stream_len, size_t limit) const {
-    return static_cast<uint64_t>(stream_len) * longest_ <= static_cast<uint64_t>(limit) * 8;
+    return longest_bytes(stream_len) <= limit;
 }
 
 template <bool TEST_CODES>
@@ -353,6 +488,16 @@ bool CodeWords::code_short_stream(const uint8_t* stream, int32_t stream_len, siz
 bool CodeWords::code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
                                           uint8_t* out, size_t& written) const {
     return code_within<false>(stream, stream_len, limit, out, written);
+}
+
+int32_t CodeWords::code_counted_run(const RunStream* streams, int32_t count, size_t limit,
+                                    uint8_t* out, size_t room, size_t* written) const {
+#if defined(__x86_64__)
+    if (fast_instructions_) {
+        return run_with_bmi2_movbe(streams, count, limit, out, room, written);
+    }
+#endif
+    return run_with_any(streams, count, limit, out, room, written);
 }
 
 } // namespace quilmar

@@ -79,6 +79,23 @@ class CodeWords {
     bool code_short_counted_stream(const uint8_t* stream, int32_t stream_len, size_t limit,
                                    uint8_t* out, size_t& written) const;
 
+    // One stream of a run to code.
+    struct RunStream {
+        const uint8_t* bytes = nullptr;
+        int32_t len = 0;
+    };
+
+    // Codes a run of streams whose every byte was counted into the code
+    // one after the other into `out`, each starting on a byte boundary, so
+    // each comes out as code_short_counted_stream codes it alone, with one
+    // set-up for the whole run. Stops before the first stream that might
+    // pass `limit` coded bytes (that one takes coded_bits and code_stream,
+    // as a long stream always has), or whose longest output and
+    // CODE_WORDS_SLACK would pass the `room` left in `out`. Returns the
+    // number of streams coded, each one's bytes in written[k].
+    int32_t code_counted_run(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                             size_t room, size_t* written) const;
+
   private:
     // Longest code held in a word: with fewer than 8 bits pending, it still
     // fits the 64-bit buffer.
@@ -101,10 +118,15 @@ class CodeWords {
     // and one of 6.4 bits codes faster in fours.
     static constexpr uint64_t EIGHTS_MEAN_BITS_AT_MOST = 5;
 
+    // The bit buffer of a stream or of a run of streams.
+    class WordBuffer;
+
     void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
     // whatever its bytes.
     bool surely_within(int32_t stream_len, size_t limit) const;
+    // The most bytes a stream of stream_len bytes can take coded.
+    uint64_t longest_bytes(int32_t stream_len) const;
     // The two short-stream calls: false when the stream may not fit, or
     // (with TEST_CODES) when a byte has no code.
     template <bool TEST_CODES>
@@ -114,11 +136,35 @@ class CodeWords {
     // without, it is left alone.
     template <bool TEST_CODES>
     size_t code(const uint8_t* stream, int32_t stream_len, uint8_t* out, bool& all_coded) const;
+    // How the coding loops join codes, where four codes always fit a word:
+    // looked up alone or in pairs, and put in fours or in eights. ANY
+    // decides as it goes, for any codes.
+    enum class Joining { ANY, WORD_FOURS, WORD_EIGHTS, PAIR_FOURS, PAIR_EIGHTS };
+
+    // A stream's codes into the buffer; with TEST_CODES, a byte without a
+    // code clears the HAS_CODE bit of has_codes.
+    template <bool TEST_CODES, Joining J>
+    void put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_len,
+                    uint64_t& has_codes) const;
+    template <bool TEST_CODES, Joining J>
+    size_t joined_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out,
+                         bool& all_coded) const;
     // The coding loops, compiled once for any processor and once with BMI2
     // and MOVBE.
     template <bool TEST_CODES>
     size_t code_loops(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                       bool& all_coded) const;
+    template <Joining J>
+    int32_t joined_run(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                       size_t room, size_t* written) const;
+    int32_t run_loops(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                      size_t room, size_t* written) const;
+    int32_t run_with_any(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                         size_t room, size_t* written) const;
+#if defined(__x86_64__)
+    int32_t run_with_bmi2_movbe(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
+                                size_t room, size_t* written) const;
+#endif
     template <bool TEST_CODES>
     size_t code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                          bool& all_coded) const;
@@ -132,6 +178,7 @@ class CodeWords {
     bool fast_instructions_ = false; // code_with_bmi2_movbe for every stream
     bool eights_ = false;            // CodeGroups::EIGHTS
     unsigned longest_ = 0;           // the longest code's length
+    Joining joining_ = Joining::ANY;
     // A word of a code of at most WORD_CODE_BITS bits: the code in the top
     // bits, HAS_CODE and the length in the low byte; 0 for any other byte.
     static constexpr uint64_t HAS_CODE = 0x40;

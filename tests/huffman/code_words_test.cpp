@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,109 @@ TEST(CodeWords, GroupsOfEightAroundAWordAreCodedAsTheBitWriterWritesThem) {
                     expect_coded_as_the_bit_writer(words, table, stream,
                                                    (stream.size() * 14 + 7) / 8);
                 }
+            }
+        }
+    }
+}
+
+// A run of streams of every length up to 70 around the groups of eight,
+// four and two, each coded onto a byte of its own right after the one
+// before, as the bit writer writes it alone. The codes are those of every
+// length (the loops that ask as they go) and short ones (the loops made
+// for a joining of fours, eights and pairs).
+TEST(CodeWords, RunsOfStreamsComeOutAsEachAlone) {
+    CodeTable short_codes;
+    for (unsigned length = 1; length <= 14; ++length) {
+        short_codes[length] = code_of(length, static_cast<uint8_t>(length * 37), true);
+    }
+    struct Codes {
+        const char* name;
+        CodeTable table;
+        std::vector<uint8_t> values;
+    };
+    const Codes codes[] = {
+        {"every length", table_with_every_length(true), {10, 17, 24, 31, 45, 94, 101, 136}},
+        {"short codes", short_codes, {1, 2, 5, 7, 8, 9, 13, 14}},
+    };
+    for (const Codes& c : codes) {
+        std::vector<Bytes> streams;
+        for (size_t len = 0; len <= 70; ++len) {
+            Bytes stream;
+            for (size_t i = 0; i < len; ++i) {
+                stream.push_back(c.values[(len * 3 + i * i) % c.values.size()]);
+            }
+            streams.push_back(stream);
+        }
+        unsigned longest = 0;
+        for (const uint8_t value : c.values) {
+            longest = std::max<unsigned>(longest, c.table[value][0]);
+        }
+        std::vector<CodeWords::RunStream> run;
+        size_t room_needed = CODE_WORDS_SLACK;
+        size_t limit = 0;
+        for (const Bytes& stream : streams) {
+            run.push_back({stream.data(), static_cast<int32_t>(stream.size())});
+            room_needed += (stream.size() * longest + 7) / 8;
+            limit = std::max(limit, (stream.size() * longest + 7) / 8);
+        }
+        for (const Coder& coder : every_coder()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + coder_name(coder));
+            const CodeWords words(c.table, coder.instructions, coder.pairs, coder.groups);
+            Bytes out(room_needed, 0xEE);
+            std::vector<size_t> written(run.size());
+            ASSERT_EQ(words.code_counted_run(run.data(), static_cast<int32_t>(run.size()), limit,
+                                             out.data(), out.size(), written.data()),
+                      static_cast<int32_t>(run.size()));
+            size_t at = 0;
+            for (size_t k = 0; k < streams.size(); ++k) {
+                const Bytes expected = bit_writer_bytes(c.table, streams[k]);
+                ASSERT_EQ(written[k], expected.size()) << "stream " << k;
+                EXPECT_EQ(Bytes(out.begin() + static_cast<ptrdiff_t>(at),
+                                out.begin() + static_cast<ptrdiff_t>(at + written[k])),
+                          expected)
+                    << "stream " << k;
+                at += written[k];
+            }
+        }
+    }
+}
+
+// A run stops before the stream that might pass the limit, and before the
+// one whose longest output and the slack would pass the room left; the
+// streams before it are coded.
+TEST(CodeWords, RunsStopBeforeAStreamThatMightNotFit) {
+    CodeTable table;
+    table[1] = code_of(9, 1);
+    const Bytes eight(8, 1);
+    const Bytes nine(9, 1);
+    const CodeWords::RunStream run[] = {
+        {eight.data(), 8}, {eight.data(), 8}, {nine.data(), 9}, {eight.data(), 8}};
+    struct Case {
+        const char* name;
+        size_t limit;
+        size_t room;
+        int32_t coded;
+    };
+    const Case cases[] = {
+        {"all fit", 11, 9 + 9 + 11 + 9 + CODE_WORDS_SLACK, 4},
+        {"the third might pass the limit", 10, 1000, 2},
+        {"no room for the last", 11, 9 + 9 + 11 + 9 + CODE_WORDS_SLACK - 1, 3},
+        {"room for the first alone", 11, 9 + 9 + CODE_WORDS_SLACK - 1, 1},
+        {"no room at all", 11, 9 + CODE_WORDS_SLACK - 1, 0},
+    };
+    for (const Coder& coder : every_coder()) {
+        SCOPED_TRACE(coder_name(coder));
+        const CodeWords words(table, coder.instructions, coder.pairs, coder.groups);
+        for (const Case& c : cases) {
+            // Every byte has the longest code, so each stream takes all
+            // the room it might: 9 bytes for 8, 11 for 9.
+            Bytes out(c.room, 0xEE);
+            size_t written[4] = {};
+            EXPECT_EQ(words.code_counted_run(run, 4, c.limit, out.data(), out.size(), written),
+                      c.coded)
+                << c.name;
+            for (int32_t k = 0; k < c.coded; ++k) {
+                EXPECT_EQ(written[k], run[k].len == 8 ? 9u : 11u) << c.name << ", stream " << k;
             }
         }
     }
