@@ -190,6 +190,8 @@ class GlyphBatches {
         GlyphSlot slots[ITEM_GLYPHS];
     };
 
+    // Where a batch's items end.
+    class ItemCuts;
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
     static void cut_into_items(Batch& batch);
     // The bytes read.
