@@ -201,7 +201,9 @@ class GlyphBatches::ItemOutput {
     bool claimed_ = false;
     uint64_t hash_ = 0;
     size_t used_ = 0;
-    GlyphSlot* held_[ITEM_GLYPHS] = {};
+    // Only the first held_count_ are set: an item's outputs are not
+    // cleared first.
+    GlyphSlot* held_[ITEM_GLYPHS];
     int held_count_ = 0;
 };
 
@@ -404,6 +406,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
                       {batch, batch.slots + first, slots, claim}, pass, worker,
                       hash_shares_[worker].sum);
+    const bool keeps = static_cast<bool>(pass.kept_work);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
     const GlyphSlot* hashed_first = nullptr;
@@ -417,7 +420,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         }
         hashed_first = hashed_first != nullptr ? hashed_first : &slot;
         hashed_last = &slot;
-        if (pass.kept_work) {
+        if (keeps) {
             if (!output.take(slot)) {
                 return false;
             }
