@@ -41,14 +41,30 @@ struct TurnedGlyph {
 
 enum class RecordSums { SKIP, TAKE };
 
-// The symbols of one glyph, or of two side by side, into the rooms; a
-// second glyph of nullptr is none. Decoding cannot fail: a glyph whose
-// bytes end early just has fewer symbols.
-void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
-                   const uint8_t* second_coded, uint16_t second_coded_len, TurnBuffers& buffers);
-
 // A glyph's symbols are read up to what a record may hold.
 inline constexpr auto GLYPH_CAPACITY = static_cast<uint16_t>(GLYPH_BUFFER_SIZE);
+
+// The symbols of one glyph, or of two side by side, into the rooms; a
+// second glyph of nullptr is none. Decoding cannot fail: a glyph whose
+// bytes end early just has fewer symbols. Inline: the glyph loop decodes
+// every glyph through it.
+inline void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
+                          const uint8_t* second_coded, uint16_t second_coded_len,
+                          TurnBuffers& buffers) {
+    GlyphRoom& first = buffers.rooms[0];
+    SymbolReader reader(table, coded, coded_len);
+    if (second_coded == nullptr) {
+        first.symbol_count = reader.next_symbols(first.symbols.data(), GLYPH_CAPACITY);
+        return;
+    }
+    GlyphRoom& second = buffers.rooms[1];
+    SymbolReader second_reader(table, second_coded, second_coded_len);
+    const SymbolCounts counts =
+        next_symbols_of_two(reader, first.symbols.data(), GLYPH_CAPACITY, second_reader,
+                            second.symbols.data(), GLYPH_CAPACITY);
+    first.symbol_count = counts.first;
+    second.symbol_count = counts.second;
+}
 
 // Ends the run with "Error in the input data!" for a glyph that does not
 // turn.
