@@ -307,16 +307,18 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
     int32_t count = 0;
     size_t packed = 0;
     bool lengths_sound = true;
+    GlyphSlot* const slots = batch.slots;
     while (count < glyphs && packed < BATCH_CODED_BYTES) {
-        GlyphSlot& slot = batch.slots[count];
-        slot.glyph_index = first_glyph + count;
+        const int32_t glyph_index = first_glyph + count;
+        const int16_t length = coded_length(state.offsets, glyph_index);
+        GlyphSlot& slot = slots[count];
+        slot.glyph_index = glyph_index;
+        slot.turned = false;
+        slot.unreadable = false;
         slot.out_len = 0;
         if (slot.failure) {
             slot.failure = nullptr; // of a run before
         }
-        slot.turned = false;
-        slot.unreadable = false;
-        const int16_t length = coded_length(state.offsets, slot.glyph_index);
         if (length < 0 || length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {
             lengths_sound = false;
             ++count;
