@@ -201,7 +201,9 @@ class GlyphBatches::ItemOutput {
     bool claimed_ = false;
     uint64_t hash_ = 0;
     size_t used_ = 0;
-    GlyphSlot* held_[ITEM_GLYPHS] = {};
+    // Only the first held_count_ are set: an item's outputs are not
+    // cleared first.
+    GlyphSlot* held_[ITEM_GLYPHS];
     int held_count_ = 0;
 };
 
@@ -256,36 +258,76 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     return true;
 }
 
-// The glyphs of one batch, in order and packed one after the other. While
-// every length is one that a glyph may have, the batch is read whole;
-// when a length is not, the batch ends with that glyph, and when the length
-// is not or the read ends short, the batch is read again glyph by glyph
-// from its start, so that the glyph at fault gets its own report, exactly
-// where the reading of single glyphs would give it.
+// Where the items of a batch end, as its glyphs' lengths come one after
+// the other: an item ends once it holds an even number of glyphs,
+// ITEM_CODED_BYTES of them or ITEM_GLYPHS; the batch's last item may hold
+// one glyph.
+class GlyphBatches::ItemCuts {
+  public:
+    explicit ItemCuts(Batch& batch) : batch_(batch) {}
+
+    // Glyph `index` of the batch, of `coded_len` bytes, comes next.
+    void add(int32_t index, size_t coded_len) {
+        bytes_ += coded_len;
+        const int32_t glyphs = index + 1 - start_;
+        if (glyphs % 2 == 0 && (bytes_ >= ITEM_CODED_BYTES || glyphs == ITEM_GLYPHS)) {
+            batch_.item_starts[items_++] = start_;
+            start_ = index + 1;
+            bytes_ = 0;
+        }
+    }
+    // The batch's glyphs are all added.
+    void finish() {
+        if (start_ < batch_.count) {
+            batch_.item_starts[items_++] = start_;
+        }
+        batch_.item_starts[items_] = batch_.count;
+        batch_.items = items_;
+    }
+
+  private:
+    Batch& batch_;
+    int32_t items_ = 0;
+    int32_t start_ = 0;
+    size_t bytes_ = 0;
+};
+
+// The glyphs of one batch, in order and packed one after the other, cut
+// into items in the same walk over the offsets. While every length is one
+// that a glyph may have, the batch is read whole; when a length is not,
+// the batch ends with that glyph, and when the length is not or the read
+// ends short, the batch is read again glyph by glyph from its start, so
+// that the glyph at fault gets its own report, exactly where the reading
+// of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
     batch.read_failed = false;
     uint8_t* const coded = batch.coded.get();
+    ItemCuts cuts(batch);
     int32_t count = 0;
     size_t packed = 0;
     bool lengths_sound = true;
-    while (count < glyphs && lengths_sound && packed < BATCH_CODED_BYTES) {
-        GlyphSlot& slot = batch.slots[count];
-        slot.glyph_index = first_glyph + count;
+    GlyphSlot* const slots = batch.slots;
+    while (count < glyphs && packed < BATCH_CODED_BYTES) {
+        const int32_t glyph_index = first_glyph + count;
+        const int16_t length = coded_length(state.offsets, glyph_index);
+        GlyphSlot& slot = slots[count];
+        slot.glyph_index = glyph_index;
+        slot.turned = false;
+        slot.unreadable = false;
         slot.out_len = 0;
         if (slot.failure) {
             slot.failure = nullptr; // of a run before
         }
-        slot.turned = false;
-        slot.unreadable = false;
-        ++count;
-        const int16_t length = coded_length(state.offsets, slot.glyph_index);
-        lengths_sound = length >= 0 && length <= static_cast<int32_t>(GLYPH_BUFFER_SIZE);
-        if (lengths_sound) {
-            slot.coded = coded + packed;
-            slot.coded_len = static_cast<uint16_t>(length);
-            packed += slot.coded_len;
+        if (length < 0 || length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {
+            lengths_sound = false;
+            ++count;
+            break;
         }
+        slot.coded = coded + packed;
+        slot.coded_len = static_cast<uint16_t>(length);
+        packed += slot.coded_len;
+        cuts.add(count++, slot.coded_len);
     }
     batch.count = count;
     batch.input_offset = read_position_;
@@ -299,31 +341,19 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
                                                    read_position_) == packed)) {
         state.input.seek(read_position_);
         packed = read_glyph_by_glyph(state, batch);
+        cut_into_items(batch);
+    } else {
+        cuts.finish();
     }
     read_position_ += static_cast<uint32_t>(packed);
-    cut_into_items(batch);
 }
 
-// An item ends once it holds an even number of glyphs, ITEM_CODED_BYTES
-// of them or ITEM_GLYPHS; the batch's last item may hold one glyph.
 void GlyphBatches::cut_into_items(Batch& batch) {
-    int32_t items = 0;
-    int32_t start = 0;
-    size_t bytes = 0;
+    ItemCuts cuts(batch);
     for (int32_t i = 0; i < batch.count; ++i) {
-        bytes += batch.slots[i].coded_len;
-        const int32_t glyphs = i + 1 - start;
-        if (glyphs % 2 == 0 && (bytes >= ITEM_CODED_BYTES || glyphs == ITEM_GLYPHS)) {
-            batch.item_starts[items++] = start;
-            start = i + 1;
-            bytes = 0;
-        }
+        cuts.add(i, batch.slots[i].coded_len);
     }
-    if (start < batch.count) {
-        batch.item_starts[items++] = start;
-    }
-    batch.item_starts[items] = batch.count;
-    batch.items = items;
+    cuts.finish();
 }
 
 // A glyph whose read fails keeps its report and is the batch's last; the
@@ -378,6 +408,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
                       {batch, batch.slots + first, slots, claim}, pass, worker,
                       hash_shares_[worker].sum);
+    const bool keeps = static_cast<bool>(pass.kept_work);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
     const GlyphSlot* hashed_first = nullptr;
@@ -391,7 +422,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         }
         hashed_first = hashed_first != nullptr ? hashed_first : &slot;
         hashed_last = &slot;
-        if (pass.kept_work) {
+        if (keeps) {
             if (!output.take(slot)) {
                 return false;
             }

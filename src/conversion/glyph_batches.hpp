@@ -68,9 +68,15 @@ inline constexpr size_t ITEM_OUTPUT_ROOM = 64 * 1024;
 // An item's coded bytes: below ITEM_CODED_BYTES before its last two glyphs.
 inline constexpr size_t ITEM_CODED_ROOM = ITEM_CODED_BYTES + 2 * GLYPH_BUFFER_SIZE;
 
+// The fields that the reading of a batch sets for every glyph come first,
+// in one word: a slot takes 48 bytes.
 struct GlyphSlot {
     int32_t glyph_index = 0;
     uint16_t coded_len = 0;
+    // The work has been done for the glyph, whatever came of it.
+    bool turned = false;
+    // The glyph's read failed: failure holds its report.
+    bool unreadable = false;
     uint8_t* coded = nullptr;
     // The work codes the glyph's output here, into OUTPUT_SLOT_SIZE bytes;
     // the batch then moves it into its packed output and points out there.
@@ -78,10 +84,6 @@ struct GlyphSlot {
     size_t out_len = 0;
     // The glyph's fatal report, raised when the loop reaches the glyph.
     std::exception_ptr failure;
-    // The work has been done for the glyph, whatever came of it.
-    bool turned = false;
-    // The glyph's read failed: failure holds its report.
-    bool unreadable = false;
     // What the work found for the pass's publish step: the checksums of
     // the glyph's records.
     uint32_t input_sum = 0;
@@ -190,6 +192,8 @@ class GlyphBatches {
         GlyphSlot slots[ITEM_GLYPHS];
     };
 
+    // Where a batch's items end.
+    class ItemCuts;
     void read_batch(RunState& state, Batch& batch, int32_t first_glyph);
     static void cut_into_items(Batch& batch);
     // The bytes read.

@@ -41,16 +41,58 @@ struct TurnedGlyph {
 
 enum class RecordSums { SKIP, TAKE };
 
+// A glyph's symbols are read up to what a record may hold.
+inline constexpr auto GLYPH_CAPACITY = static_cast<uint16_t>(GLYPH_BUFFER_SIZE);
+
 // The symbols of one glyph, or of two side by side, into the rooms; a
 // second glyph of nullptr is none. Decoding cannot fail: a glyph whose
-// bytes end early just has fewer symbols.
-void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
-                   const uint8_t* second_coded, uint16_t second_coded_len, TurnBuffers& buffers);
+// bytes end early just has fewer symbols. Inline: the glyph loop decodes
+// every glyph through it.
+inline void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16_t coded_len,
+                          const uint8_t* second_coded, uint16_t second_coded_len,
+                          TurnBuffers& buffers) {
+    GlyphRoom& first = buffers.rooms[0];
+    SymbolReader reader(table, coded, coded_len);
+    if (second_coded == nullptr) {
+        first.symbol_count = reader.next_symbols(first.symbols.data(), GLYPH_CAPACITY);
+        return;
+    }
+    GlyphRoom& second = buffers.rooms[1];
+    SymbolReader second_reader(table, second_coded, second_coded_len);
+    const SymbolCounts counts =
+        next_symbols_of_two(reader, first.symbols.data(), GLYPH_CAPACITY, second_reader,
+                            second.symbols.data(), GLYPH_CAPACITY);
+    first.symbol_count = counts.first;
+    second.symbol_count = counts.second;
+}
 
-// Glyph k's decoded symbols to its turned stream in room.stream. An
-// undecodable glyph, one whose points leave the grid or one that cannot be
-// written turned ends the run with "Error in the input data!".
-TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps, int32_t glyph_index,
-                       RecordSums sums, GlyphRoom& room);
+// Ends the run with "Error in the input data!" for a glyph that does not
+// turn.
+[[noreturn]] void refuse_unturned_glyph();
+
+// Glyph k's decoded symbols to its turned stream in room.stream: one walk
+// over them that checks every point against the input grid, turns it and
+// writes the turned stream, with the record's sums when asked for (the
+// scanning pass needs them, the writing pass has them already). A glyph
+// that does not decode, leaves the grid or cannot be written turned (a
+// scrambled polygon that would close on its first turned point) is refused
+// before anything of it is encoded; it ends the run with "Error in the
+// input data!" here, in the thread that turns it, and the batches raise
+// its report in glyph order. The record that the decoder would build is
+// never needed whole. Inline: both passes turn every glyph through it.
+inline TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps,
+                              int32_t glyph_index, RecordSums sums, GlyphRoom& room) {
+    const TurnedStream turned =
+        turn_symbols(format, steps, room.symbols.data(), room.symbol_count, GLYPH_CAPACITY,
+                     glyph_index, sums == RecordSums::TAKE, room.stream.data());
+    // A stream is never empty: even an empty glyph has its terminator. So
+    // no length at all means the glyph does not decode, leaves the grid or
+    // cannot be turned (the encoder's own tests cannot fail on a glyph that
+    // gets past this).
+    if (turned.stream_len == 0) {
+        refuse_unturned_glyph();
+    }
+    return {turned.stream_len, turned.input_sum, turned.output_sum};
+}
 
 } // namespace quilmar

@@ -17,8 +17,9 @@ void ConsoleProgress::begin_pass(const char* title) {
 // After each code whose text is made, the codes that follow while only
 // the last digit steps are copies of that text with the digit set in the
 // copy, in a loop of a few instructions a glyph: the calling thread shows
-// every glyph of both passes. The text itself is left alone until the
-// run's end, so that no copy waits for a store into it.
+// every glyph of both passes. Room for the whole run of copies is made
+// before it, and the text itself is left alone until the run's end, so
+// that no copy waits for a store into it.
 void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
     int32_t shown = 0;
     while (shown < count) {
@@ -26,19 +27,23 @@ void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
         at_glyph(code);
         ++shown;
         const int32_t steps = std::min(steps_after(code), count - shown);
+        if (gathered_.size() - gathered_len_ < static_cast<size_t>(steps) * PROGRESS_TEXT_MAX) {
+            print_gathered();
+        }
         const size_t digit_at = last_len_ - PROGRESS_COLUMNS - 1;
         const char step = code > 0 ? 1 : -1;
-        char digit = last_text_[digit_at];
+        // Copies, which the stores below cannot change.
+        const std::array<char, PROGRESS_TEXT_MAX> text = last_text_;
+        const size_t text_len = last_len_;
+        char digit = text[digit_at];
+        char* copy = gathered_.data() + gathered_len_;
         for (int32_t i = 0; i < steps; ++i) {
-            if (gathered_.size() - gathered_len_ < PROGRESS_TEXT_MAX) {
-                print_gathered();
-            }
             digit = static_cast<char>(digit + step);
-            char* const copy = gathered_.data() + gathered_len_;
-            std::memcpy(copy, last_text_.data(), PROGRESS_TEXT_MAX);
+            std::memcpy(copy, text.data(), PROGRESS_TEXT_MAX);
             copy[digit_at] = digit;
-            gathered_len_ += last_len_;
+            copy += text_len;
         }
+        gathered_len_ = static_cast<size_t>(copy - gathered_.data());
         last_text_[digit_at] = digit;
         last_code_ = code + steps;
         shown += steps;

@@ -17,10 +17,13 @@ namespace {
 constexpr size_t COUNT_TABLES = 4;
 
 // What one thread gathers; sums and counts do not depend on which thread
-// took which glyph.
+// took which glyph. The two checksums lie apart: side by side, the
+// compiler adds both as one pair of lanes, loaded from where the walk's
+// result was stored in two parts, a load that waits until both stores are
+// done, for every glyph.
 struct ScanTotals {
-    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
     uint32_t input_checksum = 0;
+    std::array<ByteCounts, COUNT_TABLES> byte_counts{};
     uint32_t output_checksum = 0;
 };
 

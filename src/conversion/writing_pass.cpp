@@ -90,25 +90,29 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     };
     // Each batch is written whole at its place in the output, from where
     // its outputs lie, in one call; outputs that lie one after the other in
-    // glyph order, as those of one item mostly do, are one piece. The
-    // batches come in order, so each one begins where the one before ended;
-    // with threads they are written while the glyphs are still being
-    // accepted.
+    // glyph order, as those of one item mostly do, are one piece (an empty
+    // output adds nothing to any). The batches come in order, so each one
+    // begins where the one before ended; with threads they are written
+    // while the glyphs are still being accepted.
     state.output.begin_blocks();
     std::array<iovec, BATCH_GLYPHS> pieces;
     uint32_t block_offset = out_offset;
     const auto write_batch = [&](const GlyphSlot* slots, int32_t count) {
         uint32_t bytes = 0;
         int piece_count = 0;
+        const uint8_t* piece_end = nullptr;
         for (int32_t i = 0; i < count; ++i) {
             const size_t len = slots[i].out_len;
-            iovec* const last = piece_count > 0 ? &pieces[piece_count - 1] : nullptr;
-            if (last != nullptr &&
-                static_cast<uint8_t*>(last->iov_base) + last->iov_len == slots[i].out) {
-                last->iov_len += len;
-            } else if (len > 0) {
-                pieces[static_cast<size_t>(piece_count++)] = iovec{slots[i].out, len};
+            if (len == 0) {
+                continue;
             }
+            uint8_t* const out = slots[i].out;
+            if (out == piece_end) {
+                pieces[static_cast<size_t>(piece_count - 1)].iov_len += len;
+            } else {
+                pieces[static_cast<size_t>(piece_count++)] = iovec{out, len};
+            }
+            piece_end = out + len;
             bytes += static_cast<uint32_t>(len);
         }
         state.output.write_block(block_offset, pieces.data(), piece_count);
