@@ -528,16 +528,12 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     }
 
     // Every highest point below the grid and every reach below twice the
-    // grid, x and y in lanes 0 and 1 compared at once.
+    // grid, x in lane 0 and y in lane 1.
     bool inside_grid(const Bounds& bounds) const {
-        using Signed = SignedLanesOf<Lanes>::Type;
-        const Lanes last = grid_ - 1;
-        const auto highest = reinterpret_cast<Signed>(last ^ LANE_OFFSET);
-        const auto furthest = reinterpret_cast<Signed>((grid_ + last) ^ LANE_OFFSET);
-        const auto over =
-            reinterpret_cast<Lanes>(reinterpret_cast<Signed>(bounds.high) > highest) |
-            reinterpret_cast<Lanes>(reinterpret_cast<Signed>(bounds.reach) > furthest);
-        return empty() || reinterpret_cast<LaneWords>(over)[0] == 0;
+        return empty() ||
+               (coordinate(bounds.high[0]) < grid_[0] && coordinate(bounds.high[1]) < grid_[1] &&
+                coordinate(bounds.reach[0]) < 2 * grid_[0] &&
+                coordinate(bounds.reach[1]) < 2 * grid_[1]);
     }
     QuarterTurn turn(const GlyphFormat& format, const Bounds& bounds) const {
         return QuarterTurn(format, extent(bounds).box(format));
