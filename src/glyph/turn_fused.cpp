@@ -479,11 +479,9 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     [[gnu::always_inline]] void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
-        // Both looked up before either is stored, which could touch the pair.
-        const uint8_t turned_x = steps_[TurnSteps::Y_STEPS + pair[1]];
-        const uint8_t turned_y = steps_[pair[0]];
-        out[0] = turned_x;
-        out[1] = turned_y;
+        const auto turned =
+            static_cast<uint16_t>(steps_[TurnSteps::Y_STEPS + pair[1]] | steps_[pair[0]]);
+        std::memcpy(out, &turned, sizeof turned);
         include();
     }
 
@@ -620,7 +618,7 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     uint32_t sum_x() const { return sums_[0] - single_points() * LANE_OFFSET + block_sums()[0]; }
     uint32_t sum_y() const { return sums_[1] - single_points() * LANE_OFFSET + block_sums()[1]; }
 
-    const uint8_t* steps_;
+    const uint16_t* steps_;
     Lanes grid_;
     Lanes at_ = at_lanes(0, 0);
     // Empty: the lowest at the largest coordinate, the highest at 0.
@@ -1133,9 +1131,14 @@ TurnedStream turn_any_type(TurnInstructions instructions, const GlyphFormat& for
 TurnSteps::TurnSteps(const GlyphFormat& format) {
     const int width = format.grid_width;
     const int height = format.grid_height;
+    // The turned x is the pair's first byte, the turned y its second.
+    constexpr int X_SHIFT = std::endian::native == std::endian::little ? 0 : 8;
+    constexpr int Y_SHIFT = 8 - X_SHIFT;
     for (int step = 0; step < 256; ++step) {
-        steps_[Y_STEPS + static_cast<size_t>(step)] = static_cast<uint8_t>(step % height);
-        steps_[static_cast<size_t>(step)] = static_cast<uint8_t>((width - step % width) % width);
+        steps_[Y_STEPS + static_cast<size_t>(step)] =
+            static_cast<uint16_t>((step % height) << X_SHIFT);
+        steps_[static_cast<size_t>(step)] =
+            static_cast<uint16_t>(((width - step % width) % width) << Y_SHIFT);
     }
 }
 
