@@ -227,26 +227,22 @@ template <typename V> class StepAxis {
     std::array<uint32_t, sizeof(V) / sizeof(Wide)> emptied_sums_{};
 };
 
-// The lowest or highest of x's eight lanes and of y's, each pick between
-// two whole halves of a register, so that no lane moves alone.
+// A point or a bound of each axis, taken out of its lanes.
 struct LanePair {
     uint16_t x;
     uint16_t y;
 };
-template <typename Pick> LanePair across_both(Wide x, Wide y, Pick pick) {
+
+// The lowest or highest of x's eight lanes and of y's, in lanes 0 and 1,
+// each pick between two whole halves of a register, so that no lane moves
+// alone; they stay in lanes, where the walk's own lowest and highest join
+// them in one step.
+template <typename Pick> Lanes across_both(Wide x, Wide y, Pick pick) {
     Wide both = pick(__builtin_shufflevector(x, y, 0, 1, 2, 3, 8, 9, 10, 11),
                      __builtin_shufflevector(x, y, 4, 5, 6, 7, 12, 13, 14, 15));
     both = pick(both, __builtin_shufflevector(both, both, 2, 3, 0, 1, 6, 7, 4, 5));
     both = pick(both, __builtin_shufflevector(both, both, 1, 0, 3, 2, 5, 4, 7, 6));
-    return {both[0], both[4]};
-}
-
-// The lower or the higher of two offset values.
-uint16_t lower_of(uint16_t a, uint16_t b) {
-    return static_cast<int16_t>(a) < static_cast<int16_t>(b) ? a : b;
-}
-uint16_t higher_of(uint16_t a, uint16_t b) {
-    return static_cast<int16_t>(a) > static_cast<int16_t>(b) ? a : b;
+    return __builtin_shufflevector(both, both, 0, 4, 0, 4);
 }
 
 // The sum of x's eight lanes in lane 0, and of y's in lane 1.
@@ -291,9 +287,9 @@ class SeparateAxes {
     }
 
     LanePair at() const { return {x_.at(0), y_.at(0)}; }
-    LanePair low() const { return across_both(x_.low(), y_.low(), lower<Wide>); }
-    LanePair high() const { return across_both(x_.high(), y_.high(), higher<Wide>); }
-    LanePair reach() const { return across_both(x_.reach(), y_.reach(), higher<Wide>); }
+    Lanes low() const { return across_both(x_.low(), y_.low(), lower<Wide>); }
+    Lanes high() const { return across_both(x_.high(), y_.high(), higher<Wide>); }
+    Lanes reach() const { return across_both(x_.reach(), y_.reach(), higher<Wide>); }
     // The plain sums of the points, x in lane 0 and y in lane 1.
     LaneSums sums() const {
         return sum_across_both(x_.sum_lanes(), y_.sum_lanes()) +
@@ -331,9 +327,9 @@ class JoinedAxes {
     [[gnu::always_inline]] void empty_sums() { both_.empty_sums(); }
 
     [[gnu::always_inline]] LanePair at() const { return {both_.at(0), both_.at(1)}; }
-    [[gnu::always_inline]] LanePair low() const { return across(both_.low(), lower<Wide>); }
-    [[gnu::always_inline]] LanePair high() const { return across(both_.high(), higher<Wide>); }
-    [[gnu::always_inline]] LanePair reach() const { return across(both_.reach(), higher<Wide>); }
+    [[gnu::always_inline]] Lanes low() const { return across(both_.low(), lower<Wide>); }
+    [[gnu::always_inline]] Lanes high() const { return across(both_.high(), higher<Wide>); }
+    [[gnu::always_inline]] Lanes reach() const { return across(both_.reach(), higher<Wide>); }
     [[gnu::always_inline]] LaneSums sums() const {
         const WidePair lanes = both_.sum_lanes();
         return sum_across_both(half_of<0>(lanes), half_of<1>(lanes)) +
@@ -345,8 +341,7 @@ class JoinedAxes {
         return __builtin_shufflevector(Wide{} + x, Wide{} + y, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
                                        12, 13, 14, 15);
     }
-    template <typename Pick>
-    [[gnu::always_inline]] static LanePair across(WidePair both, Pick pick) {
+    template <typename Pick> [[gnu::always_inline]] static Lanes across(WidePair both, Pick pick) {
         return across_both(half_of<0>(both), half_of<1>(both), pick);
     }
 
@@ -465,9 +460,9 @@ template <typename Pairs> struct PairsWithHighest {
 template <bool TAKE_SUMS, typename Axes> class PointWalk {
   public:
     PointWalk(const GlyphFormat& format, const TurnSteps& steps)
-        : width_(static_cast<uint16_t>(format.grid_width)),
-          height_(static_cast<uint16_t>(format.grid_height)),
-          steps_(steps.table()), grid_{width_, height_, 0, 0}, axes_(width_, height_) {}
+        : steps_(steps.table()), grid_{static_cast<uint16_t>(format.grid_width),
+                                       static_cast<uint16_t>(format.grid_height), 0, 0},
+          axes_(grid_[0], grid_[1]) {}
 
     // The walk goes on from the point (x, y), given absolutely.
     void start(int16_t x, int16_t y) {
@@ -484,11 +479,9 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     [[gnu::always_inline]] void step(Lanes delta, const uint8_t* pair, uint8_t* out) {
         const Lanes sum = at_ + delta;
         at_ = lower(sum, at_ + (delta - grid_));
-        // Both looked up before either is stored, which could touch the pair.
-        const uint8_t turned_x = steps_[TurnSteps::Y_STEPS + pair[1]];
-        const uint8_t turned_y = steps_[pair[0]];
-        out[0] = turned_x;
-        out[1] = turned_y;
+        const auto turned =
+            static_cast<uint16_t>(steps_[TurnSteps::Y_STEPS + pair[1]] | steps_[pair[0]]);
+        std::memcpy(out, &turned, sizeof turned);
         include();
     }
 
@@ -520,27 +513,25 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     // taken eight at a time, offset, x in lane 0 and y in lane 1: taken
     // across the lanes once, at the glyph's end.
     struct Bounds {
-        LanePair low;
-        LanePair high;
-        LanePair reach;
+        Lanes low;
+        Lanes high;
+        Lanes reach;
     };
     Bounds bounds() const {
         if (!took_blocks_) {
             // Short contours and commands alone: the lanes hold nothing.
-            return {{low_[0], low_[1]}, {high_[0], high_[1]}, {LANE_OFFSET, LANE_OFFSET}};
+            return {low_, high_, Lanes{} + LANE_OFFSET};
         }
-        const LanePair low = axes_.low();
-        const LanePair high = axes_.high();
-        return {{lower_of(low_[0], low.x), lower_of(low_[1], low.y)},
-                {higher_of(high_[0], high.x), higher_of(high_[1], high.y)},
-                axes_.reach()};
+        return {lower(low_, axes_.low()), higher(high_, axes_.high()), axes_.reach()};
     }
 
+    // Every highest point below the grid and every reach below twice the
+    // grid, x in lane 0 and y in lane 1.
     bool inside_grid(const Bounds& bounds) const {
         return empty() ||
-               (coordinate(bounds.high.x) < width_ && coordinate(bounds.high.y) < height_ &&
-                coordinate(bounds.reach.x) < 2 * width_ &&
-                coordinate(bounds.reach.y) < 2 * height_);
+               (coordinate(bounds.high[0]) < grid_[0] && coordinate(bounds.high[1]) < grid_[1] &&
+                coordinate(bounds.reach[0]) < 2 * grid_[0] &&
+                coordinate(bounds.reach[1]) < 2 * grid_[1]);
     }
     QuarterTurn turn(const GlyphFormat& format, const Bounds& bounds) const {
         return QuarterTurn(format, extent(bounds).box(format));
@@ -606,10 +597,10 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     PointExtent extent(const Bounds& bounds) const {
         PointExtent extent;
         if (!empty()) {
-            extent.min_x = static_cast<int16_t>(coordinate(bounds.low.x));
-            extent.max_x = static_cast<int16_t>(coordinate(bounds.high.x));
-            extent.min_y = static_cast<int16_t>(coordinate(bounds.low.y));
-            extent.max_y = static_cast<int16_t>(coordinate(bounds.high.y));
+            extent.min_x = static_cast<int16_t>(coordinate(bounds.low[0]));
+            extent.max_x = static_cast<int16_t>(coordinate(bounds.high[0]));
+            extent.min_y = static_cast<int16_t>(coordinate(bounds.low[1]));
+            extent.max_y = static_cast<int16_t>(coordinate(bounds.high[1]));
         }
         return extent;
     }
@@ -627,9 +618,7 @@ template <bool TAKE_SUMS, typename Axes> class PointWalk {
     uint32_t sum_x() const { return sums_[0] - single_points() * LANE_OFFSET + block_sums()[0]; }
     uint32_t sum_y() const { return sums_[1] - single_points() * LANE_OFFSET + block_sums()[1]; }
 
-    uint16_t width_;
-    uint16_t height_;
-    const uint8_t* steps_;
+    const uint16_t* steps_;
     Lanes grid_;
     Lanes at_ = at_lanes(0, 0);
     // Empty: the lowest at the largest coordinate, the highest at 0.
@@ -1078,57 +1067,63 @@ template <bool TAKE_SUMS> struct ScrambledWalk {
     }
 };
 
-template <typename Walk>
-TurnedStream walk_with(TurnInstructions instructions, const GlyphFormat& format,
-                       const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
-                       int32_t capacity, int32_t glyph_index, uint8_t* stream) {
+// One of the walks above, as the one call a glyph makes.
+using WalkFunction = TurnedStream (*)(const GlyphFormat& format, const TurnSteps& steps,
+                                      const uint8_t* s, int32_t symbol_count, int32_t capacity,
+                                      int32_t glyph_index, uint8_t* stream);
+
+template <typename Walk> WalkFunction walk_with(TurnInstructions instructions) {
 #if defined(__x86_64__)
     if (instructions == TurnInstructions::AVX2) {
-        return with_avx2<Walk>(format, steps, s, symbol_count, capacity, glyph_index, stream);
+        return &with_avx2<Walk>;
     }
 #else
     (void)instructions;
 #endif
-    return with_baseline<Walk>(format, steps, s, symbol_count, capacity, glyph_index, stream);
+    return &with_baseline<Walk>;
 }
 
-// The walk for the glyph's type and the options it needs.
+// A header's font type is one of the three; this answers any other.
+TurnedStream refused(const GlyphFormat&, const TurnSteps&, const uint8_t*, int32_t, int32_t,
+                     int32_t, uint8_t*) {
+    return {};
+}
+
+// The walk for the glyph's type and the options it needs, chosen first and
+// then called once, so that the call's answer goes straight to the caller.
+// `two_records_fit`: a Bezier record of twice the stream's length fits
+// whenever twice the symbols do; only longer glyphs count their commands.
+WalkFunction walk_for(TurnInstructions instructions, FontType font_type, bool take_sums,
+                      bool two_records_fit) {
+    switch (font_type) {
+    case FontType::FONT_LINEAR:
+        return take_sums ? walk_with<LinearWalk<true>>(instructions)
+                         : walk_with<LinearWalk<false>>(instructions);
+    case FontType::FONT_BEZIER:
+        if (two_records_fit) {
+            return take_sums ? walk_with<BezierWalk<true, false>>(instructions)
+                             : walk_with<BezierWalk<false, false>>(instructions);
+        }
+        return take_sums ? walk_with<BezierWalk<true, true>>(instructions)
+                         : walk_with<BezierWalk<false, true>>(instructions);
+    case FontType::FONT_BEZIER_SCRAMBLED:
+        return take_sums ? walk_with<ScrambledWalk<true>>(instructions)
+                         : walk_with<ScrambledWalk<false>>(instructions);
+    }
+    return &refused;
+}
+
 TurnedStream turn_any_type(TurnInstructions instructions, const GlyphFormat& format,
                            const TurnSteps& steps, const uint8_t* s, int32_t symbol_count,
                            uint16_t capacity, int32_t glyph_index, bool take_sums,
                            uint8_t* stream) {
-    // Linear and scrambled records take a byte per symbol.
-    const int32_t limit = symbol_count < capacity ? symbol_count : capacity;
-    switch (format.font_type) {
-    case FontType::FONT_LINEAR:
-        return take_sums ? walk_with<LinearWalk<true>>(instructions, format, steps, s, limit,
-                                                       capacity, glyph_index, stream)
-                         : walk_with<LinearWalk<false>>(instructions, format, steps, s, limit,
-                                                        capacity, glyph_index, stream);
-    case FontType::FONT_BEZIER:
-        // A record of twice the stream's length fits whenever twice the
-        // symbols do; only longer glyphs count their commands.
-        if (2 * symbol_count <= capacity) {
-            return take_sums ? walk_with<BezierWalk<true, false>>(instructions, format, steps, s,
-                                                                  symbol_count, capacity,
-                                                                  glyph_index, stream)
-                             : walk_with<BezierWalk<false, false>>(instructions, format, steps, s,
-                                                                   symbol_count, capacity,
-                                                                   glyph_index, stream);
-        }
-        return take_sums
-                   ? walk_with<BezierWalk<true, true>>(instructions, format, steps, s, symbol_count,
-                                                       capacity, glyph_index, stream)
-                   : walk_with<BezierWalk<false, true>>(instructions, format, steps, s,
-                                                        symbol_count, capacity, glyph_index,
-                                                        stream);
-    case FontType::FONT_BEZIER_SCRAMBLED:
-        return take_sums ? walk_with<ScrambledWalk<true>>(instructions, format, steps, s, limit,
-                                                          capacity, glyph_index, stream)
-                         : walk_with<ScrambledWalk<false>>(instructions, format, steps, s, limit,
-                                                           capacity, glyph_index, stream);
-    }
-    return {};
+    // Linear and scrambled records take a byte per symbol; a Bezier walk
+    // measures its record itself.
+    const bool bezier = format.font_type == FontType::FONT_BEZIER;
+    const int32_t limit = bezier || symbol_count < capacity ? symbol_count : capacity;
+    const WalkFunction walk =
+        walk_for(instructions, format.font_type, take_sums, 2 * symbol_count <= capacity);
+    return walk(format, steps, s, limit, capacity, glyph_index, stream);
 }
 
 } // namespace
@@ -1136,9 +1131,14 @@ TurnedStream turn_any_type(TurnInstructions instructions, const GlyphFormat& for
 TurnSteps::TurnSteps(const GlyphFormat& format) {
     const int width = format.grid_width;
     const int height = format.grid_height;
+    // The turned x is the pair's first byte, the turned y its second.
+    constexpr int X_SHIFT = std::endian::native == std::endian::little ? 0 : 8;
+    constexpr int Y_SHIFT = 8 - X_SHIFT;
     for (int step = 0; step < 256; ++step) {
-        steps_[Y_STEPS + static_cast<size_t>(step)] = static_cast<uint8_t>(step % height);
-        steps_[static_cast<size_t>(step)] = static_cast<uint8_t>((width - step % width) % width);
+        steps_[Y_STEPS + static_cast<size_t>(step)] =
+            static_cast<uint16_t>((step % height) << X_SHIFT);
+        steps_[static_cast<size_t>(step)] =
+            static_cast<uint16_t>(((width - step % width) % width) << Y_SHIFT);
     }
 }
 

@@ -45,12 +45,14 @@ class TurnSteps {
 
     // The turned x step for input y step dy at [Y_STEPS + dy], the turned y
     // step for input x step dx at [dx]: one table, so that one register
-    // holds it.
+    // holds it. Each is a 16-bit word that holds its step where the turned
+    // pair's byte lies when the pair is read as one word, and 0 in the
+    // other byte: the two words of a pair together are the turned pair.
     static constexpr size_t Y_STEPS = 256;
-    const uint8_t* table() const { return steps_.data(); }
+    const uint16_t* table() const { return steps_.data(); }
 
   private:
-    std::array<uint8_t, 2 * 256> steps_{};
+    std::array<uint16_t, 2 * 256> steps_{};
 };
 
 // The instructions the walk is built with: those of every processor of

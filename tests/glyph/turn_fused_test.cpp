@@ -121,8 +121,21 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
                                     {OP_LINE, static_cast<uint8_t>(line % 2 == 0 ? 1 : 255), 0});
     }
     many_blocks_of_lines.push_back(OP_END);
+    // A contour from the grid's far corner whose first step, taken with
+    // seven of 0 in one block of eight, reaches a point just inside the
+    // grid or just past it (a reach of twice the grid).
+    const auto block_from_corner = [](uint8_t dx, uint8_t dy) {
+        Bytes contour = {9, 0, 99, 59, dx, dy};
+        contour.resize(contour.size() + 14, 0);
+        contour.insert(contour.end(), {0, 0});
+        return contour;
+    };
     const std::vector<Case> cases = {
         {"linear empty", linear, {0, 0}, true},
+        {"linear block reaches the last column", linear, block_from_corner(100, 0), true},
+        {"linear block reaches past the last column", linear, block_from_corner(101, 0), false},
+        {"linear block reaches the last row", linear, block_from_corner(0, 60), true},
+        {"linear block reaches past the last row", linear, block_from_corner(0, 61), false},
         {"linear one-point contour", linear, {1, 0, 99, 59, 0, 0}, true},
         {"linear contours wrap",
          linear,
