@@ -3,6 +3,7 @@
 // the record's sums before and after the turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,9 +126,9 @@ TEST(SymbolTurn, AgreesWithDecodeTurnAndEncode) {
     // seven of 0 in one block of eight, reaches a point just inside the
     // grid or just past it (a reach of twice the grid).
     const auto block_from_corner = [](uint8_t dx, uint8_t dy) {
-        Bytes contour = {9, 0, 99, 59, dx, dy};
-        contour.resize(contour.size() + 14, 0);
-        contour.insert(contour.end(), {0, 0});
+        Bytes contour(22, 0);
+        const Bytes start = {9, 0, 99, 59, dx, dy};
+        std::copy(start.begin(), start.end(), contour.begin());
         return contour;
     };
     const std::vector<Case> cases = {
