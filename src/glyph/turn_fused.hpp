@@ -31,6 +31,9 @@ struct TurnedStream {
     int32_t stream_len = 0;  // 0: the glyph does not decode, leaves the grid or cannot turn
     uint32_t input_sum = 0;  // of the decoded record's bytes, when asked for
     uint32_t output_sum = 0; // of the turned record's bytes, when asked for
+    // Sixteen bytes in all, so that the result comes back in two registers
+    // whole and is not stored and loaded again piece by piece.
+    uint32_t unused = 0;
 };
 
 // The turned stream's step for every step byte of the input, made once for
