@@ -299,13 +299,21 @@ void OutputFile::reserve(uint64_t size) {
 
 // Before the final sync, so that the file's size reaches the disk with it.
 // The room is waited for first: an allocation still under way would make
-// the file long again.
+// the file long again. A file that the writes took past its room is as
+// long as what was written and is left alone: cutting a file back waits
+// for the disk to finish with the pages at its new end, and a file system
+// may take a step of its journal even to set the size it already has.
 void OutputFile::cut_back_room() {
     if (!room_.wait()) {
         return;
     }
     const uint64_t end = std::max({blocks_end_, stream_end_, uint64_t{position()}});
-    if (ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) {
+    struct stat info {};
+    if (fstat(fileno(file_), &info) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+    if (static_cast<uint64_t>(info.st_size) > end &&
+        ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) {
         cannot_write(__LINE__, name_);
     }
 }
