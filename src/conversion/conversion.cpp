@@ -26,9 +26,10 @@ FinishedConversion::~FinishedConversion() = default;
 
 namespace {
 
-// A run of one thread gives back its buffers and the streams kept for the
-// writing pass while the output is synced to the disk, not after the
-// commit. A run of many threads commits with its threads asleep and hands
+// The glyph loop's threads and buffers, and the streams kept for the
+// writing pass, are given back while the output is synced to the disk, not
+// after the commit. An output held in memory has no disk to wait for: a run
+// of many threads then commits at once, with its threads asleep, and hands
 // them over, with all it holds, to the caller.
 FinishedConversion convert(const std::vector<std::string>& args) {
     auto state = std::make_unique<RunState>();
@@ -37,7 +38,7 @@ FinishedConversion convert(const std::vector<std::string>& args) {
     auto batches = std::make_unique<GlyphBatches>(*state);
     run_scanning_pass(*state, *batches, progress);
     run_writing_pass(*state, *batches, progress);
-    if (batches->threads() > 1) {
+    if (batches->threads() > 1 && state->output.held_in_memory()) {
         complete_output(*state);
         return {std::move(state), std::move(batches)};
     }

@@ -11,12 +11,13 @@ class GlyphBatches;
 struct RunState;
 
 // What a conversion still holds once its font is in place: on a run of
-// many threads, those threads, their batches and the streams kept between
-// the passes. Destroying it ends the threads one after the other and gives
-// back every block and stack on its own, each stack with a flush of the
-// address caches of every processor the run used; a process that ends
-// instead has the kernel do all of it at once. A run of one thread gives
-// everything back while its output is synced, and holds nothing here.
+// many threads whose output is held in memory, those threads, their
+// batches and the streams kept between the passes. Destroying it ends the
+// threads one after the other and gives back every block and stack on its
+// own, each stack with a flush of the address caches of every processor
+// the run used; a process that ends instead has the kernel do all of it at
+// once. Any other run gives everything back while its output is synced to
+// the disk, and holds nothing here.
 class FinishedConversion {
   public:
     FinishedConversion();

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <new>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +64,12 @@ mode_t default_file_mode() {
 bool keep_owner(int fd, const struct stat& replaced) {
     return fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
            fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+}
+
+// The file systems whose files live in memory alone.
+bool on_file_system_in_memory(int fd) {
+    struct statfs info {};
+    return fstatfs(fd, &info) == 0 && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -142,6 +150,7 @@ void OutputFile::create_beside(const struct stat* replaced) {
     // made and no name to remove it by.
     temp_path_ = std::move(pattern);
     register_temporary_file(temp_path_.c_str());
+    held_in_memory_ = on_file_system_in_memory(fd);
     // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
     if (replaced != nullptr) {
         keep_owner(fd, *replaced);
