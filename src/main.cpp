@@ -2,6 +2,7 @@
 // writes the result to OUT. Exit status 0 exactly when the new font is in
 // place, 1 after any fatal report (or a console that fails before that).
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <system_error>
@@ -83,7 +84,14 @@ int main(int argc, char** argv) try {
     }
     quilmar::install_interrupt_cleanup();
     try {
-        quilmar::run_conversion(args);
+        const quilmar::FinishedConversion finished = quilmar::run_conversion(args);
+        // The font is in place: a console that fails now changes nothing.
+        std::fflush(stdout);
+        if (finished.holds_threads()) {
+            // The kernel ends the sleeping threads and takes back the memory
+            // at once, sooner than the run could give them back itself.
+            std::_Exit(0);
+        }
     } catch (const quilmar::FatalError& error) {
         quilmar::print_fatal_report(stdout, error);
         std::fflush(stdout);
@@ -92,8 +100,6 @@ int main(int argc, char** argv) try {
     } catch (const quilmar::ConsoleFailure&) {
         return 1;
     }
-    // The font is in place: a console that fails now changes nothing.
-    std::fflush(stdout);
     return 0;
 } catch (const std::bad_alloc&) {
     return report_resources_exhausted(__LINE__);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "conversion/completion.hpp"
 #include "conversion/glyph_batches.hpp"
@@ -15,23 +16,37 @@
 
 namespace quilmar {
 
+FinishedConversion::FinishedConversion() = default;
+FinishedConversion::FinishedConversion(std::unique_ptr<RunState> state,
+                                       std::unique_ptr<GlyphBatches> batches)
+    : state_(std::move(state)), batches_(std::move(batches)) {}
+FinishedConversion::FinishedConversion(FinishedConversion&&) noexcept = default;
+FinishedConversion& FinishedConversion::operator=(FinishedConversion&&) noexcept = default;
+FinishedConversion::~FinishedConversion() = default;
+
 namespace {
 
 // The glyph loop's threads and buffers, and the streams kept for the
 // writing pass, are given back while the output is synced to the disk, not
-// after the commit.
-void convert(const std::vector<std::string>& args) {
+// after the commit. An output held in memory has no disk to wait for: a run
+// of many threads then commits at once, with its threads asleep, and hands
+// them over, with all it holds, to the caller.
+FinishedConversion convert(const std::vector<std::string>& args) {
     auto state = std::make_unique<RunState>();
     start_up(*state, args);
     ConsoleProgress progress;
-    {
-        GlyphBatches batches(*state);
-        run_scanning_pass(*state, batches, progress);
-        run_writing_pass(*state, batches, progress);
-        begin_completion(*state);
+    auto batches = std::make_unique<GlyphBatches>(*state);
+    run_scanning_pass(*state, *batches, progress);
+    run_writing_pass(*state, *batches, progress);
+    if (batches->threads() > 1 && state->output.held_in_memory()) {
+        complete_output(*state);
+        return {std::move(state), std::move(batches)};
     }
+    begin_completion(*state);
+    batches.reset();
     state->kept_streams.release();
     end_completion(*state);
+    return {};
 }
 
 } // namespace
@@ -39,9 +54,9 @@ void convert(const std::vector<std::string>& args) {
 // An allocation that fails ends the run once everything the run held is
 // given back, its temporary output removed; nothing after the commit
 // allocates, so the report always leaves the output as it was.
-void run_conversion(const std::vector<std::string>& args) {
+FinishedConversion run_conversion(const std::vector<std::string>& args) {
     try {
-        convert(args);
+        return convert(args);
     } catch (const std::bad_alloc&) {
         fatal_error(msg::MEMORY_ALLOCATION, QUILMAR, __LINE__);
     }

@@ -32,15 +32,20 @@ FontType read_font_type(InputFile& input) {
 
 // Inputs from this size on have their output's room made ahead.
 constexpr uint64_t OUTPUT_ROOM_AHEAD_FROM = 1024 * 1024;
+// The room ahead leaves out this fraction of the input's size.
+constexpr uint64_t OUTPUT_ROOM_SHORT_BY = 64;
 
 // The new font takes about as many bytes as the input: its glyphs hold the
 // same symbols under a code built for them. Their room is made while the
 // scanning pass runs, where another processor is there to make it and the
-// font is large enough to gain by it.
+// font is large enough to gain by it. It ends a little short of the
+// input's size (fonts have come out between 0.04% shorter and 0.15% longer),
+// so that the writes almost always take the file past its room and it
+// need not be cut back at the end.
 void reserve_output_room(RunState& state) {
     const uint64_t size = state.input.size();
     if (size >= OUTPUT_ROOM_AHEAD_FROM && usable_processors() > 1) {
-        state.output.reserve(size);
+        state.output.reserve(size - size / OUTPUT_ROOM_SHORT_BY);
     }
 }
 

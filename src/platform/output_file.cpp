@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/magic.h>
 #include <new>
 #include <stdlib.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -62,6 +64,12 @@ mode_t default_file_mode() {
 bool keep_owner(int fd, const struct stat& replaced) {
     return fchown(fd, replaced.st_uid, replaced.st_gid) == 0 ||
            fchown(fd, static_cast<uid_t>(-1), replaced.st_gid) == 0;
+}
+
+// The file systems whose files live in memory alone.
+bool on_file_system_in_memory(int fd) {
+    struct statfs info {};
+    return fstatfs(fd, &info) == 0 && (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -142,6 +150,7 @@ void OutputFile::create_beside(const struct stat* replaced) {
     // made and no name to remove it by.
     temp_path_ = std::move(pattern);
     register_temporary_file(temp_path_.c_str());
+    held_in_memory_ = on_file_system_in_memory(fd);
     // The owner first: changing it may clear the set-user-ID and set-group-ID bits.
     if (replaced != nullptr) {
         keep_owner(fd, *replaced);
@@ -299,13 +308,21 @@ void OutputFile::reserve(uint64_t size) {
 
 // Before the final sync, so that the file's size reaches the disk with it.
 // The room is waited for first: an allocation still under way would make
-// the file long again.
+// the file long again. A file that the writes took past its room is as
+// long as what was written and is left alone: cutting a file back waits
+// for the disk to finish with the pages at its new end, and a file system
+// may take a step of its journal even to set the size it already has.
 void OutputFile::cut_back_room() {
     if (!room_.wait()) {
         return;
     }
     const uint64_t end = std::max({blocks_end_, stream_end_, uint64_t{position()}});
-    if (ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) {
+    struct stat info {};
+    if (fstat(fileno(file_), &info) != 0) {
+        cannot_write(__LINE__, name_);
+    }
+    if (static_cast<uint64_t>(info.st_size) > end &&
+        ftruncate(fileno(file_), static_cast<off_t>(end)) != 0) {
         cannot_write(__LINE__, name_);
     }
 }

@@ -70,6 +70,9 @@ class OutputFile {
     // directory), or the writing to a device or FIFO. From then on the run
     // has succeeded, whatever signal comes.
     void commit();
+    // True for a temporary file on a file system held in memory, whose
+    // syncs have no disk to wait for.
+    bool held_in_memory() const { return held_in_memory_; }
 
   private:
     void create_beside(const struct stat* replaced);
@@ -88,6 +91,7 @@ class OutputFile {
     std::FILE* file_ = nullptr;
     std::unique_ptr<char[]> buffer_;
     bool committed_ = false;
+    bool held_in_memory_ = false;
     // Only for the temporary file: a device or scratch file is not synced.
     WriteBack write_back_;
     RoomAhead room_;

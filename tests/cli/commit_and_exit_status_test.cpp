@@ -6,6 +6,10 @@
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <linux/magic.h>
+#include <optional>
+#include <sys/vfs.h>
 
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
@@ -13,6 +17,7 @@
 #include "support/run_tool.hpp"
 #include "support/shell_run.hpp"
 #include "support/temp_dir.hpp"
+#include "support/test_fonts.hpp"
 #include "support/turned_twin.hpp"
 #include "toolkit/font_assembly.hpp"
 
@@ -28,6 +33,26 @@ Bytes point_font(int glyph_count) {
     uint32_t checksum = 0;
     toolkit::record_checksum(GlyphFormat{FontType::FONT_LINEAR, 8, 6}, streams, checksum);
     return toolkit::assemble_font(assembly_of(FontType::FONT_LINEAR, 0, 8, 6, streams), checksum);
+}
+
+bool held_in_memory(const std::filesystem::path& directory) {
+    struct statfs info {};
+    return statfs(directory.c_str(), &info) == 0 &&
+           (info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC);
+}
+
+// A directory on a file system held in memory, or one on a disk, among
+// the usual places; none where the system has no such place.
+std::optional<std::filesystem::path> directory_held_in_memory(bool in_memory) {
+    for (const std::filesystem::path& place :
+         {std::filesystem::path("/dev/shm"), std::filesystem::temp_directory_path(),
+          std::filesystem::current_path()}) {
+        std::error_code error;
+        if (std::filesystem::is_directory(place, error) && held_in_memory(place) == in_memory) {
+            return place;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string success_line(const std::string& output_name) {
@@ -98,6 +123,38 @@ TEST(CommitAndExitStatus, SignalAfterTheCommitEndsWithSuccess) {
         }
         expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
+    }
+}
+
+// A run of many threads whose output lies in memory commits with its
+// threads asleep and ends the process at once; one whose output goes to a
+// disk gives its threads back while the output is synced. Either way the
+// whole console reaches a pipe, the font is in place and no temporary file
+// is left.
+TEST(CommitAndExitStatus, RunOfManyThreadsEndsAlikeInMemoryAndOnADisk) {
+    const Bytes font = zigzag_font(4000);
+    for (const bool in_memory : {true, false}) {
+        const std::optional<std::filesystem::path> place = directory_held_in_memory(in_memory);
+        if (!place) {
+            GTEST_SKIP() << "no directory " << (in_memory ? "in memory" : "on a disk");
+        }
+        for (const int processors : {2, 0}) {
+            SCOPED_TRACE(place->string() + ", processors " + std::to_string(processors));
+            TempDir dir(*place);
+            write_file(dir.file("in.font"), font);
+            ToolRun run;
+            run.args = {"in.font", "out.font"};
+            run.cwd = dir.path().string();
+            run.processors = processors;
+            const ToolResult result = run_tool(run);
+            EXPECT_EQ(result.exit_status, 0);
+            // The font stores no checksum, hence the warning.
+            EXPECT_TRUE(result.out ==
+                        successful_run("in.font", "out.font", FontType::FONT_BEZIER, 0, 3999, true))
+                << "the console differs";
+            expect_turned_twin(FontView(font), FontView(read_file(dir.file("out.font"))));
+            EXPECT_EQ(dir.entries(), (std::vector<std::string>{"in.font", "out.font"}));
+        }
     }
 }
 

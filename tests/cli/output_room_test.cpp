@@ -1,5 +1,6 @@
 // A large output has its room made ahead, sized after the input: the font
-// written is the same whatever that room, and none of it is left behind.
+// written is the same whatever that room, and none of it is left behind,
+// whether the font ends short of its room or the writes take it past.
 #include <gtest/gtest.h>
 
 #include "format/little_endian.hpp"
@@ -32,8 +33,8 @@ Bytes converted(const Bytes& font, int processors, long file_size_limit) {
 }
 
 // The last offset entry is where the font ends.
-uint32_t font_end(const Bytes& font) {
-    return load_le32(font.data() + OFFSET_TABLE_START + sizeof(uint32_t) * GLYPHS);
+uint32_t font_end(const Bytes& font, int glyphs = GLYPHS) {
+    return load_le32(font.data() + OFFSET_TABLE_START + sizeof(uint32_t) * glyphs);
 }
 
 TEST(OutputRoom, OutputSmallerThanItsRoomIsCutToTheFontsSize) {
@@ -53,6 +54,21 @@ TEST(OutputRoom, OutputSmallerThanItsRoomIsCutToTheFontsSize) {
             EXPECT_EQ(output.size(), alone.size());
             EXPECT_TRUE(output == alone);
         }
+    }
+}
+
+TEST(OutputRoom, OutputThatGrowsPastItsRoomEndsWhereTheFontEnds) {
+    // Turned once, the zigzag glyphs are under a code built for them; turned
+    // again, they take about as many bytes, more than their room.
+    constexpr int glyphs = 4000;
+    const Bytes font = converted(zigzag_font(glyphs), 1, -1);
+    ASSERT_GE(font.size(), 1024u * 1024u);
+    const Bytes alone = converted(font, 1, -1);
+    ASSERT_EQ(alone.size(), font_end(alone, glyphs));
+    ASSERT_GT(alone.size(), font.size() - font.size() / 64) << "the font ends short of its room";
+    for (const int processors : {2, 0}) {
+        SCOPED_TRACE(testing::Message() << processors << " processors");
+        EXPECT_TRUE(converted(font, processors, -1) == alone);
     }
 }
 

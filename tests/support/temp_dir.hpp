@@ -10,7 +10,8 @@ namespace quilmar::test {
 
 class TempDir {
   public:
-    TempDir();
+    TempDir(); // in the system's directory for temporary files
+    explicit TempDir(const std::filesystem::path& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
