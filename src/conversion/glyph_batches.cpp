@@ -352,6 +352,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
     const Copied copied =
         alone ? Copied::WHOLE : copy_item(batch, first, end, claim == nullptr, item_rooms_[worker]);
+    leave_room_once_copied(batch, claim);
     if (claim != nullptr && !claim->open()) {
         return false;
     }
@@ -474,15 +475,31 @@ void GlyphBatches::do_item(const PassSteps& steps, unsigned worker, int32_t numb
     Batch& batch = batches_[place / PLACE_ROOM_STEP];
     ItemClaim claim(unpublished_[at], number);
     batch.threads_inside.fetch_add(1);
-    const bool published = claim.open() && turn_item(steps.state, steps.pass, worker, batch,
-                                                     place % PLACE_ROOM_STEP, &claim);
-    batch.threads_inside.fetch_sub(1);
-    if (published) {
-        batch.unfinished.fetch_sub(1);
+    bool published = false;
+    if (claim.open()) {
+        published =
+            turn_item(steps.state, steps.pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
+    } else {
+        batch.threads_inside.fetch_sub(1);
     }
-    // The last item of the oldest batch, or the last thread out of a room
-    // that waits to be read again, may have made a step ready.
-    take_in_order_steps(steps, worker);
+    // A step waits only on a batch whose items are all published: for its
+    // last item, or for the last thread out of its room, which sees the
+    // last item published whenever a step waited on the room, since the
+    // step looked at the room after that.
+    if ((published && batch.unfinished.fetch_sub(1) == 1) || batch.unfinished.load() == 0) {
+        take_in_order_steps(steps, worker);
+    }
+}
+
+// All that a thread with a claim takes from the room is its copy of the
+// item: from then on it works in its own room, and it writes into the
+// batch only once it has claimed the item, which holds the batch back
+// until the item is counted as published. A thread the host stops while
+// it turns an item then keeps no room from being read again.
+void GlyphBatches::leave_room_once_copied(Batch& batch, const ItemClaim* claim) {
+    if (claim != nullptr) {
+        batch.threads_inside.fetch_sub(1);
+    }
 }
 
 // A thread that takes an item over may itself be stopped by the host, so

@@ -157,7 +157,8 @@ class GlyphBatches {
         std::atomic<bool> short_read = false;
         // Items not yet handled in this turn of the batch.
         std::atomic<int32_t> unfinished = 0;
-        // Threads at work on an item in this room, published or not.
+        // Threads that may still copy an item out of this room, published
+        // or not.
         std::atomic<int32_t> threads_inside = 0;
     };
 
@@ -212,6 +213,9 @@ class GlyphBatches {
     // over; the batch's unfinished count goes down once it is published.
     // The thread then takes the steps in glyph order that are ready.
     void do_item(const PassSteps& steps, unsigned worker, int32_t number);
+    // A thread with a claim counts itself out of the batch's room once it
+    // has its copy of the item.
+    static void leave_room_once_copied(Batch& batch, const ItemClaim* claim);
     // A thread with nothing to take does over the oldest item of the batch
     // the run waits on that no thread has published yet and the fewest
     // have taken over; false when there is none.

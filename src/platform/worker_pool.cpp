@@ -183,7 +183,7 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
         if (done()) {
             return;
         }
-        const int32_t item = take_item(WAKES_BY_A_THREAD);
+        const int32_t item = take_item(workers_.empty() ? 0 : WAKES_BY_A_THREAD);
         if (item >= 0) {
             run_item(0, item);
             continue;

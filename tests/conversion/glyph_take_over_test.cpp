@@ -3,7 +3,9 @@
 // pool thread that takes a chosen glyph stops inside its work until the
 // run has shown that glyph's progress, which it can only do once another
 // thread has done the glyph; the run then ends with every glyph's result
-// published exactly once, or with the chosen glyph's own report. The
+// published exactly once, or with the chosen glyph's own report; or it
+// stops until the run has shown its last glyph, which it can only do when
+// the stopped thread keeps no batch's room from being read again. The
 // calling thread, stopped inside the first glyph it takes, waits instead
 // until the pass has gone as far as it goes: the other threads take every
 // step in glyph order without it (the progress, accepting and writing the
@@ -34,10 +36,10 @@
 namespace quilmar::test {
 namespace {
 
-// 2000 glyphs of 1.4 KB: threads for the run, and eight batches, all read
-// before the calling thread takes a glyph; the stopped glyph lies in the
-// first batch, which the pool's threads take while the caller reads.
-constexpr int GLYPHS = 2000;
+// 4000 glyphs of 1.4 KB: threads for the run, and fifteen batches, twice
+// as many as are under way at once; the stopped glyph lies in the first
+// batch, which the pool's threads take while the caller reads.
+constexpr int GLYPHS = 4000;
 constexpr int LINES = 450;
 // A move, the lines and the end, each command followed by its points.
 constexpr int32_t SYMBOLS = 3 + 3 * LINES + 1;
@@ -141,7 +143,9 @@ enum class Results { IN_SLOTS, PUBLISHED, WRITTEN };
 // at the batch of FAULTY_GLYPH, whose write fails; at FAULTY_GLYPH, inside
 // which the file ends.
 enum class Fault { NONE, STOPPED_GLYPH_FAILS, WRITE_FAILS, FILE_ENDS };
-enum class Stopped { POOL_THREAD, CALLER };
+// A pool thread stopped until its glyph is shown, or until the last glyph
+// is; the caller, until the pass has gone as far as it goes.
+enum class Stopped { POOL_THREAD, POOL_THREAD_TO_THE_END, CALLER };
 constexpr int32_t FAULTY_GLYPH = 1500;
 constexpr const char* WRITE_REPORT = "the write failed";
 
@@ -177,10 +181,12 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     const bool stopped_glyph_fails = c.fault == Fault::STOPPED_GLYPH_FAILS;
     std::atomic<bool> stopping_taken = false;
     std::atomic<int32_t> stopped_glyph = caller_stops ? -1 : STOPPED_GLYPH;
-    // A pool thread is released once another thread has done its glyph;
-    // the caller once the pass has shown the glyph where it ends, or its
-    // write has failed.
+    // Released once the progress has shown the stopped glyph, or the glyph
+    // where the pass ends, or once the write has failed.
     std::atomic<int32_t> release_at = STOPPED_GLYPH;
+    if (c.stopped == Stopped::POOL_THREAD_TO_THE_END) {
+        release_at.store(GLYPHS - 1);
+    }
     if (caller_stops) {
         release_at.store(c.fault == Fault::FILE_ENDS ? FAULTY_GLYPH
                          : c.fault == Fault::NONE    ? GLYPHS - 1
@@ -279,6 +285,10 @@ TEST(GlyphTakeOver, AnItemWhoseThreadStopsIsDoneByAnotherOnce) {
         {"the stopped glyph fails, results published", Results::PUBLISHED,
          Fault::STOPPED_GLYPH_FAILS},
         {"results written", Results::WRITTEN, Fault::NONE},
+        {"the stopped thread stays to the end, results published", Results::PUBLISHED, Fault::NONE,
+         Stopped::POOL_THREAD_TO_THE_END},
+        {"the stopped thread stays to the end, results written", Results::WRITTEN, Fault::NONE,
+         Stopped::POOL_THREAD_TO_THE_END},
         {"the stopped glyph fails, results written", Results::WRITTEN, Fault::STOPPED_GLYPH_FAILS},
         {"the caller stops, results published", Results::PUBLISHED, Fault::NONE, Stopped::CALLER},
         {"the caller stops, results written", Results::WRITTEN, Fault::NONE, Stopped::CALLER},
