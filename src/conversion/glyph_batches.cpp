@@ -600,7 +600,9 @@ void GlyphBatches::read_next_batch(const PassSteps& steps) {
     in_order_.all_read.store(batch.read_failed ||
                              in_order_.next_first >= steps.state.header.glyph_count());
     in_order_.batches_read.store(number + 1);
-    point_take_over_at_oldest();
+    if (number == in_order_.batches_accepted.load()) {
+        point_take_over_at_oldest();
+    }
     pool_.ready_up_to(in_order_.items_ready);
 }
 

@@ -179,11 +179,12 @@ void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
 // then wakes it, and so does one that makes items ready or finds them
 // waiting while it sleeps.
 void WorkerPool::help_until(const std::function<bool()>& done) {
+    const unsigned wakes = workers_.empty() ? 0 : WAKES_BY_A_THREAD;
     for (;;) {
         if (done()) {
             return;
         }
-        const int32_t item = take_item(workers_.empty() ? 0 : WAKES_BY_A_THREAD);
+        const int32_t item = take_item(wakes);
         if (item >= 0) {
             run_item(0, item);
             continue;
