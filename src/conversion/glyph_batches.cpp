@@ -558,21 +558,21 @@ void GlyphBatches::take_in_order_steps(const PassSteps& steps, unsigned worker) 
 }
 
 // A room is read again once its batch is accepted and written and no
-// thread that lost an item there is still inside; a batch is accepted
-// once every item of it is published and, when it is to be turned again,
-// no thread is inside. Reading comes first, so the threads have work.
+// thread that may still copy an item out of it is inside; a batch is
+// accepted once every item of it is published and, when it is to be
+// turned again, no thread is inside. Reading comes first, so the threads
+// have work.
 GlyphBatches::InOrderStep GlyphBatches::next_in_order_step() const {
     if (in_order_.over.load()) {
         return InOrderStep::NONE;
     }
     const int32_t accepted = in_order_.batches_accepted.load();
     const int32_t read = in_order_.batches_read.load();
-    if (!in_order_.all_read.load() && read < accepted + batches_under_way_ &&
-        batches_[read % batches_under_way_].threads_inside.load() == 0) {
+    if (!in_order_.all_read.load() && read < accepted + batches_under_way_ && free_room() >= 0) {
         return InOrderStep::READ;
     }
     if (accepted < read) {
-        const Batch& batch = batches_[accepted % batches_under_way_];
+        const Batch& batch = batches_[room_of_batch_[accepted % BATCHES_UNDER_WAY].load()];
         if (batch.unfinished.load() == 0 &&
             (!batch.short_read.load() || batch.threads_inside.load() == 0)) {
             return InOrderStep::ACCEPT;
@@ -585,8 +585,10 @@ GlyphBatches::InOrderStep GlyphBatches::next_in_order_step() const {
 // of them out, and before any thread can find one to take over.
 void GlyphBatches::read_next_batch(const PassSteps& steps) {
     const int32_t number = in_order_.batches_read.load();
-    const int32_t room = number % batches_under_way_;
+    const int32_t room = free_room();
     Batch& batch = batches_[room];
+    batch.in_use.store(true);
+    room_of_batch_[number % BATCHES_UNDER_WAY].store(room);
     read_batch(steps.state, batch, in_order_.next_first);
     in_order_.next_first += batch.count;
     batch.unfinished.store(batch.items);
@@ -610,12 +612,13 @@ void GlyphBatches::read_next_batch(const PassSteps& steps) {
 // ends the run right after the batch's progress, as it does alone.
 void GlyphBatches::accept_oldest_batch(const PassSteps& steps, unsigned worker) {
     const int32_t number = in_order_.batches_accepted.load();
-    Batch& batch = batches_[number % batches_under_way_];
+    Batch& batch = batches_[room_of_batch_[number % BATCHES_UNDER_WAY].load()];
     turn_again_if_read_short(steps.state, steps.pass, worker, batch);
     accept_batch(steps.state, steps.progress, batch, steps.accept);
     if (steps.write_whole) {
         steps.write_whole(batch.slots, batch.count);
     }
+    batch.in_use.store(false);
     in_order_.batches_accepted.store(number + 1);
     point_take_over_at_oldest();
     if (in_order_.all_read.load() && number + 1 == in_order_.batches_read.load()) {
@@ -623,10 +626,22 @@ void GlyphBatches::accept_oldest_batch(const PassSteps& steps, unsigned worker) 
     }
 }
 
+// Any room will do: the batches under way need not lie in rooms in their
+// order, so a thread the host stops while it copies an item out of one
+// room holds back no batch but the one it would be read into.
+int32_t GlyphBatches::free_room() const {
+    for (int32_t room = 0; room < batches_under_way_; ++room) {
+        if (!batches_[room].in_use.load() && batches_[room].threads_inside.load() == 0) {
+            return room;
+        }
+    }
+    return -1;
+}
+
 void GlyphBatches::point_take_over_at_oldest() {
     const int32_t oldest = in_order_.batches_accepted.load();
     const bool read = oldest < in_order_.batches_read.load();
-    const Batch& batch = batches_[oldest % batches_under_way_];
+    const Batch& batch = batches_[room_of_batch_[oldest % BATCHES_UNDER_WAY].load()];
     oldest_first_item_.store(read ? batch.first_item : 0);
     oldest_items_.store(read ? batch.items : 0);
 }
@@ -697,6 +712,9 @@ void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work&
     const bool no_glyphs = state.header.glyph_count() == 0;
     in_order_.batches_read.store(0);
     in_order_.batches_accepted.store(0);
+    for (int32_t room = 0; room < batches_under_way_; ++room) {
+        batches_[room].in_use.store(false);
+    }
     in_order_.all_read.store(no_glyphs);
     in_order_.over.store(no_glyphs);
     in_order_.next_first = 0;

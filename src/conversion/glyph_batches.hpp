@@ -160,6 +160,8 @@ class GlyphBatches {
         // Threads that may still copy an item out of this room, published
         // or not.
         std::atomic<int32_t> threads_inside = 0;
+        // A batch read here is not yet accepted.
+        std::atomic<bool> in_use = false;
     };
 
     // Where the pass's steps in glyph order stand. One thread at a time
@@ -238,6 +240,9 @@ class GlyphBatches {
     void take_in_order_steps(const PassSteps& steps, unsigned worker);
     InOrderStep next_in_order_step() const;
     void read_next_batch(const PassSteps& steps);
+    // A room that no batch under way holds and no thread is inside; -1
+    // when there is none.
+    int32_t free_room() const;
     void accept_oldest_batch(const PassSteps& steps, unsigned worker);
     // Where the threads with nothing to take look for items to take over.
     void point_take_over_at_oldest();
@@ -263,7 +268,8 @@ class GlyphBatches {
     // reads.
     int input_fd_ = -1;
     int batches_under_way_ = 1; // with threads, as many as find memory
-    // Batch b of a pass lies in batches_[b % batches_under_way_]. The
+    // Batch b of a pass lies in a room that was free when it was read,
+    // batches_[room_of_batch_[b % BATCHES_UNDER_WAY]]. The
     // pool's items are the batches' items one after the other: item n lies
     // at place item_places_[n % ITEM_PLACES]. The batches under way hold
     // fewer items than that, so no place is taken again while its item
@@ -286,6 +292,8 @@ class GlyphBatches {
     std::atomic<int32_t> oldest_first_item_ = 0;
     std::atomic<int32_t> oldest_items_ = 0;
     InOrder in_order_;
+    // The room of batch n of the pass, at n % BATCHES_UNDER_WAY.
+    std::atomic<int32_t> room_of_batch_[BATCHES_UNDER_WAY] = {};
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;
 };
