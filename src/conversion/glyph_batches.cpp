@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 
 #include "conversion/glyph_reading.hpp"
 #include "conversion/stream_hash.hpp"
-#include "platform/signals_held_back.hpp"
 #include "platform/spare_memory.hpp"
 
 namespace quilmar {
@@ -15,10 +13,6 @@ namespace {
 
 // Below this much coded glyph data a thread costs more than it saves.
 constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
-// Batches are written on a thread of their own only when their glyphs are
-// this long on average: handing a batch over and back costs a few
-// wake-ups, more than writing a batch of short glyphs takes.
-constexpr uint64_t LEAST_GLYPH_BYTES_FOR_THE_WRITER = 512;
 
 // The coded bytes are counted as the offset table claims them, but no more
 // than the file holds: a damaged table must not start threads for a font of
@@ -32,11 +26,6 @@ uint64_t coded_bytes(const RunState& state) {
 unsigned threads_for(const RunState& state) {
     const uint64_t wanted = std::max<uint64_t>(1, coded_bytes(state) / CODED_BYTES_PER_THREAD);
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
-}
-
-bool glyphs_long_enough_for_the_writer(const RunState& state) {
-    const auto glyphs = static_cast<uint64_t>(std::max(state.header.glyph_count(), 1));
-    return coded_bytes(state) / glyphs >= LEAST_GLYPH_BYTES_FOR_THE_WRITER;
 }
 
 // Runs work for the slot, which it has done when it says so or raises a
@@ -393,12 +382,13 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     GlyphSlot* const slots = alone ? batch.slots + first : item_rooms_[worker].slots;
     const Copied copied =
         alone ? Copied::WHOLE : copy_item(batch, first, end, claim == nullptr, item_rooms_[worker]);
+    leave_room_once_copied(batch, claim);
     if (claim != nullptr && !claim->open()) {
         return false;
     }
     if (copied == Copied::READ_SHORT) {
-        // None of the item is turned: the calling thread turns the batch
-        // again.
+        // None of the item is turned: the batch is turned again when it
+        // is taken.
         if (claim != nullptr && !claim->claim()) {
             return false;
         }
@@ -500,29 +490,46 @@ bool GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsi
 }
 
 // A thread counts itself into the batch's room before it looks at the room,
-// and looks at it only if the item is still unpublished after that. The
-// calling thread reads a room again only once it has seen every item of
-// the batch there published and then no thread inside. So when this
-// thread sees the item unpublished, its count came before the item's
-// publishing, which came before the caller's look at the count: the
-// caller sees this thread inside and waits for it. When the item is
-// published already the room may be read again at any time, and the
-// thread leaves without looking at it. The place loaded first is the
+// and looks at it only if the item is still unpublished after that. A room
+// is read again only once every item of the batch there has been seen
+// published and then no thread inside. So when this thread sees the item
+// unpublished, its count came before the item's publishing, which came
+// before that look at the count: the thread taking the steps in glyph
+// order sees this thread inside and leaves the room for later. When the
+// item is published already the room may be read again at any time, and
+// the thread leaves without looking at it. The place loaded first is the
 // item's own whenever the item is seen unpublished after it: a place is
 // taken again only once its item is published.
-void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned worker,
-                           int32_t number, bool writer_runs) {
+void GlyphBatches::do_item(const PassSteps& steps, unsigned worker, int32_t number) {
     const int32_t at = number % ITEM_PLACES;
     const int32_t place = item_places_[at].load();
     Batch& batch = batches_[place / PLACE_ROOM_STEP];
     ItemClaim claim(unpublished_[at], number);
     batch.threads_inside.fetch_add(1);
-    const bool published =
-        claim.open() && turn_item(state, pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
-    batch.threads_inside.fetch_sub(1);
-    // The writer may wait for the batch's last item.
-    if (published && batch.unfinished.fetch_sub(1) == 1 && writer_runs) {
-        writer_changed([](BatchWriter&) {});
+    bool published = false;
+    if (claim.open()) {
+        published =
+            turn_item(steps.state, steps.pass, worker, batch, place % PLACE_ROOM_STEP, &claim);
+    } else {
+        batch.threads_inside.fetch_sub(1);
+    }
+    // A step waits only on a batch whose items are all published: for its
+    // last item, or for the last thread out of its room, which sees the
+    // last item published whenever a step waited on the room, since the
+    // step looked at the room after that.
+    if ((published && batch.unfinished.fetch_sub(1) == 1) || batch.unfinished.load() == 0) {
+        take_in_order_steps(steps, worker);
+    }
+}
+
+// All that a thread with a claim takes from the room is its copy of the
+// item: from then on it works in its own room, and it writes into the
+// batch only once it has claimed the item, which holds the batch back
+// until the item is counted as published. A thread the host stops while
+// it turns an item then keeps no room from being read again.
+void GlyphBatches::leave_room_once_copied(Batch& batch, const ItemClaim* claim) {
+    if (claim != nullptr) {
+        batch.threads_inside.fetch_sub(1);
     }
 }
 
@@ -530,8 +537,7 @@ void GlyphBatches::do_item(const RunState& state, const PassWork& pass, unsigned
 // an item may be taken over by a few threads, but one taken over by fewer
 // comes first. A thread that is done with an item it took over finds it
 // published, so it never takes the same item twice.
-bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
-                                  bool writer_runs) {
+bool GlyphBatches::take_over_item(const PassSteps& steps, unsigned worker) {
     const int32_t first = oldest_first_item_.load();
     const int32_t end = first + oldest_items_.load();
     for (int32_t taken_before = 0; taken_before < TAKERS_OF_AN_ITEM; ++taken_before) {
@@ -546,7 +552,7 @@ bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, u
                 seen >= 0 && seen / TAKERS_STEP == number ? seen % TAKERS_STEP : 0;
             if (takers == taken_before &&
                 taken_over_[at].compare_exchange_strong(seen, number * TAKERS_STEP + takers + 1)) {
-                do_item(state, pass, worker, number, writer_runs);
+                do_item(steps, worker, number);
                 return true;
             }
         }
@@ -554,29 +560,140 @@ bool GlyphBatches::take_over_item(const RunState& state, const PassWork& pass, u
     return false;
 }
 
-// A thread that lost an item of the batch may still be copying it: the
-// batch's room is read again only once it is out.
-void GlyphBatches::wait_until_no_thread_inside(Batch& batch) {
-    pool_.help_until([&batch] { return batch.threads_inside.load() == 0; });
+// Whoever finds a step ready tries to take the steps; a thread that finds
+// them taken leaves at once. The thread that has them looks again after it
+// lets them go, and every change that makes a step ready (an item
+// published, a thread out of a room) comes before its maker's own look: in
+// the one order of these atomic steps, either the maker's look comes after
+// the steps were let go, and it takes them, or the holder's look comes
+// after the change and sees it. So no ready step is left with no thread to
+// take it, and no thread waits for them.
+void GlyphBatches::take_in_order_steps(const PassSteps& steps, unsigned worker) {
+    while (next_in_order_step() != InOrderStep::NONE && !in_order_.taken.exchange(true)) {
+        try {
+            for (InOrderStep step = next_in_order_step(); step != InOrderStep::NONE;
+                 step = next_in_order_step()) {
+                if (step == InOrderStep::READ) {
+                    read_next_batch(steps);
+                } else {
+                    accept_oldest_batch(steps, worker);
+                }
+            }
+        } catch (...) {
+            // Raised on the calling thread at the pass's end.
+            in_order_.failure = std::current_exception();
+            in_order_.over.store(true);
+        }
+        in_order_.taken.store(false);
+    }
+}
+
+// A room is read again once its batch is accepted and written and no
+// thread that may still copy an item out of it is inside; a batch is
+// accepted once every item of it is published and, when it is to be
+// turned again, no thread is inside. Reading comes first, so the threads
+// have work.
+GlyphBatches::InOrderStep GlyphBatches::next_in_order_step() const {
+    if (in_order_.over.load()) {
+        return InOrderStep::NONE;
+    }
+    const int32_t accepted = in_order_.batches_accepted.load();
+    const int32_t read = in_order_.batches_read.load();
+    if (!in_order_.all_read.load() && read < accepted + batches_under_way_ && free_room() >= 0) {
+        return InOrderStep::READ;
+    }
+    if (accepted < read) {
+        const Batch& batch = batches_[room_of_batch_[accepted % BATCHES_UNDER_WAY].load()];
+        if (batch.unfinished.load() == 0 &&
+            (!batch.short_read.load() || batch.threads_inside.load() == 0)) {
+            return InOrderStep::ACCEPT;
+        }
+    }
+    return InOrderStep::NONE;
+}
+
+// The batch's items are set out in their places before the pool hands any
+// of them out, and before any thread can find one to take over.
+void GlyphBatches::read_next_batch(const PassSteps& steps) {
+    const int32_t number = in_order_.batches_read.load();
+    const int32_t room = free_room();
+    Batch& batch = batches_[room];
+    batch.in_use.store(true);
+    room_of_batch_[number % BATCHES_UNDER_WAY].store(room);
+    read_batch(steps.state, batch, in_order_.next_first);
+    in_order_.next_first += batch.count;
+    batch.unfinished.store(batch.items);
+    batch.first_item = in_order_.items_ready;
+    for (int32_t item = 0; item < batch.items; ++item) {
+        const int32_t item_number = in_order_.items_ready + item;
+        item_places_[item_number % ITEM_PLACES].store(room * PLACE_ROOM_STEP + item);
+        unpublished_[item_number % ITEM_PLACES].store(item_number);
+    }
+    in_order_.items_ready += batch.items;
+    in_order_.all_read.store(batch.read_failed ||
+                             in_order_.next_first >= steps.state.header.glyph_count());
+    in_order_.batches_read.store(number + 1);
+    if (number == in_order_.batches_accepted.load()) {
+        point_take_over_at_oldest();
+    }
+    pool_.ready_up_to(in_order_.items_ready);
+}
+
+// The batch is written before the next one is accepted, so a failed write
+// ends the run right after the batch's progress, as it does alone.
+void GlyphBatches::accept_oldest_batch(const PassSteps& steps, unsigned worker) {
+    const int32_t number = in_order_.batches_accepted.load();
+    Batch& batch = batches_[room_of_batch_[number % BATCHES_UNDER_WAY].load()];
+    turn_again_if_read_short(steps.state, steps.pass, worker, batch);
+    accept_batch(steps.state, steps.progress, batch, steps.accept);
+    if (steps.write_whole) {
+        steps.write_whole(batch.slots, batch.count);
+    }
+    batch.in_use.store(false);
+    in_order_.batches_accepted.store(number + 1);
+    point_take_over_at_oldest();
+    if (in_order_.all_read.load() && number + 1 == in_order_.batches_read.load()) {
+        in_order_.over.store(true);
+    }
+}
+
+// Any room will do: the batches under way need not lie in rooms in their
+// order, so a thread the host stops while it copies an item out of one
+// room holds back no batch but the one it would be read into.
+int32_t GlyphBatches::free_room() const {
+    for (int32_t room = 0; room < batches_under_way_; ++room) {
+        if (!batches_[room].in_use.load() && batches_[room].threads_inside.load() == 0) {
+            return room;
+        }
+    }
+    return -1;
+}
+
+void GlyphBatches::point_take_over_at_oldest() {
+    const int32_t oldest = in_order_.batches_accepted.load();
+    const bool read = oldest < in_order_.batches_read.load();
+    const Batch& batch = batches_[room_of_batch_[oldest % BATCHES_UNDER_WAY].load()];
+    oldest_first_item_.store(read ? batch.first_item : 0);
+    oldest_items_.store(read ? batch.items : 0);
 }
 
 // The input ended short (it shrank, or a read failed) somewhere in a batch
 // its items read: the batch is read again here, glyph by glyph from its
-// start, and the glyphs not yet turned are turned by this thread, the
-// caller's worker 0, so that the run fails exactly where the reading of
-// single glyphs fails, and no glyph counts twice in a pass's totals.
-void GlyphBatches::turn_on_caller_if_read_short(RunState& state, const PassWork& pass,
-                                                Batch& batch) {
+// start, and the glyphs not yet turned are turned by this thread alone, so
+// that the run fails exactly where the reading of single glyphs fails, and
+// no glyph counts twice in a pass's totals. No other thread is inside the
+// batch's room.
+void GlyphBatches::turn_again_if_read_short(RunState& state, const PassWork& pass, unsigned worker,
+                                            Batch& batch) {
     if (!batch.short_read.load()) {
         return;
     }
-    wait_until_no_thread_inside(batch);
     state.input.seek(batch.input_offset);
     read_glyph_by_glyph(state, batch);
     batch.read_by_items.store(false);
     cut_into_items(batch);
     for (int32_t item = 0; item < batch.items; ++item) {
-        turn_item(state, pass, 0, batch, item, nullptr);
+        turn_item(state, pass, worker, batch, item, nullptr);
     }
 }
 
@@ -598,173 +715,52 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
     }
 }
 
-// The writer's thread starts with every signal blocked, as the pool's do.
-bool GlyphBatches::start_writer(const WriteBatch& write_whole) {
-    writer_.batches_read = 0;
-    writer_.batches_written = 0;
-    writer_.batches_turned_again = 0;
-    writer_.stopping = false;
-    const SignalsHeldBack held_back;
-    try {
-        writer_.thread = std::thread([this, &write_whole] { write_loop(write_whole); });
-    } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
-// Called with the writer's mutex held.
-bool GlyphBatches::ready_to_write(int32_t batch_number) {
-    if (batch_number >= writer_.batches_read) {
-        return false;
-    }
-    const Batch& batch = batches_[batch_number % batches_under_way_];
-    return batch.unfinished.load() == 0 &&
-           (!batch.short_read.load() || writer_.batches_turned_again > batch_number);
-}
-
-void GlyphBatches::write_loop(const WriteBatch& write_whole) {
-    for (int32_t number = 0;; ++number) {
-        {
-            std::unique_lock lock(writer_.mutex);
-            writer_.changed.wait(lock, [&] { return writer_.stopping || ready_to_write(number); });
-            if (writer_.stopping) {
-                return;
-            }
-        }
-        Batch& batch = batches_[number % batches_under_way_];
-        batch.write_failure = nullptr;
-        try {
-            write_whole(batch.slots, batch.count);
-        } catch (...) {
-            batch.write_failure = std::current_exception();
-        }
-        writer_changed([&](BatchWriter& writer) { writer.batches_written = number + 1; });
-    }
-}
-
-// A change the writer may wait for is made under its mutex, so that a
-// writer about to sleep sees it or is woken.
-void GlyphBatches::writer_changed(const std::function<void(BatchWriter&)>& change) {
-    {
-        const std::lock_guard lock(writer_.mutex);
-        change(writer_);
-    }
-    writer_.changed.notify_all();
-}
-
-void GlyphBatches::wait_until_written(int32_t batch_number) {
-    {
-        std::unique_lock lock(writer_.mutex);
-        writer_.changed.wait(lock, [&] { return writer_.batches_written > batch_number; });
-    }
-    const Batch& batch = batches_[batch_number % batches_under_way_];
-    if (batch.write_failure) {
-        std::rethrow_exception(batch.write_failure);
-    }
-}
-
-// A write under way is finished first: no thread touches the batches
-// once the pass is over.
-void GlyphBatches::stop_writer() {
-    if (!writer_.thread.joinable()) {
-        return;
-    }
-    writer_changed([](BatchWriter& writer) { writer.stopping = true; });
-    writer_.thread.join();
-}
-
+// The calling thread takes items and steps like any other thread, and
+// sleeps only while it has none; the pass is over once its last batch is
+// accepted or a step failed, and its report leaves only once no thread
+// still turns glyphs.
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept, const KeptWork& kept_work,
                             const WriteBatch& write_whole, const Publish& publish) {
     const PassWork pass{work, kept_work, publish};
-    const bool writer_runs = write_whole && pool_.threads() > 1 &&
-                             glyphs_long_enough_for_the_writer(state) && start_writer(write_whole);
+    const PassSteps steps{state, progress, pass, accept, write_whole};
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
-        do_item(state, pass, worker, item, writer_runs);
+        do_item(steps, worker, item);
     };
     // Alone, no thread holds an item that the caller could take over.
     WorkerPool::TakeOver take_over;
     if (pool_.threads() > 1) {
-        take_over = [&](unsigned worker) {
-            return take_over_item(state, pass, worker, writer_runs);
-        };
+        take_over = [&](unsigned worker) { return take_over_item(steps, worker); };
     }
-    // No other thread looks at the places before the pool hands out the
-    // pass's first item, which orders these stores before every look.
+    // No other thread looks at the places or the steps before the pool
+    // hands out the pass's first item, which orders these stores before
+    // every look.
     for (int32_t at = 0; at < ITEM_PLACES; ++at) {
         unpublished_[at].store(-1, std::memory_order_relaxed);
         taken_over_[at].store(-1, std::memory_order_relaxed);
     }
     oldest_items_.store(0);
-    const int32_t glyph_count = state.header.glyph_count();
+    const bool no_glyphs = state.header.glyph_count() == 0;
+    in_order_.batches_read.store(0);
+    in_order_.batches_accepted.store(0);
+    for (int32_t room = 0; room < batches_under_way_; ++room) {
+        batches_[room].in_use.store(false);
+    }
+    in_order_.all_read.store(no_glyphs);
+    in_order_.over.store(no_glyphs);
+    in_order_.next_first = 0;
+    in_order_.items_ready = 0;
+    in_order_.failure = nullptr;
     read_position_ = state.offsets.front();
     input_fd_ = state.input.descriptor();
     std::fill_n(hash_shares_.get(), pool_.threads(), HashShare{});
-    int32_t batches_read = 0;
-    int32_t items_ready = 0;
-    int32_t next_first = 0;
-    // None after a batch whose last read failed, since the run ends there.
-    bool all_read = glyph_count == 0;
-    const auto read_next = [&] {
-        const int32_t room = batches_read % batches_under_way_;
-        Batch& batch = batches_[room];
-        wait_until_no_thread_inside(batch);
-        read_batch(state, batch, next_first);
-        next_first += batch.count;
-        all_read = batch.read_failed || next_first >= glyph_count;
-        batch.unfinished.store(batch.items);
-        batch.first_item = items_ready;
-        for (int32_t item = 0; item < batch.items; ++item) {
-            const int32_t number = items_ready + item;
-            item_places_[number % ITEM_PLACES].store(room * PLACE_ROOM_STEP + item);
-            unpublished_[number % ITEM_PLACES].store(number);
-        }
-        items_ready += batch.items;
-        ++batches_read;
-        if (writer_runs) {
-            writer_changed([&](BatchWriter& writer) { writer.batches_read = batches_read; });
-        }
-        pool_.ready_up_to(items_ready);
-    };
     pool_.open(task, take_over);
-    try {
-        while (!all_read && batches_read < batches_under_way_) {
-            read_next();
-        }
-        for (int32_t taken = 0; taken < batches_read; ++taken) {
-            Batch& batch = batches_[taken % batches_under_way_];
-            oldest_first_item_.store(batch.first_item);
-            oldest_items_.store(batch.items);
-            pool_.help_until([&batch] { return batch.unfinished.load() == 0; });
-            if (batch.short_read.load()) {
-                turn_on_caller_if_read_short(state, pass, batch);
-                if (writer_runs) {
-                    writer_changed(
-                        [&](BatchWriter& writer) { writer.batches_turned_again = taken + 1; });
-                }
-            }
-            accept_batch(state, progress, batch, accept);
-            if (writer_runs) {
-                wait_until_written(taken);
-            } else if (write_whole) {
-                write_whole(batch.slots, batch.count);
-            }
-            if (!all_read) {
-                read_next();
-            }
-        }
-    } catch (...) {
-        // A report leaves the loop only once no thread still turns or
-        // writes glyphs.
-        pool_.close();
-        stop_writer();
-        throw;
-    }
+    take_in_order_steps(steps, 0);
+    pool_.help_until([this] { return in_order_.over.load(); });
     pool_.close();
-    stop_writer();
+    if (in_order_.failure) {
+        std::rethrow_exception(in_order_.failure);
+    }
 }
 
 uint64_t GlyphBatches::read_hash() const {

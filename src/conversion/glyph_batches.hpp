@@ -6,13 +6,14 @@
 // for a glyph before every glyph ahead of it has passed.
 //
 // A few batches are under way at once: while the threads turn the glyphs of
-// the batches ahead, the calling thread takes the oldest one when it is
-// done, then reads the next batch into its room. The threads go from one
-// batch to the next item by item and never wait for a batch to end. A
-// pass that writes its batches has them written, in order, by a thread of
-// their own as soon as each is turned, while the calling thread takes the
-// batches behind; a failed write still ends the run where it would end
-// with the batch written once its glyphs are taken.
+// the batches ahead, the oldest one is taken once it is done, then the next
+// batch is read into its room. Those steps in glyph order are no thread's
+// own: whichever thread finds one of them ready takes them, one thread at a
+// time, so a thread the host stops outside them stops nothing. The calling
+// thread is one more of the threads, and waits only for the pass's end. A
+// pass that writes its batches has each one written as it is taken, by the
+// thread that takes it; a failed write ends the run with the batch's
+// glyphs taken, as it would alone.
 //
 // A thread does an item into room of its own (its coded bytes, its slots,
 // its outputs) and then publishes it: the first thread to claim the item
@@ -24,14 +25,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "conversion/glyph_turn.hpp"
 #include "conversion/pass_progress.hpp"
@@ -94,9 +92,12 @@ class GlyphBatches {
   public:
     // work(worker, room, slot) runs on any thread, with the slot's glyph
     // decoded into the room; it may end the run through fatal_error, which
-    // then holds for that glyph. accept(slots, count), where given, runs on
-    // the calling thread for each batch, in order, once the progress of its
-    // glyphs is shown and none of them failed.
+    // then holds for that glyph. accept(slots, count), where given, runs for
+    // each batch, in order, once the progress of its glyphs is shown and
+    // none of them failed, on whichever thread takes the batch; one thread
+    // at a time takes batches, so accept needs no lock of its own. The
+    // progress is shown the same way. A report is raised on the calling
+    // thread, once no other thread is at work.
     using Work = std::function<void(unsigned worker, GlyphRoom& room, GlyphSlot& slot)>;
     using Accept = std::function<void(const GlyphSlot* slots, int32_t count)>;
     // kept_work(worker, slot), where given, runs first, once the glyph's
@@ -104,13 +105,9 @@ class GlyphBatches {
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
     // write_whole(slots, count), where given, runs once for each batch, in
-    // order, with the batch's slots in glyph order. With threads and long
-    // glyphs it runs on a thread of its own once the batch is turned, while earlier batches
-    // may still be taken, and also for a batch that holds a failed glyph
-    // (what it wrote then never counts: the run ends at that glyph); alone,
-    // on the calling thread once every glyph of the batch is accepted. It
-    // may end the run through fatal_error, which then holds once every
-    // glyph of the batch is accepted.
+    // order, with the batch's slots in glyph order, on whichever thread
+    // takes the batch, once every glyph of the batch is accepted. It may
+    // end the run through fatal_error, which then holds there.
     using WriteBatch = std::function<void(const GlyphSlot* slots, int32_t count)>;
     // publish(worker, slot), where given, runs for each glyph whose work
     // succeeded, once, on the thread that publishes the glyph's item, with
@@ -155,32 +152,38 @@ class GlyphBatches {
         // Where the batch's glyphs begin in the input. When every length is
         // sound the items read their own glyphs from there, on their own
         // threads; an item whose read ends short sets short_read and turns
-        // nothing, and the calling thread reads the batch again glyph by
-        // glyph, for the report of the glyph at fault, and turns it.
+        // nothing, and the thread that takes the batch reads it again glyph
+        // by glyph, for the report of the glyph at fault, and turns it.
         uint32_t input_offset = 0;
         std::atomic<bool> read_by_items = false;
         std::atomic<bool> short_read = false;
         // Items not yet handled in this turn of the batch.
         std::atomic<int32_t> unfinished = 0;
-        // Threads at work on an item in this room, published or not.
+        // Threads that may still copy an item out of this room, published
+        // or not.
         std::atomic<int32_t> threads_inside = 0;
-        // The batch's write failed with this report.
-        std::exception_ptr write_failure;
+        // A batch read here is not yet accepted.
+        std::atomic<bool> in_use = false;
     };
 
-    // The thread that writes the batches of a pass in order. Batch n is
-    // written once it is read, every item of it is done and, where its
-    // items read short, the calling thread has turned it again.
-    struct BatchWriter {
-        std::thread thread;
-        std::mutex mutex;
-        std::condition_variable changed;
-        // Guarded by mutex:
-        int32_t batches_read = 0;
-        int32_t batches_written = 0;
-        int32_t batches_turned_again = 0; // the number of the last one, plus 1
-        bool stopping = false;
+    // Where the pass's steps in glyph order stand. One thread at a time
+    // takes them, the one that set `taken`; the counts are atomic so that
+    // any thread may look whether a step is ready.
+    struct InOrder {
+        std::atomic<bool> taken = false;
+        std::atomic<int32_t> batches_read = 0;
+        std::atomic<int32_t> batches_accepted = 0;
+        // No batch is read after one whose last read failed: the run ends
+        // there.
+        std::atomic<bool> all_read = false;
+        // Every batch is accepted, or the pass failed with `failure`.
+        std::atomic<bool> over = false;
+        // Taken by the thread that takes the steps:
+        int32_t next_first = 0;  // the next batch's first glyph
+        int32_t items_ready = 0; // the pool's items so far
+        std::exception_ptr failure;
     };
+    enum class InOrderStep { NONE, READ, ACCEPT };
 
     // Where a thread codes the outputs of the item it turns.
     class ItemOutput;
@@ -203,42 +206,54 @@ class GlyphBatches {
         const KeptWork& kept_work;
         const Publish& publish;
     };
+    // What the steps in glyph order need besides.
+    struct PassSteps {
+        RunState& state;
+        PassProgress& progress;
+        const PassWork& pass;
+        const Accept& accept;
+        const WriteBatch& write_whole;
+    };
 
     // Pool item number `number`, by its owner or by a thread that takes it
     // over; the batch's unfinished count goes down once it is published.
-    void do_item(const RunState& state, const PassWork& pass, unsigned worker, int32_t number,
-                 bool writer_runs);
+    // The thread then takes the steps in glyph order that are ready.
+    void do_item(const PassSteps& steps, unsigned worker, int32_t number);
+    // A thread with a claim counts itself out of the batch's room once it
+    // has its copy of the item.
+    static void leave_room_once_copied(Batch& batch, const ItemClaim* claim);
     // A thread with nothing to take does over the oldest item of the batch
     // the run waits on that no thread has published yet and the fewest
     // have taken over; false when there is none.
-    bool take_over_item(const RunState& state, const PassWork& pass, unsigned worker,
-                        bool writer_runs);
+    bool take_over_item(const PassSteps& steps, unsigned worker);
     // Says whether this thread published the item; without a claim, as
-    // when the caller turns a batch again alone, it always does.
+    // when a thread turns a batch again alone, it always does.
     bool turn_item(const RunState& state, const PassWork& pass, unsigned worker, Batch& batch,
                    int32_t item, ItemClaim* claim);
     // With threads, the item's slots and coded bytes copied into the
     // thread's room, its coded bytes read there when the item reads them.
     enum class Copied { WHOLE, READ_SHORT };
-    // turned_again: the calling thread turns the batch again, alone.
+    // turned_again: one thread turns the batch again, alone.
     Copied copy_item(Batch& batch, int32_t first, int32_t end, bool turned_again,
                      ItemRoom& mine) const;
     // False once the item is another thread's.
     bool turn_glyphs(const RunState& state, const PassWork& pass, unsigned worker,
                      ItemOutput& output, GlyphSlot* const* slots, int glyphs);
-    void wait_until_no_thread_inside(Batch& batch);
-    void turn_on_caller_if_read_short(RunState& state, const PassWork& pass, Batch& batch);
+    // Takes the steps in glyph order while one is ready and no other
+    // thread takes them; a step's report ends the pass.
+    void take_in_order_steps(const PassSteps& steps, unsigned worker);
+    InOrderStep next_in_order_step() const;
+    void read_next_batch(const PassSteps& steps);
+    // A room that no batch under way holds and no thread is inside; -1
+    // when there is none.
+    int32_t free_room() const;
+    void accept_oldest_batch(const PassSteps& steps, unsigned worker);
+    // Where the threads with nothing to take look for items to take over.
+    void point_take_over_at_oldest();
+    void turn_again_if_read_short(RunState& state, const PassWork& pass, unsigned worker,
+                                  Batch& batch);
     void accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                       const Accept& accept);
-    // False when no thread can start: the batches are then written by the
-    // calling thread.
-    bool start_writer(const WriteBatch& write_whole);
-    void write_loop(const WriteBatch& write_whole);
-    bool ready_to_write(int32_t batch_number);
-    void writer_changed(const std::function<void(BatchWriter&)>& change);
-    // Waits until batch number batch_number is written; raises its failure.
-    void wait_until_written(int32_t batch_number);
-    void stop_writer();
 
     // Each thread's share of the pass's hash, on a cache line of its own.
     struct alignas(64) HashShare {
@@ -257,7 +272,8 @@ class GlyphBatches {
     // reads.
     int input_fd_ = -1;
     int batches_under_way_ = 1; // with threads, as many as find memory
-    // Batch b of a pass lies in batches_[b % batches_under_way_]. The
+    // Batch b of a pass lies in a room that was free when it was read,
+    // batches_[room_of_batch_[b % BATCHES_UNDER_WAY]]. The
     // pool's items are the batches' items one after the other: item n lies
     // at place item_places_[n % ITEM_PLACES]. The batches under way hold
     // fewer items than that, so no place is taken again while its item
@@ -279,7 +295,9 @@ class GlyphBatches {
     // The pool's numbers of the items of the batch the run waits on.
     std::atomic<int32_t> oldest_first_item_ = 0;
     std::atomic<int32_t> oldest_items_ = 0;
-    BatchWriter writer_;
+    InOrder in_order_;
+    // The room of batch n of the pass, at n % BATCHES_UNDER_WAY.
+    std::atomic<int32_t> room_of_batch_[BATCHES_UNDER_WAY] = {};
     // Last, so that its threads are stopped before the buffers they use go.
     WorkerPool pool_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <linux/futex.h>
 #include <new>
 #include <sched.h>
@@ -100,7 +101,15 @@ bool WorkerPool::start_worker(Worker& worker) {
     return true;
 }
 
+// A pool thread may write to the console, the progress of the batches it
+// takes: a console gone away (SIGPIPE, raised by the write on the thread
+// that writes) then ends the run as it does on the calling thread. Every
+// other signal stays with the calling thread.
 void* WorkerPool::run_worker(void* worker) {
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &pipe_signal, nullptr);
     const Worker& self = *static_cast<const Worker*>(worker);
     self.pool->work_loop(self.number);
     return nullptr;
@@ -135,10 +144,10 @@ void WorkerPool::open(const Task& task, const TakeOver& take_over) {
 // A sleeping thread either sees the new count before it sleeps or is
 // woken: it counts itself as sleeping before it reads the signal and then
 // looks at the count. Waking a thread costs the waker a system call that
-// may take longer than an item, and the caller is the one thread that all
-// the others wait for, so it wakes one thread only; each pool thread that
-// takes an item wakes two more while items are waiting, so that the
-// sleepers are up after a few wake-ups' delay, not one per thread.
+// may take longer than an item, so the thread that makes items ready wakes
+// one thread only; each pool thread that takes an item wakes two more
+// while items are waiting, so that the sleepers are up after a few
+// wake-ups' delay, not one per thread.
 void WorkerPool::ready_up_to(int32_t count) {
     const int32_t before = ready_items_.exchange(count);
     work_signal_.fetch_add(1);
@@ -147,7 +156,18 @@ void WorkerPool::ready_up_to(int32_t count) {
     }
 }
 
+// The caller asleep in help_until() is one of the threads to wake, the
+// first, once in each of its sleeps: woken, it takes items as a pool
+// thread does. It stays counted as sleeping until it is up, so that it is
+// still woken when what it waits for holds.
 void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
+    if (caller_sleeping_.load() && !caller_woken_for_items_.exchange(true)) {
+        done_signal_.fetch_add(1);
+        wake(done_signal_, 1);
+        if (--threads == 0) {
+            return;
+        }
+    }
     const unsigned sleeping = sleeping_workers_.load();
     if (sleeping > 0) {
         wake(work_signal_, std::min(sleeping, threads));
@@ -155,13 +175,16 @@ void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
 }
 
 // The caller sleeps only once it has said what it waits for and has seen
-// it not yet hold; the thread whose item makes it hold then wakes it.
+// it not yet hold and no item waiting; the thread whose item makes it hold
+// then wakes it, and so does one that makes items ready or finds them
+// waiting while it sleeps.
 void WorkerPool::help_until(const std::function<bool()>& done) {
+    const unsigned wakes = workers_.empty() ? 0 : WAKES_BY_A_THREAD;
     for (;;) {
         if (done()) {
             return;
         }
-        const int32_t item = take_item(0);
+        const int32_t item = take_item(wakes);
         if (item >= 0) {
             run_item(0, item);
             continue;
@@ -170,6 +193,7 @@ void WorkerPool::help_until(const std::function<bool()>& done) {
             continue;
         }
         caller_done_.store(&done);
+        caller_woken_for_items_.store(false);
         caller_sleeping_.store(true);
         const uint32_t seen = done_signal_.load();
         if (!done() && !item_waiting()) {

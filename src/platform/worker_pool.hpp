@@ -1,9 +1,10 @@
 // A few threads that share out numbered items, for the glyphs of a pass.
-// The caller hands items out as it makes them ready, 0, 1, 2, ... in
-// order, and the threads take them one at a time as they come, so that no
-// thread waits for its neighbours between one lot of items and the next.
-// The calling thread works too, whenever it would otherwise wait, so a pool
-// of one thread is the caller alone and starts no thread at all. A thread
+// Items are handed out as they are made ready, 0, 1, 2, ... in order, by
+// the caller or by a task, and the threads take them one at a time as they
+// come, so that no thread waits for its neighbours between one lot of
+// items and the next. The calling thread works too, whenever it would
+// otherwise wait, and is woken for items like the pool's threads, so a
+// pool of one thread is the caller alone and starts no thread at all. A thread
 // that finds no item left to take may take over one that another thread
 // holds (a thread the host has stopped must not stop the round); a thread
 // with nothing to do and nothing to take over sleeps until it is given
@@ -51,6 +52,7 @@ class WorkerPool {
     // take_over, where given, must live until close() returns.
     void open(const Task& task, const TakeOver& take_over = {});
     // Items below count are ready to be taken; count only grows in a round.
+    // Any thread may call it, one at a time.
     void ready_up_to(int32_t count);
     // The caller takes items too until done() holds. done() must turn true
     // through the tasks of items already made ready; it is also called on
@@ -63,7 +65,7 @@ class WorkerPool {
     void close();
 
   private:
-    // The next ready item, taken for the calling thread; -1 when none is.
+    // The next ready item, taken for this thread; -1 when none is.
     // While more wait, up to `wakes` sleeping threads are woken for them.
     int32_t take_item(unsigned wakes);
     bool item_waiting() const;
@@ -106,6 +108,8 @@ class WorkerPool {
     std::atomic<uint32_t> done_signal_ = 0;
     std::atomic<unsigned> sleeping_workers_ = 0;
     std::atomic<bool> caller_sleeping_ = false;
+    // A thread has woken the sleeping caller for items waiting.
+    std::atomic<bool> caller_woken_for_items_ = false;
     // What the sleeping caller waits for, and how many threads are looking
     // at it: the caller returns only once none is.
     std::atomic<const std::function<bool()>*> caller_done_ = nullptr;

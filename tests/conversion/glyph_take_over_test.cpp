@@ -3,9 +3,16 @@
 // pool thread that takes a chosen glyph stops inside its work until the
 // run has shown that glyph's progress, which it can only do once another
 // thread has done the glyph; the run then ends with every glyph's result
-// published exactly once, or with the chosen glyph's own report. The
+// published exactly once, or with the chosen glyph's own report; or it
+// stops until the run has shown its last glyph, which it can only do when
+// the stopped thread keeps no batch's room from being read again. The
 // calling thread, stopped inside the first glyph it takes, waits instead
-// for another thread to do that glyph.
+// until the pass has gone as far as it goes: the other threads take every
+// step in glyph order without it (the progress, accepting and writing the
+// batches, reading the next, a batch read again after a short read), and
+// the report is raised on the calling thread once it is back, at the glyph
+// where a run alone raises it: a glyph that fails, a failed write, the end
+// of the file inside a glyph.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,17 +27,19 @@
 #include "conversion/glyph_batches.hpp"
 #include "conversion/glyph_reading.hpp"
 #include "conversion/startup.hpp"
+#include "format/fatal_messages.hpp"
 #include "support/font_frame.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_fonts.hpp"
+#include "toolkit/font_view.hpp"
 
 namespace quilmar::test {
 namespace {
 
-// 2000 glyphs of 1.4 KB: threads for the run, and eight batches, all read
-// before the calling thread takes a glyph; the stopped glyph lies in the
-// first batch, which the pool's threads take while the caller reads.
-constexpr int GLYPHS = 2000;
+// 4000 glyphs of 1.4 KB: threads for the run, and fifteen batches, twice
+// as many as are under way at once; the stopped glyph lies in the first
+// batch, which the pool's threads take while the caller reads.
+constexpr int GLYPHS = 4000;
 constexpr int LINES = 450;
 // A move, the lines and the end, each command followed by its points.
 constexpr int32_t SYMBOLS = 3 + 3 * LINES + 1;
@@ -94,22 +103,26 @@ class CallerFirst {
     bool began_ = false;
 };
 
+// Releases the stop once the progress has shown the glyph at release_at
+// (of the glyphs counted from the first character code).
 class ProgressUntil : public PassProgress {
   public:
-    ProgressUntil(Stop& stop, int32_t stopped_code) : stop_(stop), stopped_code_(stopped_code) {}
+    ProgressUntil(Stop& stop, int16_t first_char, const std::atomic<int32_t>& release_at)
+        : stop_(stop), first_char_(first_char), release_at_(release_at) {}
     void begin_pass(const char*) override {}
     void at_glyphs(int32_t first_char_code, int32_t count) override {
-        last_shown = first_char_code + count - 1;
-        if (last_shown >= stopped_code_) {
+        last_shown = first_char_code + count - 1 - first_char_;
+        if (last_shown >= release_at_.load()) {
             stop_.release();
         }
     }
     void end_pass() override {}
-    int32_t last_shown = -1;
+    int32_t last_shown = -1; // of the glyphs
 
   private:
     Stop& stop_;
-    const int32_t stopped_code_;
+    const int16_t first_char_;
+    const std::atomic<int32_t>& release_at_;
 };
 
 // What the work makes of a glyph: its number and its decoded symbols'
@@ -126,12 +139,20 @@ std::vector<uint8_t> result_of(int32_t glyph_index, int32_t symbol_count) {
 // their item; or in the batch's slots handed to the batch's writer, which
 // runs on a thread of its own for glyphs this long.
 enum class Results { IN_SLOTS, PUBLISHED, WRITTEN };
-enum class Stopped { POOL_THREAD, CALLER };
+// Where the run ends: at its last glyph; at the stopped glyph, which fails;
+// at the batch of FAULTY_GLYPH, whose write fails; at FAULTY_GLYPH, inside
+// which the file ends.
+enum class Fault { NONE, STOPPED_GLYPH_FAILS, WRITE_FAILS, FILE_ENDS };
+// A pool thread stopped until its glyph is shown, or until the last glyph
+// is; the caller, until the pass has gone as far as it goes.
+enum class Stopped { POOL_THREAD, POOL_THREAD_TO_THE_END, CALLER };
+constexpr int32_t FAULTY_GLYPH = 1500;
+constexpr const char* WRITE_REPORT = "the write failed";
 
 struct TakeOverCase {
     const char* what;
     Results results;
-    bool stopped_glyph_fails;
+    Fault fault;
     Stopped stopped = Stopped::POOL_THREAD;
 };
 
@@ -142,7 +163,8 @@ struct StoppedRun {
     bool released_in_time = false;
     int32_t stopped_glyph = STOPPED_GLYPH;
     std::string report;
-    int32_t last_shown = -1; // the progress's last glyph
+    int32_t last_shown = -1;       // the progress's last glyph
+    int32_t failed_batch_end = -1; // the last glyph of the batch whose write failed
     std::vector<std::vector<uint8_t>> results = std::vector<std::vector<uint8_t>>(GLYPHS);
     std::vector<int> times_published = std::vector<int>(GLYPHS, 0);
 };
@@ -154,15 +176,30 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     GlyphBatches batches(state);
     EXPECT_GT(batches.threads(), 1u);
     Stop stop;
-    ProgressUntil progress(stop, state.header.first_char + STOPPED_GLYPH);
     CallerFirst caller_first;
     const bool caller_stops = c.stopped == Stopped::CALLER;
+    const bool stopped_glyph_fails = c.fault == Fault::STOPPED_GLYPH_FAILS;
     std::atomic<bool> stopping_taken = false;
     std::atomic<int32_t> stopped_glyph = caller_stops ? -1 : STOPPED_GLYPH;
+    // Released once the progress has shown the stopped glyph, or the glyph
+    // where the pass ends, or once the write has failed.
+    std::atomic<int32_t> release_at = STOPPED_GLYPH;
+    if (c.stopped == Stopped::POOL_THREAD_TO_THE_END) {
+        release_at.store(GLYPHS - 1);
+    }
+    if (caller_stops) {
+        release_at.store(c.fault == Fault::FILE_ENDS ? FAULTY_GLYPH
+                         : c.fault == Fault::NONE    ? GLYPHS - 1
+                                                     : GLYPHS);
+    }
+    ProgressUntil progress(stop, state.header.first_char, release_at);
     thread_local bool held_back = false;
     const auto stop_here = [&](unsigned worker, int32_t glyph) {
         if (caller_stops && worker == 0 && !stopping_taken.exchange(true)) {
             stopped_glyph.store(glyph);
+            if (stopped_glyph_fails) {
+                release_at.store(glyph);
+            }
             caller_first.caller_began();
             return true;
         }
@@ -178,11 +215,7 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
             stop.wait();
         }
         const bool is_stopped_glyph = slot.glyph_index == stopped_glyph.load();
-        // Another thread has done the caller's glyph.
-        if (caller_stops && is_stopped_glyph && worker != 0) {
-            stop.release();
-        }
-        if (c.stopped_glyph_fails && is_stopped_glyph) {
+        if (stopped_glyph_fails && is_stopped_glyph) {
             throw std::runtime_error("glyph " + std::to_string(slot.glyph_index));
         }
         const std::vector<uint8_t> bytes = result_of(slot.glyph_index, room.symbol_count);
@@ -194,6 +227,16 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
             run.results[static_cast<size_t>(slots[i].glyph_index)].assign(
                 slots[i].out, slots[i].out + slots[i].out_len);
         }
+    };
+    const GlyphBatches::WriteBatch write = [&](const GlyphSlot* slots, int32_t count) {
+        const int32_t end = slots[count - 1].glyph_index;
+        if (c.fault == Fault::WRITE_FAILS && slots[0].glyph_index <= FAULTY_GLYPH &&
+            FAULTY_GLYPH <= end) {
+            run.failed_batch_end = end;
+            stop.release();
+            throw std::runtime_error(WRITE_REPORT);
+        }
+        take_results(slots, count);
     };
     const GlyphBatches::Accept accept = [&](const GlyphSlot* slots, int32_t count) {
         if (c.results == Results::IN_SLOTS) {
@@ -210,15 +253,15 @@ StoppedRun run_with_a_stop(const std::string& font, const TakeOverCase& c) {
     seek_first_glyph(state);
     try {
         batches.run_pass(state, progress, work, accept, {},
-                         c.results == Results::WRITTEN ? take_results : GlyphBatches::WriteBatch{},
+                         c.results == Results::WRITTEN ? write : GlyphBatches::WriteBatch{},
                          c.results == Results::PUBLISHED ? publish : GlyphBatches::Publish{});
-    } catch (const std::runtime_error& e) {
+    } catch (const std::exception& e) {
         run.report = e.what();
     }
     run.stopped = stop.stopped();
     run.released_in_time = stop.released_in_time();
     run.stopped_glyph = stopped_glyph.load();
-    run.last_shown = progress.last_shown - state.header.first_char;
+    run.last_shown = progress.last_shown;
     return run;
 }
 
@@ -227,32 +270,62 @@ TEST(GlyphTakeOver, AnItemWhoseThreadStopsIsDoneByAnotherOnce) {
         GTEST_SKIP() << "one processor: the run has no thread to take over";
     }
     TempDir dir;
-    write_file(dir.file("in.font"), zigzag_font(GLYPHS, LINES));
+    const toolkit::Bytes font = zigzag_font(GLYPHS, LINES);
+    write_file(dir.file("in.font"), font);
+    // The file ends 100 bytes into the faulty glyph; the items that read
+    // that batch read short, and the batch is read again glyph by glyph.
+    toolkit::Bytes cut = font;
+    cut.resize(toolkit::FontView(font).offsets[static_cast<size_t>(FAULTY_GLYPH)] + 100);
+    write_file(dir.file("cut.font"), cut);
     const TakeOverCase cases[] = {
-        {"results in the slots", Results::IN_SLOTS, false},
-        {"results published", Results::PUBLISHED, false},
-        {"the stopped glyph fails, results in the slots", Results::IN_SLOTS, true},
-        {"the stopped glyph fails, results published", Results::PUBLISHED, true},
-        {"results written", Results::WRITTEN, false},
-        {"the stopped glyph fails, results written", Results::WRITTEN, true},
-        {"the caller stops, results published", Results::PUBLISHED, false, Stopped::CALLER},
-        {"the caller stops, results written", Results::WRITTEN, false, Stopped::CALLER},
-        {"the caller stops in a glyph that fails", Results::IN_SLOTS, true, Stopped::CALLER},
+        {"results in the slots", Results::IN_SLOTS, Fault::NONE},
+        {"results published", Results::PUBLISHED, Fault::NONE},
+        {"the stopped glyph fails, results in the slots", Results::IN_SLOTS,
+         Fault::STOPPED_GLYPH_FAILS},
+        {"the stopped glyph fails, results published", Results::PUBLISHED,
+         Fault::STOPPED_GLYPH_FAILS},
+        {"results written", Results::WRITTEN, Fault::NONE},
+        {"the stopped thread stays to the end, results published", Results::PUBLISHED, Fault::NONE,
+         Stopped::POOL_THREAD_TO_THE_END},
+        {"the stopped thread stays to the end, results written", Results::WRITTEN, Fault::NONE,
+         Stopped::POOL_THREAD_TO_THE_END},
+        {"the stopped glyph fails, results written", Results::WRITTEN, Fault::STOPPED_GLYPH_FAILS},
+        {"the caller stops, results published", Results::PUBLISHED, Fault::NONE, Stopped::CALLER},
+        {"the caller stops, results written", Results::WRITTEN, Fault::NONE, Stopped::CALLER},
+        {"the caller stops in a glyph that fails", Results::IN_SLOTS, Fault::STOPPED_GLYPH_FAILS,
+         Stopped::CALLER},
+        {"the caller stops, a batch's write fails", Results::WRITTEN, Fault::WRITE_FAILS,
+         Stopped::CALLER},
+        {"the caller stops, the file ends inside a glyph", Results::PUBLISHED, Fault::FILE_ENDS,
+         Stopped::CALLER},
     };
     for (const TakeOverCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string input = dir.file(c.fault == Fault::FILE_ENDS ? "cut.font" : "in.font");
         // Now and then the calling thread takes the glyph's item itself
         // before a pool thread wakes: the run is made again until a pool
         // thread is the one stopped.
         StoppedRun run;
         for (int attempt = 0; attempt < 50 && !run.stopped; ++attempt) {
-            run = run_with_a_stop(dir.file("in.font"), c);
+            run = run_with_a_stop(input, c);
         }
         ASSERT_TRUE(run.stopped) << "the thread meant to stop did not take the stopped glyph";
-        EXPECT_TRUE(run.released_in_time) << "no other thread did the stopped glyph";
-        if (c.stopped_glyph_fails) {
+        EXPECT_TRUE(run.released_in_time) << "the run did not go on without the stopped thread";
+        switch (c.fault) {
+        case Fault::NONE:
+            break;
+        case Fault::STOPPED_GLYPH_FAILS:
             EXPECT_EQ(run.report, "glyph " + std::to_string(run.stopped_glyph));
             EXPECT_EQ(run.last_shown, run.stopped_glyph);
+            continue;
+        case Fault::WRITE_FAILS:
+            EXPECT_EQ(run.report, WRITE_REPORT);
+            EXPECT_GE(run.failed_batch_end, FAULTY_GLYPH);
+            EXPECT_EQ(run.last_shown, run.failed_batch_end);
+            continue;
+        case Fault::FILE_ENDS:
+            EXPECT_EQ(run.report, msg::UNEXPECTED_END_OF_INPUT);
+            EXPECT_EQ(run.last_shown, FAULTY_GLYPH);
             continue;
         }
         EXPECT_EQ(run.report, "");

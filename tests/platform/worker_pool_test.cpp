@@ -109,5 +109,44 @@ TEST(WorkerPool, SleepingThreadsAllWakeForALotThatTheCallerLeavesToThem) {
     }
 }
 
+// The caller asleep in help_until() is one of the threads: items that
+// another thread makes ready while it sleeps wake it too. Each of the two
+// items here waits for the other to begin, so the lot ends in time only
+// when both threads, the caller and the pool's one, take one each.
+TEST(WorkerPool, TheSleepingCallerWakesForItemsMadeReadyElsewhere) {
+    constexpr int32_t LOT_OF_TWO = 2;
+    constexpr auto LONGEST_WAIT = std::chrono::seconds(10);
+    WorkerPool pool(2);
+    ASSERT_EQ(pool.threads(), 2u);
+    std::atomic<int32_t> begun = 0;
+    std::atomic<int32_t> met = 0;
+    std::atomic<int32_t> done = 0;
+    std::atomic<int32_t> items_of[2] = {};
+    const WorkerPool::Task task = [&](unsigned worker, int32_t) {
+        items_of[worker].fetch_add(1);
+        begun.fetch_add(1);
+        const auto until = std::chrono::steady_clock::now() + LONGEST_WAIT;
+        while (begun.load() < LOT_OF_TWO && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (begun.load() == LOT_OF_TWO) {
+            met.fetch_add(1);
+        }
+        done.fetch_add(1);
+    };
+    pool.open(task);
+    // Made ready once the caller has long found nothing to take and sleeps.
+    std::thread maker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pool.ready_up_to(LOT_OF_TWO);
+    });
+    pool.help_until([&] { return done.load() == LOT_OF_TWO; });
+    maker.join();
+    pool.close();
+    EXPECT_EQ(met.load(), LOT_OF_TWO) << "one thread slept while the other waited for it";
+    EXPECT_EQ(items_of[0].load(), 1);
+    EXPECT_EQ(items_of[1].load(), 1);
+}
+
 } // namespace
 } // namespace quilmar

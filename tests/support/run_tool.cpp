@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sched.h>
@@ -147,16 +148,22 @@ std::string first_line_of(const std::string& path) {
     return line;
 }
 
-// Whether the process sleeps in a write to its standard output, a pipe:
-// the kernel names the place it waits in, or else the system call and its
-// first argument (the descriptor) tell.
+// Whether a thread of the process sleeps in a write to its standard
+// output, a pipe (any thread may show the progress): the kernel names the
+// place it waits in, or else the system call and its first argument (the
+// descriptor) tell.
 bool blocked_writing_console(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    if (first_line_of(proc + "/wchan").find("pipe_write") != std::string::npos) {
-        return true;
+    std::error_code error;
+    const std::filesystem::directory_iterator threads("/proc/" + std::to_string(pid) + "/task",
+                                                      error);
+    for (const auto& thread : error ? std::filesystem::directory_iterator() : threads) {
+        const std::string task = thread.path().string();
+        if (first_line_of(task + "/wchan").find("pipe_write") != std::string::npos ||
+            first_line_of(task + "/syscall").rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0) {
+            return true;
+        }
     }
-    const std::string call = first_line_of(proc + "/syscall");
-    return call.rfind(std::to_string(SYS_write) + " 0x1 ", 0) == 0;
+    return false;
 }
 
 // Waits until the pipe holds all it can take and the tool sleeps in its
