@@ -141,10 +141,7 @@ TEST(CommitAndExitStatus, RunOfManyThreadsEndsAlikeInMemoryAndOnADisk) {
         for (const int processors : {2, 0}) {
             SCOPED_TRACE(place->string() + ", processors " + std::to_string(processors));
             TempDir dir(*place);
-            write_file(dir.file("in.font"), font);
-            ToolRun run;
-            run.args = {"in.font", "out.font"};
-            run.cwd = dir.path().string();
+            ToolRun run = conversion_in(dir, font);
             run.processors = processors;
             const ToolResult result = run_tool(run);
             EXPECT_EQ(result.exit_status, 0);

@@ -333,10 +333,7 @@ TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
         for (const int processors : {1, 2, 0}) {
             SCOPED_TRACE(std::string(c.name) + ", processors " + std::to_string(processors));
             TempDir dir;
-            write_file(dir.file("in.font"), font);
-            ToolRun run;
-            run.args = {"in.font", "out.font"};
-            run.cwd = dir.path().string();
+            ToolRun run = conversion_in(dir, font);
             run.processors = processors;
             const ToolResult result = run_tool(run);
             ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);

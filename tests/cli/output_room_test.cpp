@@ -20,10 +20,7 @@ constexpr int GLYPHS = 1000;
 
 Bytes converted(const Bytes& font, int processors, long file_size_limit) {
     TempDir dir;
-    write_file(dir.file("in.font"), font);
-    ToolRun run;
-    run.args = {"in.font", "out.font"};
-    run.cwd = dir.path().string();
+    ToolRun run = conversion_in(dir, font);
     run.processors = processors;
     run.file_size_limit = file_size_limit;
     const ToolResult result = run_tool(run);

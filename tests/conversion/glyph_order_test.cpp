@@ -72,11 +72,7 @@ TEST(GlyphOrder, ThreadedRunFailsAtTheBadGlyphWithItsReport) {
             break;
         }
         TempDir dir;
-        write_file(dir.file("in.font"), bad);
-        ToolRun run;
-        run.args = {"in.font", "out.font"};
-        run.cwd = dir.path().string();
-        const ToolResult result = run_tool(run);
+        const ToolResult result = run_tool(conversion_in(dir, bad));
         EXPECT_EQ(result.exit_status, 1);
         const std::string expected_start = summary("in.font", "out.font", FontType::FONT_BEZIER) +
                                            "Scanning character no: " + progress(0, c.bad_glyph) +

@@ -285,4 +285,12 @@ ToolResult run_tool(const ToolRun& run) {
     return result;
 }
 
+ToolRun conversion_in(const TempDir& dir, const std::vector<uint8_t>& font) {
+    write_file(dir.file("in.font"), font);
+    ToolRun run;
+    run.args = {"in.font", "out.font"};
+    run.cwd = dir.path().string();
+    return run;
+}
+
 } // namespace quilmar::test

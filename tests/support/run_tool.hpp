@@ -2,10 +2,13 @@
 // optionally a real pseudo-terminal as its controlling terminal.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <termios.h>
 #include <vector>
+
+#include "support/temp_dir.hpp"
 
 namespace quilmar::test {
 
@@ -41,5 +44,9 @@ struct ToolResult {
 };
 
 ToolResult run_tool(const ToolRun& run);
+
+// A conversion of the font, written to in.font in the directory, to
+// out.font beside it, run from there; the caller adds what else it needs.
+ToolRun conversion_in(const TempDir& dir, const std::vector<uint8_t>& font);
 
 } // namespace quilmar::test
