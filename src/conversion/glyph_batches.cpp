@@ -124,6 +124,21 @@ class GlyphBatches::ItemOutput {
         }
         used_ += slot.out_len;
     }
+    // Holds the first of the `count` slots that kept_run codes one after
+    // the other from where the next output goes, within the room left: as
+    // many as it says it did, which are then turned.
+    int32_t hold_run(GlyphSlot* slots, int32_t count, const KeptRun& kept_run) {
+        count = std::min(count, ITEM_GLYPHS - held_count_);
+        const int32_t done =
+            kept_run(worker_, slots, count, room_ + used_, ITEM_OUTPUT_ROOM - used_);
+        for (int32_t k = 0; k < done; ++k) {
+            slots[k].out = room_ + used_;
+            slots[k].turned = true;
+            used_ += slots[k].out_len;
+            held_[held_count_++] = &slots[k];
+        }
+        return done;
+    }
     void hashed(uint64_t term) { hash_ += term; }
 
     // False when the item is another thread's. Every glyph's output is at
@@ -403,6 +418,7 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     int waiting_count = 0;
     const GlyphSlot* hashed_first = nullptr;
     const GlyphSlot* hashed_last = nullptr;
+    int32_t run_end = 0;
     for (int32_t index = 0; index < end - first; ++index) {
         GlyphSlot& slot = slots[index];
         // None turned already, as after a short read, nor one whose read
@@ -412,6 +428,21 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         }
         hashed_first = hashed_first != nullptr ? hashed_first : &slot;
         hashed_last = &slot;
+        if (pass.kept_run) {
+            // The slots from here to run_end are neither turned nor failed.
+            if (run_end <= index) {
+                for (run_end = index + 1;
+                     run_end < end - first && !slots[run_end].failure && !slots[run_end].turned;
+                     ++run_end) {
+                }
+            }
+            const int32_t done = output.hold_run(&slot, run_end - index, pass.kept_run);
+            if (done > 0) {
+                hashed_last = &slot + (done - 1);
+                index += done - 1;
+                continue;
+            }
+        }
         if (keeps) {
             if (!output.take(slot)) {
                 return false;
@@ -721,8 +752,9 @@ void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, B
 // still turns glyphs.
 void GlyphBatches::run_pass(RunState& state, PassProgress& progress, const Work& work,
                             const Accept& accept, const KeptWork& kept_work,
-                            const WriteBatch& write_whole, const Publish& publish) {
-    const PassWork pass{work, kept_work, publish};
+                            const WriteBatch& write_whole, const Publish& publish,
+                            const KeptRun& kept_run) {
+    const PassWork pass{work, kept_work, publish, kept_run};
     const PassSteps steps{state, progress, pass, accept, write_whole};
     const WorkerPool::Task task = [&](unsigned worker, int32_t item) {
         do_item(steps, worker, item);

@@ -104,6 +104,15 @@ class GlyphBatches {
     // coded bytes are read: it may do the slot's work from what the pass
     // already holds, and says whether it did; the glyph is then not decoded.
     using KeptWork = std::function<bool(unsigned worker, GlyphSlot& slot)>;
+    // kept_run(worker, slots, count, out, room), where given, runs before
+    // kept_work on a run of at most ITEM_GLYPHS slots that lie one after
+    // the other: it may do the work of the first ones from what the pass
+    // holds, coding their outputs one after the other from `out` within
+    // `room` bytes and setting their out_len, and returns how many it did;
+    // it stops at any glyph it cannot do so, which then goes to kept_work.
+    // It must not throw.
+    using KeptRun = std::function<int32_t(unsigned worker, GlyphSlot* slots, int32_t count,
+                                          uint8_t* out, size_t room)>;
     // write_whole(slots, count), where given, runs once for each batch, in
     // order, with the batch's slots in glyph order, on whichever thread
     // takes the batch, once every glyph of the batch is accepted. It may
@@ -125,7 +134,8 @@ class GlyphBatches {
 
     void run_pass(RunState& state, PassProgress& progress, const Work& work,
                   const Accept& accept = {}, const KeptWork& kept_work = {},
-                  const WriteBatch& write_whole = {}, const Publish& publish = {});
+                  const WriteBatch& write_whole = {}, const Publish& publish = {},
+                  const KeptRun& kept_run = {});
 
     // The hash of the glyphs that the last pass read and turned.
     uint64_t read_hash() const;
@@ -205,6 +215,7 @@ class GlyphBatches {
         const Work& work;
         const KeptWork& kept_work;
         const Publish& publish;
+        const KeptRun& kept_run;
     };
     // What the steps in glyph order need besides.
     struct PassSteps {

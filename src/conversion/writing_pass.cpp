@@ -82,6 +82,28 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         }
         return kept.bytes != nullptr;
     };
+    // A run of kept glyphs is coded in one go, up to the first glyph not
+    // kept or that the run leaves to kept_work: one that might pass the
+    // limit, or for which the room is short.
+    const auto kept_run = [&](unsigned, GlyphSlot* slots, int32_t count, uint8_t* out,
+                              size_t room) {
+        std::array<CodeWords::RunStream, ITEM_GLYPHS> streams;
+        int32_t found = 0;
+        for (; found < count; ++found) {
+            const KeptStreams::Stream kept = state.kept_streams.find(slots[found].glyph_index);
+            if (kept.bytes == nullptr) {
+                break;
+            }
+            streams[static_cast<size_t>(found)] = {kept.bytes, kept.len};
+        }
+        std::array<size_t, ITEM_GLYPHS> written;
+        const int32_t coded = words.code_counted_run(streams.data(), found, GLYPH_BUFFER_SIZE, out,
+                                                     room, written.data());
+        for (int32_t k = 0; k < coded; ++k) {
+            slots[k].out_len = written[static_cast<size_t>(k)];
+        }
+        return coded;
+    };
     const auto accept = [&](const GlyphSlot* slots, int32_t count) {
         for (int32_t i = 0; i < count; ++i) {
             state.offsets[static_cast<size_t>(slots[i].glyph_index)] = out_offset;
@@ -118,7 +140,7 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         state.output.write_block(block_offset, pieces.data(), piece_count);
         block_offset += bytes;
     };
-    batches.run_pass(state, progress, work, accept, kept_work, write_batch);
+    batches.run_pass(state, progress, work, accept, kept_work, write_batch, {}, kept_run);
     progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);

@@ -153,7 +153,8 @@ TEST(Extremes, LongestGlyphUsingEveryByteValue) {
 // points beside two glyphs that repeat one point 8190 times. The zeros of
 // the repeats take a one-bit code, so every other byte value costs nine
 // bits or more, and the scattered glyph would need over 16384 coded bytes.
-// The run ends before anything of it is written.
+// The run ends at that glyph, first or after glyphs coded before it, before
+// anything of it is written.
 TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
     std::vector<Point> scattered;
     uint32_t state = 12345;
@@ -167,14 +168,21 @@ TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
         toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{scattered}});
     const Bytes repeated_stream =
         toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{repeated}});
-    const Assembly input = assembly_of(FontType::FONT_LINEAR, 0, 256, 256,
-                                       {scattered_stream, repeated_stream, repeated_stream});
-    Bytes output;
-    const ToolResult result =
-        convert(toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree()), output);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_TRUE(ends_with_report(result.out, "Data too long")) << result.out;
-    EXPECT_NE(result.out.find("Processing character no: "), std::string::npos);
+    for (const int scattered_glyph : {0, 2}) {
+        SCOPED_TRACE("scattered glyph " + std::to_string(scattered_glyph));
+        std::vector<Bytes> streams(3, repeated_stream);
+        streams[static_cast<size_t>(scattered_glyph)] = scattered_stream;
+        const Assembly input = assembly_of(FontType::FONT_LINEAR, 0, 256, 256, streams);
+        Bytes output;
+        const ToolResult result =
+            convert(toolkit::assemble_font_with_tree(input, toolkit::identity_code_tree()), output);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(ends_with_report(result.out, "Data too long")) << result.out;
+        EXPECT_NE(result.out.find("Processing character no: " + progress(0, scattered_glyph) +
+                                  "\nData too long\n"),
+                  std::string::npos)
+            << result.out;
+    }
 }
 
 // A chain of 255 nodes: node i has a leaf on the left and node i + 1 on the
