@@ -2,6 +2,7 @@
 
 #include <array>
 #include <sys/uio.h>
+#include <vector>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
@@ -44,6 +45,14 @@ void code_glyph(const CodeWords& words, const uint8_t* stream, int32_t stream_le
     slot.out_len = words.code_stream(stream, stream_len, slot.out);
 }
 
+// Where a thread gathers the kept streams of a run of glyphs, on cache
+// lines of its own.
+struct alignas(64) RunStreams {
+    std::array<CodeWords::RunStream, ITEM_GLYPHS> streams;
+    CodeWords::RunStream& operator[](size_t k) { return streams[k]; }
+    const CodeWords::RunStream* data() const { return streams.data(); }
+};
+
 // The bytes of all the turned streams, as the scanning pass counted them.
 uint64_t turned_bytes(const ByteCounts& counts) {
     uint64_t total = 0;
@@ -84,10 +93,13 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
     };
     // A run of kept glyphs is coded in one go, up to the first glyph not
     // kept or that the run leaves to kept_work: one that might pass the
-    // limit, or for which the room is short.
-    const auto kept_run = [&](unsigned, GlyphSlot* slots, int32_t count, uint8_t* out,
+    // limit, or for which the room is short. Each thread gathers the run's
+    // streams in a list of its own, made once: one on the stack would be
+    // cleared at every call.
+    std::vector<RunStreams> run_streams(batches.threads());
+    const auto kept_run = [&](unsigned worker, GlyphSlot* slots, int32_t count, uint8_t* out,
                               size_t room) {
-        std::array<CodeWords::RunStream, ITEM_GLYPHS> streams;
+        RunStreams& streams = run_streams[worker];
         int32_t found = 0;
         for (; found < count; ++found) {
             const KeptStreams::Stream kept = state.kept_streams.find(slots[found].glyph_index);
