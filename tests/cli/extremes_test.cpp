@@ -185,6 +185,37 @@ TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
     }
 }
 
+// A glyph whose turned stream is too long to be sure of its coded size
+// comes between short glyphs of the same item: 8190 repeats of one point,
+// cheap in the input's code, beside a glyph of 300 scattered points whose
+// rare byte values take long codes. The short ones before it are coded as
+// a run, the long one is sized before it is coded, and all come out as
+// their turned twins.
+TEST(Extremes, GlyphOfUnsureSizeAmongShortOnes) {
+    std::vector<Point> scattered;
+    uint32_t state = 777;
+    for (int i = 0; i < 300; ++i) {
+        state = state * 1103515245 + 12345;
+        scattered.push_back(
+            {static_cast<int>(state >> 24), static_cast<int>((state >> 16) & 0xFF)});
+    }
+    const std::vector<Point> repeated(8190, Point{0, 0});
+    const std::vector<Point> small = {{1, 1}, {5, 1}, {5, 7}};
+    const auto stream = [](const std::vector<Point>& points) {
+        return toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{points}});
+    };
+    const Assembly input = assembly_of(
+        FontType::FONT_LINEAR, 0, 256, 256,
+        {stream(small), stream(small), stream(repeated), stream(small), stream(scattered)});
+    const Bytes font = toolkit::assemble_font(input, 0);
+    const FontView in(font);
+    ASSERT_LT(in.offsets[4] - in.offsets[0], 4096u) << "the first four glyphs share an item";
+    Bytes output;
+    const ToolResult result = convert(font, output);
+    ASSERT_EQ(result.exit_status, 0) << result.out;
+    expect_turned_twin(in, FontView(output));
+}
+
 // A chain of 255 nodes: node i has a leaf on the left and node i + 1 on the
 // right, node 255 a leaf on each side. The leaf of node i has an i-bit code
 // (i - 1 ones and a zero); node 255's right leaf is 255 ones. The glyph's
