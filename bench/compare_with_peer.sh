@@ -71,7 +71,7 @@ fi
 mem=
 disk=
 hogs=()
-trap 'kill ${hogs[@]+"${hogs[@]}"} 2>/dev/null; rm -rf ${mem:+"$mem"} ${disk:+"$disk"}' EXIT
+trap 'kill ${hogs[@]+"${hogs[@]}"} 2>/dev/null || true; rm -rf ${mem:+"$mem"} ${disk:+"$disk"}' EXIT
 trap 'exit 130' INT TERM HUP
 mem=$(mktemp -d "$memory_root/quilmar-bench.XXXXXX")
 disk=$(mktemp -d "$(realpath "$build")/bench-disk.XXXXXX")
