@@ -14,17 +14,11 @@ namespace {
 // Below this much coded glyph data a thread costs more than it saves.
 constexpr uint64_t CODED_BYTES_PER_THREAD = 256 * 1024;
 
-// The coded bytes are counted as the offset table claims them, but no more
-// than the file holds: a damaged table must not start threads for a font of
-// a few bytes.
-uint64_t coded_bytes(const RunState& state) {
-    const uint64_t first = state.offsets.front();
-    const uint64_t end = std::min<uint64_t>(state.offsets.back(), state.input.size());
-    return end > first ? end - first : 0;
-}
-
+// A damaged offset table must not start threads for a font of a few bytes:
+// the coded bytes are counted no further than the file holds them.
 unsigned threads_for(const RunState& state) {
-    const uint64_t wanted = std::max<uint64_t>(1, coded_bytes(state) / CODED_BYTES_PER_THREAD);
+    const uint64_t wanted =
+        std::max<uint64_t>(1, coded_glyph_bytes(state) / CODED_BYTES_PER_THREAD);
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
 }
 
