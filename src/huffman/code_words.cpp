@@ -17,6 +17,27 @@ void store_be64(uint8_t* out, uint64_t word) {
     std::memcpy(out, &word, sizeof word);
 }
 
+// The bits of the whole bytes in a count of bits, of its low six bits.
+template <CoderInstructions I>
+[[gnu::always_inline]] inline uint64_t whole_byte_bits(uint64_t bits) {
+    return bits & 0x38;
+}
+
+#if defined(__x86_64__)
+// With BMI1 one instruction that leaves the count as it is, so no copy of
+// it is made first. It is written out here because the shared loops that
+// call it carry no target of their own for the compiler's intrinsics.
+template <>
+[[gnu::always_inline]] inline uint64_t whole_byte_bits<CoderInstructions::FASTEST>(uint64_t bits) {
+    uint64_t whole = 0;
+    asm("andn %[bits], %[not_mask], %[whole]"
+        : [whole] "=r"(whole)
+        : [bits] "r"(bits), [not_mask] "r"(~uint64_t{0x38})
+        : "cc");
+    return whole;
+}
+#endif
+
 // Two bytes of a stream as the index of their pair.
 [[gnu::always_inline]] inline uint16_t pair_at(const uint8_t* two) {
     uint16_t index = 0;
@@ -53,18 +74,23 @@ put_groups(const uint8_t* stream, int32_t stream_len, int32_t i, bool eights,
 
 // Bits gathered from the most significant end; fewer than 8 stay pending
 // after each code, and every byte is stored as soon as it is complete.
-class CodeWords::WordBuffer {
+template <CoderInstructions I> class CodeWords::WordBuffer {
   public:
     explicit WordBuffer(uint8_t* out) : start_(out), out_(out) {}
 
-    // Up to 56 bits, in the top `length` bits of `code`, 0 bits below.
-    [[gnu::always_inline]] void put(uint64_t code, unsigned length) {
+    // Up to 56 bits, in the top bits of `code`, 0 bits below; their count
+    // is the low six bits of `length`, whatever its other bits are, so a
+    // sum of code words gives it unmasked. The pending bits and that count
+    // stay below 64 together, so the low six bits of their sum are exact,
+    // and each use of it takes only those.
+    [[gnu::always_inline]] void put(uint64_t code, uint64_t length) {
         pending_ |= code >> pending_bits_;
-        pending_bits_ += length;
+        const uint64_t bits = pending_bits_ + length;
         store_be64(out_, pending_);
-        out_ += pending_bits_ / 8;
-        pending_ <<= pending_bits_ & ~7u;
-        pending_bits_ &= 7;
+        const uint64_t whole_bits = whole_byte_bits<I>(bits);
+        pending_ <<= whole_bits;
+        out_ += whole_bits / 8;
+        pending_bits_ = bits & 7;
     }
 
     // The bytes written; a partly filled last byte is already stored, with
@@ -85,13 +111,14 @@ class CodeWords::WordBuffer {
     uint8_t* start_;
     uint8_t* out_;
     uint64_t pending_ = 0;
-    unsigned pending_bits_ = 0;
+    uint64_t pending_bits_ = 0;
 };
 
 CodeWords::CodeWords(const CodeTable& table, CoderInstructions instructions, CodePairs pairs,
                      CodeGroups groups)
-    : table_(table), fast_instructions_(instructions == CoderInstructions::FASTEST &&
-                                        PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE),
+    : table_(table),
+      fast_instructions_(instructions == CoderInstructions::FASTEST && PROCESSOR_HAS_BMI1 &&
+                         PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE),
       eights_(groups == CodeGroups::EIGHTS) {
     for (size_t symbol = 0; symbol < table.size(); ++symbol) {
         const auto& code = table[symbol];
@@ -191,9 +218,9 @@ void CodeWords::make_pairs() {
 // code past it, and the low bytes it leaves behind are cleared once for
 // the whole group. The HAS_CODE bits are gathered in a register, so that
 // no flag is kept in memory; a stream known to have every code skips that.
-template <bool TEST_CODES, CodeWords::Joining J>
+template <bool TEST_CODES, CodeWords::Joining J, CoderInstructions I>
 [[gnu::always_inline]] inline void
-CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_len,
+CodeWords::put_stream(WordBuffer<I>& buffer, const uint8_t* stream, int32_t stream_len,
                       [[maybe_unused]] uint64_t& has_codes) const {
     // Four codes joined: their bits at the top of `code`, and the sum of
     // their words, whose low six bits are the four lengths' sum.
@@ -202,7 +229,7 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
         uint64_t lengths;
     };
     const auto put_four = [&](const Four& four) {
-        buffer.put(four.code & CODE_BITS, static_cast<unsigned>(four.lengths & SHIFT_MASK));
+        buffer.put(four.code & CODE_BITS, four.lengths);
     };
     // The low byte of the two fours' words summed is the eight lengths'
     // sum, below 256 as four codes fit a word: the HAS_CODE bits of eight
@@ -264,7 +291,7 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
         if constexpr (TEST_CODES) {
             has_codes &= pair;
         }
-        buffer.put(pair & CODE_BITS, static_cast<unsigned>(pair & SHIFT_MASK));
+        buffer.put(pair & CODE_BITS, pair);
     };
     const auto put_joined_pair = [&](const uint8_t* two) {
         const uint64_t first = words_[two[0]];
@@ -272,8 +299,7 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
         if constexpr (TEST_CODES) {
             has_codes &= first & second;
         }
-        buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS,
-                   static_cast<unsigned>((first + second) & SHIFT_MASK));
+        buffer.put((first | second >> (first & SHIFT_MASK)) & CODE_BITS, first + second);
     };
     if constexpr (KNOWN) {
         if (stream_len - i >= 2) {
@@ -289,7 +315,7 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
             if constexpr (TEST_CODES) {
                 has_codes &= word;
             }
-            buffer.put(word & CODE_BITS, static_cast<unsigned>(word & SHIFT_MASK));
+            buffer.put(word & CODE_BITS, word);
         }
         return;
     }
@@ -322,11 +348,11 @@ CodeWords::put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_
     }
 }
 
-template <bool TEST_CODES, CodeWords::Joining J>
+template <CoderInstructions I, bool TEST_CODES, CodeWords::Joining J>
 [[gnu::always_inline]] inline size_t CodeWords::joined_stream(const uint8_t* stream,
                                                               int32_t stream_len, uint8_t* out,
                                                               bool& all_coded) const {
-    WordBuffer buffer(out);
+    WordBuffer<I> buffer(out);
     uint64_t has_codes = HAS_CODE;
     put_stream<TEST_CODES, J>(buffer, stream, stream_len, has_codes);
     if constexpr (TEST_CODES) {
@@ -337,34 +363,38 @@ template <bool TEST_CODES, CodeWords::Joining J>
 
 // The loops made for the coder's joining, which tests none of its choices
 // as it goes.
-template <bool TEST_CODES>
+template <CoderInstructions I, bool TEST_CODES>
 [[gnu::always_inline]] inline size_t CodeWords::code_loops(const uint8_t* stream,
                                                            int32_t stream_len, uint8_t* out,
                                                            bool& all_coded) const {
     switch (joining_) {
     case Joining::WORD_FOURS:
-        return joined_stream<TEST_CODES, Joining::WORD_FOURS>(stream, stream_len, out, all_coded);
+        return joined_stream<I, TEST_CODES, Joining::WORD_FOURS>(stream, stream_len, out,
+                                                                 all_coded);
     case Joining::WORD_EIGHTS:
-        return joined_stream<TEST_CODES, Joining::WORD_EIGHTS>(stream, stream_len, out, all_coded);
+        return joined_stream<I, TEST_CODES, Joining::WORD_EIGHTS>(stream, stream_len, out,
+                                                                  all_coded);
     case Joining::PAIR_FOURS:
-        return joined_stream<TEST_CODES, Joining::PAIR_FOURS>(stream, stream_len, out, all_coded);
+        return joined_stream<I, TEST_CODES, Joining::PAIR_FOURS>(stream, stream_len, out,
+                                                                 all_coded);
     case Joining::PAIR_EIGHTS:
-        return joined_stream<TEST_CODES, Joining::PAIR_EIGHTS>(stream, stream_len, out, all_coded);
+        return joined_stream<I, TEST_CODES, Joining::PAIR_EIGHTS>(stream, stream_len, out,
+                                                                  all_coded);
     case Joining::ANY:
         break;
     }
-    return joined_stream<TEST_CODES, Joining::ANY>(stream, stream_len, out, all_coded);
+    return joined_stream<I, TEST_CODES, Joining::ANY>(stream, stream_len, out, all_coded);
 }
 
 // The streams of a run share one bit buffer, each started on a byte of its
 // own; the room test comes before any of a stream's bytes is stored. The
 // loops are made for the run's joining, so that a stream takes no test of
 // the coder's choices.
-template <CodeWords::Joining J>
+template <CoderInstructions I, CodeWords::Joining J>
 [[gnu::always_inline]] inline int32_t CodeWords::joined_run(const RunStream* streams, int32_t count,
                                                             size_t limit, uint8_t* out, size_t room,
                                                             size_t* written) const {
-    WordBuffer buffer(out);
+    WordBuffer<I> buffer(out);
     uint64_t has_codes = HAS_CODE;
     int32_t k = 0;
     for (; k < count; ++k) {
@@ -380,27 +410,28 @@ template <CodeWords::Joining J>
     return k;
 }
 
+template <CoderInstructions I>
 [[gnu::always_inline]] inline int32_t CodeWords::run_loops(const RunStream* streams, int32_t count,
                                                            size_t limit, uint8_t* out, size_t room,
                                                            size_t* written) const {
     switch (joining_) {
     case Joining::WORD_FOURS:
-        return joined_run<Joining::WORD_FOURS>(streams, count, limit, out, room, written);
+        return joined_run<I, Joining::WORD_FOURS>(streams, count, limit, out, room, written);
     case Joining::WORD_EIGHTS:
-        return joined_run<Joining::WORD_EIGHTS>(streams, count, limit, out, room, written);
+        return joined_run<I, Joining::WORD_EIGHTS>(streams, count, limit, out, room, written);
     case Joining::PAIR_FOURS:
-        return joined_run<Joining::PAIR_FOURS>(streams, count, limit, out, room, written);
+        return joined_run<I, Joining::PAIR_FOURS>(streams, count, limit, out, room, written);
     case Joining::PAIR_EIGHTS:
-        return joined_run<Joining::PAIR_EIGHTS>(streams, count, limit, out, room, written);
+        return joined_run<I, Joining::PAIR_EIGHTS>(streams, count, limit, out, room, written);
     case Joining::ANY:
         break;
     }
-    return joined_run<Joining::ANY>(streams, count, limit, out, room, written);
+    return joined_run<I, Joining::ANY>(streams, count, limit, out, room, written);
 }
 
 int32_t CodeWords::run_with_any(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
                                 size_t room, size_t* written) const {
-    return run_loops(streams, count, limit, out, room, written);
+    return run_loops<CoderInstructions::ANY_PROCESSOR>(streams, count, limit, out, room, written);
 }
 
 #if defined(__x86_64__)
@@ -408,14 +439,15 @@ int32_t CodeWords::run_with_any(const RunStream* streams, int32_t count, size_t 
                                                                      int32_t count, size_t limit,
                                                                      uint8_t* out, size_t room,
                                                                      size_t* written) const {
-    return run_loops(streams, count, limit, out, room, written);
+    return run_loops<CoderInstructions::FASTEST>(streams, count, limit, out, room, written);
 }
 #endif
 
 template <bool TEST_CODES>
 size_t CodeWords::code_with_any(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                                 bool& all_coded) const {
-    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+    return code_loops<CoderInstructions::ANY_PROCESSOR, TEST_CODES>(stream, stream_len, out,
+                                                                    all_coded);
 }
 
 #if defined(__x86_64__)
@@ -423,16 +455,17 @@ template <bool TEST_CODES>
 [[gnu::target("bmi2,movbe")]] size_t
 CodeWords::code_with_bmi2_movbe(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                                 bool& all_coded) const {
-    return code_loops<TEST_CODES>(stream, stream_len, out, all_coded);
+    return code_loops<CoderInstructions::FASTEST, TEST_CODES>(stream, stream_len, out, all_coded);
 }
 #endif
 
 // The loop comes twice on x86-64: for any such processor, and for one with
-// BMI2 and MOVBE. BMI2's shift by a count in any register spares the moves
-// into the one count register that each of the loop's variable shifts
-// needs otherwise, and leaves the flags alone; MOVBE stores the buffer's
-// word in the other byte order in one step, where a copy and a swap come
-// before the store otherwise.
+// BMI1, BMI2 and MOVBE. BMI2's shift by a count in any register spares the
+// moves into the one count register that each of the loop's variable
+// shifts needs otherwise, and leaves the flags alone; BMI1's ANDN takes the
+// whole bytes of the buffer's count without a copy of it; MOVBE stores the
+// buffer's word in the other byte order in one step, where a copy and a
+// swap come before the store otherwise.
 template <bool TEST_CODES>
 [[gnu::always_inline]] inline size_t CodeWords::code(const uint8_t* stream, int32_t stream_len,
                                                      uint8_t* out, bool& all_coded) const {

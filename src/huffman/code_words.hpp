@@ -21,8 +21,9 @@ inline constexpr size_t CODE_WORDS_SLACK = 8;
 
 // Which instructions the coder may use: those of any processor of its
 // kind, or the fastest that the running one has (on x86-64, shifts by a
-// count in any register, with BMI2, and stores in the other byte order,
-// with MOVBE). Both give the same bytes.
+// count in any register, with BMI2, an AND with one operand inverted into
+// a third register, with BMI1, and stores in the other byte order, with
+// MOVBE). Both give the same bytes.
 enum class CoderInstructions { ANY_PROCESSOR, FASTEST };
 
 // Whether the coder also makes a table of the codes of every pair of byte
@@ -118,8 +119,9 @@ class CodeWords {
     // and one of 6.4 bits codes faster in fours.
     static constexpr uint64_t EIGHTS_MEAN_BITS_AT_MOST = 5;
 
-    // The bit buffer of a stream or of a run of streams.
-    class WordBuffer;
+    // The bit buffer of a stream or of a run of streams, for the coder's
+    // instructions.
+    template <CoderInstructions I> class WordBuffer;
 
     void make_pairs();
     // Whether a stream of stream_len bytes stays within `limit` coded bytes
@@ -143,20 +145,21 @@ class CodeWords {
 
     // A stream's codes into the buffer; with TEST_CODES, a byte without a
     // code clears the HAS_CODE bit of has_codes.
-    template <bool TEST_CODES, Joining J>
-    void put_stream(WordBuffer& buffer, const uint8_t* stream, int32_t stream_len,
+    template <bool TEST_CODES, Joining J, CoderInstructions I>
+    void put_stream(WordBuffer<I>& buffer, const uint8_t* stream, int32_t stream_len,
                     uint64_t& has_codes) const;
-    template <bool TEST_CODES, Joining J>
+    template <CoderInstructions I, bool TEST_CODES, Joining J>
     size_t joined_stream(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                          bool& all_coded) const;
-    // The coding loops, compiled once for any processor and once with BMI2
-    // and MOVBE.
-    template <bool TEST_CODES>
+    // The coding loops, compiled once for any processor and once with
+    // BMI1, BMI2 and MOVBE.
+    template <CoderInstructions I, bool TEST_CODES>
     size_t code_loops(const uint8_t* stream, int32_t stream_len, uint8_t* out,
                       bool& all_coded) const;
-    template <Joining J>
+    template <CoderInstructions I, Joining J>
     int32_t joined_run(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
                        size_t room, size_t* written) const;
+    template <CoderInstructions I>
     int32_t run_loops(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,
                       size_t room, size_t* written) const;
     int32_t run_with_any(const RunStream* streams, int32_t count, size_t limit, uint8_t* out,

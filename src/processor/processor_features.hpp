@@ -24,6 +24,17 @@ namespace quilmar {
 // Each answer is taken as the program starts, before any thread, and then
 // read as a plain variable on the fast paths' way in.
 
+// Bit field extracts and an AND with one operand inverted, into a third
+// register.
+inline const bool PROCESSOR_HAS_BMI1 =
+#if defined(QUILMAR_FEATURES_FROM_C_LIBRARY)
+    CPU_FEATURE_ACTIVE(BMI1);
+#elif defined(__x86_64__)
+    __builtin_cpu_supports("bmi");
+#else
+    false;
+#endif
+
 // Shifts by a count in any register, leaving the flags alone.
 inline const bool PROCESSOR_HAS_BMI2 =
 #if defined(QUILMAR_FEATURES_FROM_C_LIBRARY)
