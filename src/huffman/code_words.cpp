@@ -238,10 +238,10 @@ CodeWords::put_stream(WordBuffer<I>& buffer, const uint8_t* stream, int32_t stre
     // the codes there are, or past a word: the stream is refused then, and
     // no store goes further than its codes would.
     const auto put_eight = [&](const Four& first, const Four& second) {
-        const auto length = static_cast<unsigned>((first.lengths + second.lengths) & 0xFF);
-        if (length <= WORD_CODE_BITS) [[likely]] {
+        const uint64_t lengths = first.lengths + second.lengths;
+        if ((lengths & 0xFF) <= WORD_CODE_BITS) [[likely]] {
             buffer.put((first.code | second.code >> (first.lengths & SHIFT_MASK)) & CODE_BITS,
-                       length);
+                       lengths);
         } else {
             put_four(first);
             put_four(second);
