@@ -45,10 +45,12 @@ template <>
     return index;
 }
 
-// The groups of four bytes from i on, eight bytes a round, then a last
-// four; the index past them. join_four joins the codes of four bytes, and
-// put_four puts them; with `eights`, put_eight puts two joined fours,
-// together where they fit.
+// The groups of four bytes from i on, then a last four; the index past
+// them. join_four joins the codes of four bytes, and put_four puts them;
+// with `eights`, put_eight puts two joined fours, together where they fit,
+// eight bytes a round. In fours the rounds take sixteen bytes, then a last
+// eight: the loop's own steps and the reload of what it keeps on the stack
+// come half as often.
 template <typename JoinFour, typename PutFour, typename PutEight>
 [[gnu::always_inline]] inline int32_t
 put_groups(const uint8_t* stream, int32_t stream_len, int32_t i, bool eights,
@@ -58,9 +60,16 @@ put_groups(const uint8_t* stream, int32_t stream_len, int32_t i, bool eights,
             put_eight(join_four(stream + i), join_four(stream + i + 4));
         }
     } else {
-        for (; stream_len - i >= 8; i += 8) {
+        for (; stream_len - i >= 16; i += 16) {
             put_four(join_four(stream + i));
             put_four(join_four(stream + i + 4));
+            put_four(join_four(stream + i + 8));
+            put_four(join_four(stream + i + 12));
+        }
+        if (stream_len - i >= 8) {
+            put_four(join_four(stream + i));
+            put_four(join_four(stream + i + 4));
+            i += 8;
         }
     }
     if (stream_len - i >= 4) {
