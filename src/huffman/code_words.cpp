@@ -17,7 +17,8 @@ void store_be64(uint8_t* out, uint64_t word) {
     std::memcpy(out, &word, sizeof word);
 }
 
-// The bits of the whole bytes in a count of bits, of its low six bits.
+// Of the low six bits of a count of bits, those of its whole bytes: eight
+// times their number.
 template <CoderInstructions I>
 [[gnu::always_inline]] inline uint64_t whole_byte_bits(uint64_t bits) {
     return bits & 0x38;
