@@ -115,6 +115,7 @@ class GlyphBatches::ItemOutput {
         }
         if (slot.failure) {
             slot.out_len = 0;
+            failed_ = true;
         }
         used_ += slot.out_len;
     }
@@ -144,6 +145,9 @@ class GlyphBatches::ItemOutput {
                 return false;
             }
             claimed_ = true;
+        }
+        if (failed_) {
+            target_.batch.holds_failures.store(true);
         }
         uint8_t* to = nullptr;
         if (publish_ == nullptr && used_ > 0) {
@@ -197,6 +201,7 @@ class GlyphBatches::ItemOutput {
     const unsigned worker_;
     uint64_t& hash_share_;
     bool claimed_ = false;
+    bool failed_ = false; // a glyph held failed
     uint64_t hash_ = 0;
     size_t used_ = 0;
     // Only the first held_count_ are set: an item's outputs are not
@@ -299,6 +304,13 @@ class GlyphBatches::ItemCuts {
 // of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
+    // Of a pass before.
+    if (batch.holds_failures.load()) {
+        for (int32_t i = 0; i < batch.count; ++i) {
+            batch.slots[i].failure = nullptr;
+        }
+        batch.holds_failures.store(false);
+    }
     batch.read_failed = false;
     uint8_t* const coded = batch.coded.get();
     ItemCuts cuts(batch);
@@ -314,9 +326,6 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         slot.turned = false;
         slot.unreadable = false;
         slot.out_len = 0;
-        if (slot.failure) {
-            slot.failure = nullptr; // of a run before
-        }
         if (length < 0 || length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {
             lengths_sound = false;
             ++count;
@@ -366,6 +375,7 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
             slot.failure = std::current_exception();
+            batch.holds_failures.store(true);
             slot.unreadable = true;
             batch.count = i + 1;
             batch.read_failed = true;
@@ -726,9 +736,12 @@ void GlyphBatches::turn_again_if_read_short(RunState& state, const PassWork& pas
 // call, up to the first that failed, whose report then ends the run.
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                                 const Accept& accept) {
-    int32_t shown = 0;
-    while (shown < batch.count && !batch.slots[shown].failure) {
-        ++shown;
+    int32_t shown = batch.count;
+    if (batch.holds_failures.load()) {
+        shown = 0;
+        while (shown < batch.count && !batch.slots[shown].failure) {
+            ++shown;
+        }
     }
     const int32_t first_code = state.header.first_char + batch.slots[0].glyph_index;
     progress.at_glyphs(first_code, std::min(shown + 1, batch.count));
