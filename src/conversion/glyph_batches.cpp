@@ -417,17 +417,38 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
                       {batch, batch.slots + first, slots, claim}, pass, worker,
                       hash_shares_[worker].sum);
+    // Unless the batch may hold failures, every slot of an item taken from
+    // the pool is still to be turned: only the reading fails slots before
+    // the items are handed out, and only a batch turned again alone, with
+    // no claim, has slots turned already. Such an item that the pass does
+    // nothing for from what it holds goes two glyphs at a time straight
+    // through.
+    const int32_t glyphs = end - first;
+    const bool all_open = claim != nullptr && !batch.holds_failures.load();
+    if (all_open && !pass.kept_run && !pass.kept_work) {
+        for (int32_t index = 0; index < glyphs; index += GLYPHS_DECODED_AT_ONCE) {
+            GlyphSlot* pair[GLYPHS_DECODED_AT_ONCE] = {&slots[index], &slots[index + 1]};
+            if (!turn_glyphs(state, pass, worker, output, pair,
+                             std::min(GLYPHS_DECODED_AT_ONCE, glyphs - index))) {
+                return false;
+            }
+        }
+        if (glyphs > 0) {
+            output.hashed(run_hash_term(slots[0], slots[glyphs - 1]));
+        }
+        return output.publish_held();
+    }
     const bool keeps = static_cast<bool>(pass.kept_work);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
     const GlyphSlot* hashed_first = nullptr;
     const GlyphSlot* hashed_last = nullptr;
     int32_t run_end = 0;
-    for (int32_t index = 0; index < end - first; ++index) {
+    for (int32_t index = 0; index < glyphs; ++index) {
         GlyphSlot& slot = slots[index];
         // None turned already, as after a short read, nor one whose read
         // failed.
-        if (slot.failure || slot.turned) {
+        if (!all_open && (slot.failure || slot.turned)) {
             continue;
         }
         hashed_first = hashed_first != nullptr ? hashed_first : &slot;
@@ -435,8 +456,8 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         if (pass.kept_run) {
             // The slots from here to run_end are neither turned nor failed.
             if (run_end <= index) {
-                for (run_end = index + 1;
-                     run_end < end - first && !slots[run_end].failure && !slots[run_end].turned;
+                for (run_end = all_open ? glyphs : index + 1;
+                     run_end < glyphs && !slots[run_end].failure && !slots[run_end].turned;
                      ++run_end) {
                 }
             }
