@@ -177,13 +177,18 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     };
     // With threads, the turned stream waits in the thread's room, with its
     // checksums, until the glyph's item is published; only then is it
-    // counted and kept, once, by the thread that publishes it.
+    // counted and kept, once, by the thread that publishes it. It is turned
+    // where it waits, unless that place would slow the turn down.
     const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
-        const TurnedGlyph turned =
-            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
+        uint8_t* const place =
+            stores_shadow_symbols(slot.out, room.symbols.data()) ? room.stream.data() : slot.out;
+        const TurnedGlyph turned = turn_glyph(state.format, state.turn_steps, slot.glyph_index,
+                                              RecordSums::TAKE, room, place);
         slot.input_sum = turned.input_sum;
         slot.output_sum = turned.output_sum;
-        std::memcpy(slot.out, room.stream.data(), static_cast<size_t>(turned.stream_len));
+        if (place != slot.out) {
+            std::memcpy(slot.out, place, static_cast<size_t>(turned.stream_len));
+        }
         slot.out_len = static_cast<size_t>(turned.stream_len);
     };
     const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
