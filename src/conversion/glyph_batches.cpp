@@ -22,6 +22,12 @@ unsigned threads_for(const RunState& state) {
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
 }
 
+// The room for the outputs of a batch of `glyphs` glyphs: each at most
+// GLYPH_BUFFER_SIZE bytes, and the slack of the code writer beyond the last.
+size_t batch_output_bytes(size_t glyphs) {
+    return glyphs * GLYPH_BUFFER_SIZE + (OUTPUT_SLOT_SIZE - GLYPH_BUFFER_SIZE);
+}
+
 // Runs work for the slot, which it has done when it says so or raises a
 // report: the report is the slot's, raised in its turn. Says whether the
 // work was done.
@@ -71,8 +77,9 @@ class GlyphBatches::ItemClaim {
 // into the room behind the one before; once the room might not take the
 // longest output of one more glyph, and at the item's end, the item is
 // claimed (the first time) and what the room holds is published: it goes
-// into the batch's output in one copy, at a place taken with one atomic
-// step, and the batch's slots point there (or the pass's publish step takes
+// into the batch's output in one copy (a thread alone codes it there in
+// the first place), at a place taken with one atomic step, and the batch's
+// slots point there (or the pass's publish step takes
 // it), together with the share of the pass's hash of the glyphs so far. A
 // batch's outputs thus fill its pages one after the other, whichever
 // threads coded them, and a glyph whose output is short does not take a
@@ -86,10 +93,16 @@ class GlyphBatches::ItemOutput {
         ItemClaim* claim;           // none: the item is this thread's
     };
 
+    // A thread alone, whose outputs stay in the batch, codes them straight
+    // into the batch's output, where the copy would go: the batch's glyphs
+    // before the item filled at most GLYPH_BUFFER_SIZE bytes each, so the
+    // room for each glyph's output, slack included, lies inside it.
     ItemOutput(uint8_t* room, const Target& target, const PassWork& pass, unsigned worker,
                uint64_t& hash_share)
-        : room_(room), target_(target), publish_(pass.publish ? &pass.publish : nullptr),
-          worker_(worker), hash_share_(hash_share) {}
+        : in_place_(!pass.publish && target.own_slots == target.batch_slots),
+          room_(in_place_ ? target.batch.out.get() + target.batch.out_used.load() : room),
+          target_(target), publish_(pass.publish ? &pass.publish : nullptr), worker_(worker),
+          hash_share_(hash_share) {}
     ItemOutput(const ItemOutput&) = delete;
     ItemOutput& operator=(const ItemOutput&) = delete;
 
@@ -124,8 +137,14 @@ class GlyphBatches::ItemOutput {
     // many as it says it did, which are then turned.
     int32_t hold_run(GlyphSlot* slots, int32_t count, const KeptRun& kept_run) {
         count = std::min(count, ITEM_GLYPHS - held_count_);
-        const int32_t done =
-            kept_run(worker_, slots, count, room_ + used_, ITEM_OUTPUT_ROOM - used_);
+        size_t room = ITEM_OUTPUT_ROOM - used_;
+        if (in_place_) {
+            const Batch& batch = target_.batch;
+            const uint8_t* const out_end =
+                batch.out.get() + batch_output_bytes(static_cast<size_t>(batch.count));
+            room = std::min(room, static_cast<size_t>(out_end - (room_ + used_)));
+        }
+        const int32_t done = kept_run(worker_, slots, count, room_ + used_, room);
         for (int32_t k = 0; k < done; ++k) {
             slots[k].out = room_ + used_;
             slots[k].turned = true;
@@ -149,15 +168,17 @@ class GlyphBatches::ItemOutput {
         if (failed_) {
             target_.batch.holds_failures.store(true);
         }
-        uint8_t* to = nullptr;
-        if (publish_ == nullptr && used_ > 0) {
-            Batch& batch = target_.batch;
-            to = batch.out.get() + batch.out_used.fetch_add(used_);
-            std::memcpy(to, room_, used_);
-        }
-        if (publish_ == nullptr && target_.own_slots == target_.batch_slots) {
-            publish_alone(to);
+        if (in_place_) {
+            // The slots point where their outputs are already.
+            target_.batch.out_used.fetch_add(used_);
+            room_ += used_;
         } else {
+            uint8_t* to = nullptr;
+            if (publish_ == nullptr && used_ > 0) {
+                Batch& batch = target_.batch;
+                to = batch.out.get() + batch.out_used.fetch_add(used_);
+                std::memcpy(to, room_, used_);
+            }
             publish_each(to);
         }
         hash_share_ += hash_;
@@ -168,16 +189,6 @@ class GlyphBatches::ItemOutput {
     }
 
   private:
-    // A thread alone works in the batch's slots themselves: they only
-    // point to where their outputs went.
-    void publish_alone(uint8_t* to) {
-        if (to == nullptr) {
-            return;
-        }
-        for (int i = 0; i < held_count_; ++i) {
-            held_[i]->out = to + (held_[i]->out - room_);
-        }
-    }
     void publish_each(uint8_t* to) {
         for (int i = 0; i < held_count_; ++i) {
             GlyphSlot& own = *held_[i];
@@ -195,7 +206,8 @@ class GlyphBatches::ItemOutput {
         }
     }
 
-    uint8_t* const room_;
+    const bool in_place_;
+    uint8_t* room_;
     const Target target_;
     const Publish* const publish_;
     const unsigned worker_;
@@ -247,7 +259,7 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     // The last glyph may begin just below the limit.
     coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
                                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
-    out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
+    out.reset(new (std::nothrow) uint8_t[batch_output_bytes(slots_used)]);
     // One slot at least, which the first glyph's place is read from.
     slot_room.reset(new (std::nothrow) GlyphSlot[std::max<size_t>(slots_used, 1)]);
     slots = slot_room.get();
