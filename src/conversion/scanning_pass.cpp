@@ -2,13 +2,13 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
+#include "platform/large_blocks.hpp"
 
 namespace quilmar {
 namespace {
@@ -45,12 +45,14 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 // A thread alone counts the turned bytes two at a time, each pair of
 // neighbours in one table of all pairs: a step takes two bytes for one
 // count. The pairs are folded into byte counts once, at the pass's end; the
-// odd last byte of a run of bytes is counted alone. The table is all zero to begin
-// with, as calloc gives it, so the pages of pairs that no stream has are
-// never touched; with threads, each would pay for the pages of a table of
-// its own more than the counting saves. Clearing and folding the table
-// costs about half a million instructions, which a font of less than a
-// megabyte of glyph data does not win back: such a font counts bytes.
+// odd last byte of a run of bytes is counted alone. The table lies in
+// pages mapped for it, all zero to begin with, so the pages of pairs that
+// no stream has are never touched (calloc clears the whole table where its
+// heap has the room); with threads, each would pay for the pages of a
+// table of its own more than the counting saves. Mapping and folding the
+// table costs a few hundred thousand instructions, which a font of less
+// than a megabyte of glyph data does not win back: such a font counts
+// bytes.
 constexpr size_t PAIRS = 256 * 256;
 constexpr uint64_t LEAST_CODED_BYTES_COUNTED_IN_PAIRS = 1024 * 1024;
 
@@ -133,18 +135,16 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
     const bool in_pairs =
         batches.threads() == 1 && coded_glyph_bytes(state) >= LEAST_CODED_BYTES_COUNTED_IN_PAIRS;
-    const std::unique_ptr<PairCounts, decltype(&std::free)> pair_counts(
-        in_pairs ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts))) : nullptr,
-        &std::free);
-    if (in_pairs && !pair_counts) {
+    MappedBlock pair_table;
+    if (in_pairs && !pair_table.allocate(sizeof(PairCounts), MappedBlock::Pages::SMALL)) {
         throw std::bad_alloc();
     }
+    PairCounts* const pairs = in_pairs ? reinterpret_cast<PairCounts*>(pair_table.data()) : nullptr;
     // A thread alone turns each stream straight into its place among the
     // kept streams, where one fits and the place lets the turn run at full
     // speed, and else into its room, from where it is kept or not. Its kept
     // streams lie one after the other, so their bytes are counted a span at
     // a time; a stream not kept is counted on its own.
-    PairCounts* const pairs = pair_counts.get();
     ScanTotals& alone = totals[0];
     const auto count_alone = [pairs, &alone](const uint8_t* bytes, int32_t len) {
         if (pairs != nullptr) {
@@ -212,8 +212,8 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.input_checksum = 0;
     state.output_checksum = 0;
     state.scanned_hash = batches.read_hash();
-    if (pair_counts) {
-        fold_pairs(*pair_counts, state.byte_counts);
+    if (pairs != nullptr) {
+        fold_pairs(*pairs, state.byte_counts);
     }
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];
