@@ -22,6 +22,12 @@ unsigned threads_for(const RunState& state) {
     return static_cast<unsigned>(std::min<uint64_t>(wanted, usable_processors()));
 }
 
+// The room for the outputs of a batch of `glyphs` glyphs: each at most
+// GLYPH_BUFFER_SIZE bytes, and the slack of the code writer beyond the last.
+size_t batch_output_bytes(size_t glyphs) {
+    return glyphs * GLYPH_BUFFER_SIZE + (OUTPUT_SLOT_SIZE - GLYPH_BUFFER_SIZE);
+}
+
 // Runs work for the slot, which it has done when it says so or raises a
 // report: the report is the slot's, raised in its turn. Says whether the
 // work was done.
@@ -71,8 +77,9 @@ class GlyphBatches::ItemClaim {
 // into the room behind the one before; once the room might not take the
 // longest output of one more glyph, and at the item's end, the item is
 // claimed (the first time) and what the room holds is published: it goes
-// into the batch's output in one copy, at a place taken with one atomic
-// step, and the batch's slots point there (or the pass's publish step takes
+// into the batch's output in one copy (a thread alone codes it there in
+// the first place), at a place taken with one atomic step, and the batch's
+// slots point there (or the pass's publish step takes
 // it), together with the share of the pass's hash of the glyphs so far. A
 // batch's outputs thus fill its pages one after the other, whichever
 // threads coded them, and a glyph whose output is short does not take a
@@ -86,10 +93,16 @@ class GlyphBatches::ItemOutput {
         ItemClaim* claim;           // none: the item is this thread's
     };
 
+    // A thread alone, whose outputs stay in the batch, codes them straight
+    // into the batch's output, where the copy would go: the batch's glyphs
+    // before the item filled at most GLYPH_BUFFER_SIZE bytes each, so the
+    // room for each glyph's output, slack included, lies inside it.
     ItemOutput(uint8_t* room, const Target& target, const PassWork& pass, unsigned worker,
                uint64_t& hash_share)
-        : room_(room), target_(target), publish_(pass.publish ? &pass.publish : nullptr),
-          worker_(worker), hash_share_(hash_share) {}
+        : in_place_(!pass.publish && target.own_slots == target.batch_slots),
+          room_(in_place_ ? target.batch.out.get() + target.batch.out_used.load() : room),
+          target_(target), publish_(pass.publish ? &pass.publish : nullptr), worker_(worker),
+          hash_share_(hash_share) {}
     ItemOutput(const ItemOutput&) = delete;
     ItemOutput& operator=(const ItemOutput&) = delete;
 
@@ -115,6 +128,7 @@ class GlyphBatches::ItemOutput {
         }
         if (slot.failure) {
             slot.out_len = 0;
+            failed_ = true;
         }
         used_ += slot.out_len;
     }
@@ -123,8 +137,14 @@ class GlyphBatches::ItemOutput {
     // many as it says it did, which are then turned.
     int32_t hold_run(GlyphSlot* slots, int32_t count, const KeptRun& kept_run) {
         count = std::min(count, ITEM_GLYPHS - held_count_);
-        const int32_t done =
-            kept_run(worker_, slots, count, room_ + used_, ITEM_OUTPUT_ROOM - used_);
+        size_t room = ITEM_OUTPUT_ROOM - used_;
+        if (in_place_) {
+            const Batch& batch = target_.batch;
+            const uint8_t* const out_end =
+                batch.out.get() + batch_output_bytes(static_cast<size_t>(batch.count));
+            room = std::min(room, static_cast<size_t>(out_end - (room_ + used_)));
+        }
+        const int32_t done = kept_run(worker_, slots, count, room_ + used_, room);
         for (int32_t k = 0; k < done; ++k) {
             slots[k].out = room_ + used_;
             slots[k].turned = true;
@@ -145,15 +165,20 @@ class GlyphBatches::ItemOutput {
             }
             claimed_ = true;
         }
-        uint8_t* to = nullptr;
-        if (publish_ == nullptr && used_ > 0) {
-            Batch& batch = target_.batch;
-            to = batch.out.get() + batch.out_used.fetch_add(used_);
-            std::memcpy(to, room_, used_);
+        if (failed_) {
+            target_.batch.holds_failures.store(true);
         }
-        if (publish_ == nullptr && target_.own_slots == target_.batch_slots) {
-            publish_alone(to);
+        if (in_place_) {
+            // The slots point where their outputs are already.
+            target_.batch.out_used.fetch_add(used_);
+            room_ += used_;
         } else {
+            uint8_t* to = nullptr;
+            if (publish_ == nullptr && used_ > 0) {
+                Batch& batch = target_.batch;
+                to = batch.out.get() + batch.out_used.fetch_add(used_);
+                std::memcpy(to, room_, used_);
+            }
             publish_each(to);
         }
         hash_share_ += hash_;
@@ -164,16 +189,6 @@ class GlyphBatches::ItemOutput {
     }
 
   private:
-    // A thread alone works in the batch's slots themselves: they only
-    // point to where their outputs went.
-    void publish_alone(uint8_t* to) {
-        if (to == nullptr) {
-            return;
-        }
-        for (int i = 0; i < held_count_; ++i) {
-            held_[i]->out = to + (held_[i]->out - room_);
-        }
-    }
     void publish_each(uint8_t* to) {
         for (int i = 0; i < held_count_; ++i) {
             GlyphSlot& own = *held_[i];
@@ -191,12 +206,14 @@ class GlyphBatches::ItemOutput {
         }
     }
 
-    uint8_t* const room_;
+    const bool in_place_;
+    uint8_t* room_;
     const Target target_;
     const Publish* const publish_;
     const unsigned worker_;
     uint64_t& hash_share_;
     bool claimed_ = false;
+    bool failed_ = false; // a glyph held failed
     uint64_t hash_ = 0;
     size_t used_ = 0;
     // Only the first held_count_ are set: an item's outputs are not
@@ -242,7 +259,7 @@ bool GlyphBatches::Batch::allocate(int32_t glyphs) {
     // The last glyph may begin just below the limit.
     coded.reset(new (std::nothrow) uint8_t[std::min(slots_used * GLYPH_BUFFER_SIZE,
                                                     BATCH_CODED_BYTES + GLYPH_BUFFER_SIZE)]);
-    out.reset(new (std::nothrow) uint8_t[slots_used * GLYPH_BUFFER_SIZE]);
+    out.reset(new (std::nothrow) uint8_t[batch_output_bytes(slots_used)]);
     // One slot at least, which the first glyph's place is read from.
     slot_room.reset(new (std::nothrow) GlyphSlot[std::max<size_t>(slots_used, 1)]);
     slots = slot_room.get();
@@ -299,6 +316,13 @@ class GlyphBatches::ItemCuts {
 // of single glyphs would give it.
 void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph) {
     const int32_t glyphs = std::min(BATCH_GLYPHS, state.header.glyph_count() - first_glyph);
+    // Of a pass before.
+    if (batch.holds_failures.load()) {
+        for (int32_t i = 0; i < batch.count; ++i) {
+            batch.slots[i].failure = nullptr;
+        }
+        batch.holds_failures.store(false);
+    }
     batch.read_failed = false;
     uint8_t* const coded = batch.coded.get();
     ItemCuts cuts(batch);
@@ -314,9 +338,6 @@ void GlyphBatches::read_batch(RunState& state, Batch& batch, int32_t first_glyph
         slot.turned = false;
         slot.unreadable = false;
         slot.out_len = 0;
-        if (slot.failure) {
-            slot.failure = nullptr; // of a run before
-        }
         if (length < 0 || length > static_cast<int32_t>(GLYPH_BUFFER_SIZE)) {
             lengths_sound = false;
             ++count;
@@ -366,6 +387,7 @@ size_t GlyphBatches::read_glyph_by_glyph(RunState& state, Batch& batch) {
             slot.coded_len = read_coded_glyph(state, slot.glyph_index, slot.coded);
         } catch (...) {
             slot.failure = std::current_exception();
+            batch.holds_failures.store(true);
             slot.unreadable = true;
             batch.count = i + 1;
             batch.read_failed = true;
@@ -407,17 +429,38 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
     ItemOutput output(item_output_rooms_.get() + worker * ITEM_OUTPUT_ROOM,
                       {batch, batch.slots + first, slots, claim}, pass, worker,
                       hash_shares_[worker].sum);
+    // Unless the batch may hold failures, every slot of an item taken from
+    // the pool is still to be turned: only the reading fails slots before
+    // the items are handed out, and only a batch turned again alone, with
+    // no claim, has slots turned already. Such an item that the pass does
+    // nothing for from what it holds goes two glyphs at a time straight
+    // through.
+    const int32_t glyphs = end - first;
+    const bool all_open = claim != nullptr && !batch.holds_failures.load();
+    if (all_open && !pass.kept_run && !pass.kept_work) {
+        for (int32_t index = 0; index < glyphs; index += GLYPHS_DECODED_AT_ONCE) {
+            GlyphSlot* pair[GLYPHS_DECODED_AT_ONCE] = {&slots[index], &slots[index + 1]};
+            if (!turn_glyphs(state, pass, worker, output, pair,
+                             std::min(GLYPHS_DECODED_AT_ONCE, glyphs - index))) {
+                return false;
+            }
+        }
+        if (glyphs > 0) {
+            output.hashed(run_hash_term(slots[0], slots[glyphs - 1]));
+        }
+        return output.publish_held();
+    }
     const bool keeps = static_cast<bool>(pass.kept_work);
     GlyphSlot* waiting[GLYPHS_DECODED_AT_ONCE] = {};
     int waiting_count = 0;
     const GlyphSlot* hashed_first = nullptr;
     const GlyphSlot* hashed_last = nullptr;
     int32_t run_end = 0;
-    for (int32_t index = 0; index < end - first; ++index) {
+    for (int32_t index = 0; index < glyphs; ++index) {
         GlyphSlot& slot = slots[index];
         // None turned already, as after a short read, nor one whose read
         // failed.
-        if (slot.failure || slot.turned) {
+        if (!all_open && (slot.failure || slot.turned)) {
             continue;
         }
         hashed_first = hashed_first != nullptr ? hashed_first : &slot;
@@ -425,8 +468,8 @@ bool GlyphBatches::turn_item(const RunState& state, const PassWork& pass, unsign
         if (pass.kept_run) {
             // The slots from here to run_end are neither turned nor failed.
             if (run_end <= index) {
-                for (run_end = index + 1;
-                     run_end < end - first && !slots[run_end].failure && !slots[run_end].turned;
+                for (run_end = all_open ? glyphs : index + 1;
+                     run_end < glyphs && !slots[run_end].failure && !slots[run_end].turned;
                      ++run_end) {
                 }
             }
@@ -726,9 +769,12 @@ void GlyphBatches::turn_again_if_read_short(RunState& state, const PassWork& pas
 // call, up to the first that failed, whose report then ends the run.
 void GlyphBatches::accept_batch(const RunState& state, PassProgress& progress, Batch& batch,
                                 const Accept& accept) {
-    int32_t shown = 0;
-    while (shown < batch.count && !batch.slots[shown].failure) {
-        ++shown;
+    int32_t shown = batch.count;
+    if (batch.holds_failures.load()) {
+        shown = 0;
+        while (shown < batch.count && !batch.slots[shown].failure) {
+            ++shown;
+        }
     }
     const int32_t first_code = state.header.first_char + batch.slots[0].glyph_index;
     progress.at_glyphs(first_code, std::min(shown + 1, batch.count));

@@ -159,6 +159,10 @@ class GlyphBatches {
         // The pool's number of the batch's first item.
         int32_t first_item = 0;
         bool read_failed = false;
+        // Some slot of the batch may hold a failure: set by the reading, or
+        // before the item that holds it is counted as published. A batch
+        // without clears no slot's failure and looks for none.
+        std::atomic<bool> holds_failures = false;
         // Where the batch's glyphs begin in the input. When every length is
         // sound the items read their own glyphs from there, on their own
         // threads; an item whose read ends short sets short_read and turns

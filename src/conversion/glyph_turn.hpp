@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "format/glyph_forms.hpp"
@@ -70,21 +71,23 @@ inline void decode_glyphs(const SymbolTable& table, const uint8_t* coded, uint16
 // turn.
 [[noreturn]] void refuse_unturned_glyph();
 
-// Glyph k's decoded symbols to its turned stream in room.stream: one walk
-// over them that checks every point against the input grid, turns it and
-// writes the turned stream, with the record's sums when asked for (the
-// scanning pass needs them, the writing pass has them already). A glyph
-// that does not decode, leaves the grid or cannot be written turned (a
-// scrambled polygon that would close on its first turned point) is refused
-// before anything of it is encoded; it ends the run with "Error in the
-// input data!" here, in the thread that turns it, and the batches raise
-// its report in glyph order. The record that the decoder would build is
-// never needed whole. Inline: both passes turn every glyph through it.
+// Glyph k's decoded symbols to its turned stream at `stream`, which has
+// room for room.symbol_count bytes: one walk over them that checks every
+// point against the input grid, turns it and writes the turned stream,
+// with the record's sums when asked for (the scanning pass needs them, the
+// writing pass has them already). A glyph that does not decode, leaves the
+// grid or cannot be written turned (a scrambled polygon that would close
+// on its first turned point) is refused before anything of it is encoded;
+// it ends the run with "Error in the input data!" here, in the thread that
+// turns it, and the batches raise its report in glyph order. The record
+// that the decoder would build is never needed whole. Inline: both passes
+// turn every glyph through it.
 inline TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps,
-                              int32_t glyph_index, RecordSums sums, GlyphRoom& room) {
+                              int32_t glyph_index, RecordSums sums, const GlyphRoom& room,
+                              uint8_t* stream) {
     const TurnedStream turned =
         turn_symbols(format, steps, room.symbols.data(), room.symbol_count, GLYPH_CAPACITY,
-                     glyph_index, sums == RecordSums::TAKE, room.stream.data());
+                     glyph_index, sums == RecordSums::TAKE, stream);
     // A stream is never empty: even an empty glyph has its terminator. So
     // no length at all means the glyph does not decode, leaves the grid or
     // cannot be turned (the encoder's own tests cannot fail on a glyph that
@@ -93,6 +96,26 @@ inline TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps,
         refuse_unturned_glyph();
     }
     return {turned.stream_len, turned.input_sum, turned.output_sum};
+}
+
+// The same into room.stream.
+inline TurnedGlyph turn_glyph(const GlyphFormat& format, const TurnSteps& steps,
+                              int32_t glyph_index, RecordSums sums, GlyphRoom& room) {
+    return turn_glyph(format, steps, glyph_index, sums, room, room.stream.data());
+}
+
+// Whether a stream turned at `stream` from the symbols at `symbols` would
+// have the turn's reads of symbols taken for the stores just before them:
+// the processor compares the low twelve bits of the addresses first, so a
+// stream that starts at most a few cache lines past the symbols, modulo
+// 4 KiB, holds each such read back (GlyphRoom keeps its own two apart).
+inline bool stores_shadow_symbols(const uint8_t* stream, const uint8_t* symbols) {
+    constexpr uintptr_t PAGE = 4096;
+    constexpr uintptr_t SHADOW = sizeof(GlyphRoom::apart);
+    static_assert((offsetof(GlyphRoom, stream) - offsetof(GlyphRoom, symbols)) % PAGE >= SHADOW);
+    const uintptr_t apart =
+        (reinterpret_cast<uintptr_t>(stream) - reinterpret_cast<uintptr_t>(symbols)) % PAGE;
+    return apart < SHADOW;
 }
 
 } // namespace quilmar

@@ -83,25 +83,23 @@ bool KeptStreams::take_piece(Piece& piece) {
     return true;
 }
 
-void KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stream,
-                       int32_t stream_len) {
+const uint8_t* KeptStreams::keep(unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                                 int32_t stream_len) {
     if (!entries_) {
-        return; // a run that keeps nothing
+        return nullptr; // a run that keeps nothing
     }
     Piece& piece = pieces_[worker];
     const auto len = static_cast<size_t>(stream_len);
     if (piece.end - piece.next < len &&
         (piece.spent || !take_piece(piece) || piece.end - piece.next < len)) {
         piece.spent = true;
-        return;
+        return nullptr;
     }
     if (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted()) {
-        return;
+        return nullptr;
     }
     std::memcpy(streams_ + piece.next, stream, len);
-    entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(piece.next),
-                                                  stream_len + 1};
-    piece.next += len;
+    return keep_placed(worker, glyph_index, stream_len);
 }
 
 } // namespace quilmar

@@ -56,7 +56,36 @@ class KeptStreams {
     // stream of its own looks for room a longer one left; a stream whose
     // piece is not yet faulted in is not kept either, but the thread's
     // later ones may be. Any thread may keep streams, each glyph's once.
-    void keep(unsigned worker, int32_t glyph_index, const uint8_t* stream, int32_t stream_len);
+    // Returns where the stream is kept, nullptr when it is not.
+    const uint8_t* keep(unsigned worker, int32_t glyph_index, const uint8_t* stream,
+                        int32_t stream_len);
+
+    // Where thread `worker` may turn a stream of up to `most_len` bytes in
+    // place, at exactly the spot where keep would put it, so that keeping
+    // it costs no copy: nullptr when the thread's piece as it stands has no
+    // room for that much or is not yet faulted in (keep may still find room
+    // for the stream). Inline: a run of one thread turns every glyph into it.
+    uint8_t* place_for(unsigned worker, int32_t most_len) const {
+        if (entries_ == nullptr) {
+            return nullptr;
+        }
+        const Piece& piece = pieces_[worker];
+        if (piece.end - piece.next < static_cast<size_t>(most_len) ||
+            (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted())) {
+            return nullptr;
+        }
+        return streams_ + piece.next;
+    }
+    // Keeps glyph k's stream of stream_len bytes, which the thread has
+    // turned at the place that place_for gave it, with no call to keep
+    // between; returns that place.
+    const uint8_t* keep_placed(unsigned worker, int32_t glyph_index, int32_t stream_len) {
+        Piece& piece = pieces_[worker];
+        const size_t start = piece.next;
+        entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(start), stream_len + 1};
+        piece.next = start + static_cast<size_t>(stream_len);
+        return streams_ + start;
+    }
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
     // Inline: the writing pass looks up every glyph.

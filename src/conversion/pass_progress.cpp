@@ -47,7 +47,66 @@ void ConsoleProgress::at_glyphs(int32_t first_char_code, int32_t count) {
         last_text_[digit_at] = digit;
         last_code_ = code + steps;
         shown += steps;
+        shown += show_tens(count - shown);
     }
+}
+
+// After a code that ends in 9 above 0, or in 0 below it, whole tens of
+// codes follow whose texts differ from it only in their last two digits,
+// up to the next carry beyond them: each ten is a copy of the text with
+// the digit before the last stepped, its last digit set in each copy.
+// Returns how many codes it showed, at most `left`.
+int32_t ConsoleProgress::show_tens(int32_t left) {
+    const int32_t tens = std::min(tens_after(last_code_), left / 10);
+    if (tens == 0) {
+        return 0;
+    }
+    // At most nine tens, which the gathered text always has room for.
+    static_assert(9 * 10 * PROGRESS_TEXT_MAX <= std::tuple_size_v<decltype(gathered_)>);
+    if (gathered_.size() - gathered_len_ < static_cast<size_t>(tens) * 10 * PROGRESS_TEXT_MAX) {
+        print_gathered();
+    }
+    const size_t digit_at = last_len_ - PROGRESS_COLUMNS - 1;
+    const char step = last_code_ > 0 ? 1 : -1;
+    const char first_digit = last_code_ > 0 ? '0' : '9';
+    // A copy, which the stores below cannot change.
+    std::array<char, PROGRESS_TEXT_MAX> text = last_text_;
+    const size_t text_len = last_len_;
+    // Padding before a code's single digit steps to 1.
+    char tens_digit = text[digit_at - 1] == ' ' ? '0' : text[digit_at - 1];
+    char* copy = gathered_.data() + gathered_len_;
+    for (int32_t ten = 0; ten < tens; ++ten) {
+        tens_digit = static_cast<char>(tens_digit + step);
+        text[digit_at - 1] = tens_digit;
+        for (int digit = 0; digit < 10; ++digit) {
+            std::memcpy(copy, text.data(), PROGRESS_TEXT_MAX);
+            copy[digit_at] = static_cast<char>(first_digit + step * digit);
+            copy += text_len;
+        }
+    }
+    gathered_len_ = static_cast<size_t>(copy - gathered_.data());
+    last_text_[digit_at - 1] = tens_digit;
+    last_text_[digit_at] = static_cast<char>(first_digit + step * 9);
+    last_code_ += step * 10 * tens;
+    return 10 * tens;
+}
+
+// How many whole tens show_tens may take after char_code, the last text's:
+// above 0 up to the tens digit 9 (padding counts as 0, but no code gets a
+// column more), below 0 down to the tens digit 0 (but not past -10, whose
+// successors have a column less).
+int32_t ConsoleProgress::tens_after(int32_t char_code) const {
+    const size_t digit_at = last_len_ - PROGRESS_COLUMNS - 1;
+    const char last_digit = last_text_[digit_at];
+    const char tens_digit = last_text_[digit_at - 1];
+    if (char_code > 0 && last_digit == '9') {
+        return tens_digit == ' ' ? 9 : '9' - tens_digit;
+    }
+    if (char_code < 0 && last_digit == '0' && tens_digit >= '1' && tens_digit <= '9') {
+        const bool leading = last_text_[digit_at - 2] == '-';
+        return tens_digit - '0' - (leading ? 1 : 0);
+    }
+    return 0;
 }
 
 // How many codes after this one, the last text's, step_last_text would make

@@ -48,6 +48,8 @@ class ConsoleProgress : public PassProgress {
     // stepping its last digit made it, false when it must be made anew.
     bool step_last_text(int32_t char_code);
     int32_t steps_after(int32_t char_code) const;
+    int32_t show_tens(int32_t left);
+    int32_t tens_after(int32_t char_code) const;
 
     std::array<char, 4096> gathered_;
     size_t gathered_len_ = 0;

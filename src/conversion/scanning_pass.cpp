@@ -1,13 +1,14 @@
 #include "conversion/scanning_pass.hpp"
 
 #include <array>
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
+#include "platform/large_blocks.hpp"
 
 namespace quilmar {
 namespace {
@@ -43,13 +44,15 @@ void count_bytes(std::array<ByteCounts, COUNT_TABLES>& counts, const uint8_t* st
 
 // A thread alone counts the turned bytes two at a time, each pair of
 // neighbours in one table of all pairs: a step takes two bytes for one
-// count. The pairs are folded into byte counts once, at the pass's end; a
-// stream's odd last byte is counted alone. The table is all zero to begin
-// with, as calloc gives it, so the pages of pairs that no stream has are
-// never touched; with threads, each would pay for the pages of a table of
-// its own more than the counting saves. Clearing and folding the table
-// costs about half a million instructions, which a font of less than a
-// megabyte of glyph data does not win back: such a font counts bytes.
+// count. The pairs are folded into byte counts once, at the pass's end; the
+// odd last byte of a run of bytes is counted alone. The table lies in
+// pages mapped for it, all zero to begin with, so the pages of pairs that
+// no stream has are never touched (calloc clears the whole table where its
+// heap has the room); with threads, each would pay for the pages of a
+// table of its own more than the counting saves. Mapping and folding the
+// table costs a few hundred thousand instructions, which a font of less
+// than a megabyte of glyph data does not win back: such a font counts
+// bytes.
 constexpr size_t PAIRS = 256 * 256;
 constexpr uint64_t LEAST_CODED_BYTES_COUNTED_IN_PAIRS = 1024 * 1024;
 
@@ -64,9 +67,10 @@ void count_pairs(PairCounts& counts, const uint8_t* stream, int32_t stream_len) 
         std::memcpy(&pair, stream + i, sizeof pair);
         return pair;
     };
+    // Sixteen bytes a round: the runs of kept streams are long.
     int32_t i = 0;
-    for (; i + 8 <= stream_len; i += 8) {
-        for (int32_t k = 0; k < 8; k += 2) {
+    for (; i + 16 <= stream_len; i += 16) {
+        for (int32_t k = 0; k < 16; k += 2) {
             ++counts.pairs[pair_at(i + k)];
         }
     }
@@ -93,6 +97,32 @@ void fold_pairs(const PairCounts& pair_counts, ByteCounts& counts) {
     }
 }
 
+// Kept streams that lie one after the other, not yet counted: counted
+// once they fill SPAN_BYTES, still in the first-level cache, or when the
+// next one lies elsewhere.
+class KeptSpan {
+  public:
+    template <typename Count> void add(const uint8_t* stream, int32_t stream_len, Count count) {
+        if (stream != end_) {
+            count_rest(count);
+            begin_ = stream;
+        }
+        end_ = stream + stream_len;
+        if (end_ - begin_ >= SPAN_BYTES) {
+            count_rest(count);
+        }
+    }
+    template <typename Count> void count_rest(Count count) {
+        count(begin_, static_cast<int32_t>(end_ - begin_));
+        begin_ = end_;
+    }
+
+  private:
+    static constexpr std::ptrdiff_t SPAN_BYTES = 8 * 1024;
+    const uint8_t* begin_ = nullptr;
+    const uint8_t* end_ = nullptr;
+};
+
 } // namespace
 
 void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& progress) {
@@ -105,52 +135,73 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     const std::unique_ptr<ScanTotals[]> totals(new ScanTotals[batches.threads()]);
     const bool in_pairs =
         batches.threads() == 1 && coded_glyph_bytes(state) >= LEAST_CODED_BYTES_COUNTED_IN_PAIRS;
-    const std::unique_ptr<PairCounts, decltype(&std::free)> pair_counts(
-        in_pairs ? static_cast<PairCounts*>(std::calloc(1, sizeof(PairCounts))) : nullptr,
-        &std::free);
-    if (in_pairs && !pair_counts) {
+    MappedBlock pair_table;
+    if (in_pairs && !pair_table.allocate(sizeof(PairCounts), MappedBlock::Pages::SMALL)) {
         throw std::bad_alloc();
     }
-    const auto take_sums_and_keep = [&](unsigned worker, int32_t glyph_index, const uint8_t* stream,
-                                        int32_t stream_len, uint32_t input_sum,
-                                        uint32_t output_sum) {
-        ScanTotals& mine = totals[worker];
-        mine.input_checksum += input_sum;
-        mine.output_checksum += output_sum;
-        state.kept_streams.keep(worker, glyph_index, stream, stream_len);
-    };
-    // A thread alone takes each turned stream straight from where it was
-    // turned: no other thread does its items.
-    const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
-        const TurnedGlyph turned =
-            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
-        if (pair_counts) {
-            count_pairs(*pair_counts, room.stream.data(), turned.stream_len);
+    PairCounts* const pairs = in_pairs ? reinterpret_cast<PairCounts*>(pair_table.data()) : nullptr;
+    // A thread alone turns each stream straight into its place among the
+    // kept streams, where one fits and the place lets the turn run at full
+    // speed, and else into its room, from where it is kept or not. Its kept
+    // streams lie one after the other, so their bytes are counted a span at
+    // a time; a stream not kept is counted on its own.
+    ScanTotals& alone = totals[0];
+    const auto count_alone = [pairs, &alone](const uint8_t* bytes, int32_t len) {
+        if (pairs != nullptr) {
+            count_pairs(*pairs, bytes, len);
         } else {
-            count_bytes(totals[worker].byte_counts, room.stream.data(), turned.stream_len);
+            count_bytes(alone.byte_counts, bytes, len);
         }
-        take_sums_and_keep(worker, slot.glyph_index, room.stream.data(), turned.stream_len,
-                           turned.input_sum, turned.output_sum);
+    };
+    KeptSpan span;
+    const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
+        uint8_t* place = state.kept_streams.place_for(worker, room.symbol_count);
+        if (place != nullptr && stores_shadow_symbols(place, room.symbols.data())) {
+            place = nullptr;
+        }
+        const TurnedGlyph turned =
+            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room,
+                       place != nullptr ? place : room.stream.data());
+        alone.input_checksum += turned.input_sum;
+        alone.output_checksum += turned.output_sum;
+        const uint8_t* const kept =
+            place != nullptr
+                ? state.kept_streams.keep_placed(worker, slot.glyph_index, turned.stream_len)
+                : state.kept_streams.keep(worker, slot.glyph_index, room.stream.data(),
+                                          turned.stream_len);
+        if (kept == nullptr) {
+            count_alone(room.stream.data(), turned.stream_len);
+        } else {
+            span.add(kept, turned.stream_len, count_alone);
+        }
     };
     // With threads, the turned stream waits in the thread's room, with its
     // checksums, until the glyph's item is published; only then is it
-    // counted and kept, once, by the thread that publishes it.
+    // counted and kept, once, by the thread that publishes it. It is turned
+    // where it waits, unless that place would slow the turn down.
     const auto work = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
-        const TurnedGlyph turned =
-            turn_glyph(state.format, state.turn_steps, slot.glyph_index, RecordSums::TAKE, room);
+        uint8_t* const place =
+            stores_shadow_symbols(slot.out, room.symbols.data()) ? room.stream.data() : slot.out;
+        const TurnedGlyph turned = turn_glyph(state.format, state.turn_steps, slot.glyph_index,
+                                              RecordSums::TAKE, room, place);
         slot.input_sum = turned.input_sum;
         slot.output_sum = turned.output_sum;
-        std::memcpy(slot.out, room.stream.data(), static_cast<size_t>(turned.stream_len));
+        if (place != slot.out) {
+            std::memcpy(slot.out, place, static_cast<size_t>(turned.stream_len));
+        }
         slot.out_len = static_cast<size_t>(turned.stream_len);
     };
     const auto publish = [&](unsigned worker, const GlyphSlot& slot) {
         const auto stream_len = static_cast<int32_t>(slot.out_len);
-        count_bytes(totals[worker].byte_counts, slot.out, stream_len);
-        take_sums_and_keep(worker, slot.glyph_index, slot.out, stream_len, slot.input_sum,
-                           slot.output_sum);
+        ScanTotals& mine = totals[worker];
+        count_bytes(mine.byte_counts, slot.out, stream_len);
+        mine.input_checksum += slot.input_sum;
+        mine.output_checksum += slot.output_sum;
+        state.kept_streams.keep(worker, slot.glyph_index, slot.out, stream_len);
     };
     if (batches.threads() == 1) {
         batches.run_pass(state, progress, work_alone);
+        span.count_rest(count_alone);
     } else {
         batches.run_pass(state, progress, work, {}, {}, {}, publish);
     }
@@ -161,8 +212,8 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
     state.input_checksum = 0;
     state.output_checksum = 0;
     state.scanned_hash = batches.read_hash();
-    if (pair_counts) {
-        fold_pairs(*pair_counts, state.byte_counts);
+    if (pairs != nullptr) {
+        fold_pairs(*pairs, state.byte_counts);
     }
     for (unsigned worker = 0; worker < batches.threads(); ++worker) {
         const ScanTotals& part = totals[worker];

@@ -11,6 +11,7 @@
 // any order.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -59,11 +60,13 @@ inline uint64_t stream_hash_term(int32_t glyph_index, const uint8_t* stream, int
     uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(glyph_index)) << 32 |
                   static_cast<uint32_t>(stream_len)) *
                  MULTIPLIER;
+    // Each step is one-to-one in its word, so a change of any one word
+    // changes the chain; the rotation brings the high bits, which the
+    // multiplication fills, down to where the next one spreads them again.
     const auto take = [](uint64_t& chain, const uint8_t* bytes) {
         uint64_t word = 0;
         std::memcpy(&word, bytes, sizeof word);
-        chain = (chain ^ word) * MULTIPLIER;
-        chain ^= chain >> 29;
+        chain = std::rotl((chain ^ word) * MULTIPLIER, 29);
     };
     constexpr int32_t CHAINED_BYTES = 128;
     int32_t i = 0;

@@ -116,26 +116,23 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
         }
         return coded;
     };
-    const auto accept = [&](const GlyphSlot* slots, int32_t count) {
-        for (int32_t i = 0; i < count; ++i) {
-            state.offsets[static_cast<size_t>(slots[i].glyph_index)] = out_offset;
-            out_offset += static_cast<uint32_t>(slots[i].out_len);
-        }
-    };
     // Each batch is written whole at its place in the output, from where
     // its outputs lie, in one call; outputs that lie one after the other in
     // glyph order, as those of one item mostly do, are one piece (an empty
-    // output adds nothing to any). The batches come in order, so each one
-    // begins where the one before ended; with threads they are written
-    // while the glyphs are still being accepted.
+    // output adds nothing to any). The same walk over the glyphs sets their
+    // offsets. The batches come in order, so each one begins where the one
+    // before ended; with threads they are written while the glyphs are
+    // still being accepted.
     state.output.begin_blocks();
     std::array<iovec, BATCH_GLYPHS> pieces;
-    uint32_t block_offset = out_offset;
+    uint32_t* const offsets = state.offsets.data();
     const auto write_batch = [&](const GlyphSlot* slots, int32_t count) {
-        uint32_t bytes = 0;
+        const uint32_t block_offset = out_offset;
+        uint32_t offset = out_offset;
         int piece_count = 0;
         const uint8_t* piece_end = nullptr;
         for (int32_t i = 0; i < count; ++i) {
+            offsets[slots[i].glyph_index] = offset;
             const size_t len = slots[i].out_len;
             if (len == 0) {
                 continue;
@@ -147,12 +144,12 @@ void run_writing_pass(RunState& state, GlyphBatches& batches, PassProgress& prog
                 pieces[static_cast<size_t>(piece_count++)] = iovec{out, len};
             }
             piece_end = out + len;
-            bytes += static_cast<uint32_t>(len);
+            offset += static_cast<uint32_t>(len);
         }
+        out_offset = offset;
         state.output.write_block(block_offset, pieces.data(), piece_count);
-        block_offset += bytes;
     };
-    batches.run_pass(state, progress, work, accept, kept_work, write_batch, {}, kept_run);
+    batches.run_pass(state, progress, work, {}, kept_work, write_batch, {}, kept_run);
     progress.end_pass();
     if (batches.read_hash() != state.scanned_hash) {
         fatal_error(msg::BAD_INPUT_GLYPH, QUILMAR, __LINE__);

@@ -77,6 +77,43 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
     }
 }
 
+// A stream written where place_for says and kept there is kept as keep
+// would keep it: glyph for glyph the same streams come back, whichever of
+// the two took each, in small pages and in huge ones, up to the budget's
+// end and beyond.
+TEST(KeptStreams, StreamsWrittenInPlaceAreKeptAsCopiesWouldBe) {
+    for (const uint64_t coded_bytes : {A_SMALL_FONT, A_LARGE_FONT}) {
+        SCOPED_TRACE(coded_bytes);
+        constexpr int32_t GLYPHS = 4000;
+        KeptStreams copied;
+        KeptStreams in_place;
+        copied.prepare(GLYPHS, coded_bytes, 1);
+        in_place.prepare(GLYPHS, coded_bytes, 1);
+        int32_t placed = 0;
+        for (int32_t k = 0; k < GLYPHS; ++k) {
+            const std::vector<uint8_t> stream = stream_of(k);
+            const auto len = static_cast<int32_t>(stream.size());
+            copied.keep(0, k, stream.data(), len);
+            // Every other glyph asks for room for the longest stream.
+            uint8_t* const place = in_place.place_for(0, k % 2 == 0 ? len : GLYPH_BUFFER_SIZE);
+            if (place != nullptr) {
+                std::copy(stream.begin(), stream.end(), place);
+                EXPECT_EQ(in_place.keep_placed(0, k, len), place);
+                ++placed;
+            } else {
+                in_place.keep(0, k, stream.data(), len);
+            }
+        }
+        std::vector<bool> kept_copied(GLYPHS);
+        std::vector<bool> kept_in_place(GLYPHS);
+        const size_t bytes = expect_kept_intact(copied, GLYPHS, kept_copied);
+        EXPECT_EQ(expect_kept_intact(in_place, GLYPHS, kept_in_place), bytes);
+        EXPECT_EQ(kept_in_place, kept_copied);
+        EXPECT_GT(placed, GLYPHS / 4);
+        EXPECT_GT(bytes + MOST_LEFT_UNUSED, KEPT_BYTES);
+    }
+}
+
 // Kept in small pages or, by one thread, in huge ones, the font's every
 // glyph comes back.
 TEST(KeptStreams, KeepsEveryGlyphOfAFontWithinTheBudgetWhateverItsPages) {
