@@ -227,6 +227,7 @@ void OutputFile::begin_blocks() {
     if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
     }
+    write_back_.send_from(position());
 }
 
 // Only the temporary file is sent to the disk as it grows: a device or
@@ -254,10 +255,16 @@ uint32_t OutputFile::position() {
     return static_cast<uint32_t>(offset);
 }
 
-void OutputFile::seek(uint32_t offset) {
-    stream_end_ = std::max<uint64_t>(stream_end_, position());
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+// What the stream holds reaches the file first, so that the bytes written
+// here are not written over.
+void OutputFile::write_at(uint32_t offset, const uint8_t* bytes, size_t n) {
+    if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
+    }
+    const iovec piece{const_cast<uint8_t*>(bytes), n};
+    const int failure = write_block_at(fileno(file_), offset, &piece, 1);
+    if (failure != 0) {
+        cannot_write(__LINE__, name_, failure);
     }
 }
 
@@ -316,7 +323,7 @@ void OutputFile::cut_back_room() {
     if (!room_.wait()) {
         return;
     }
-    const uint64_t end = std::max({blocks_end_, stream_end_, uint64_t{position()}});
+    const uint64_t end = std::max(blocks_end_, uint64_t{position()});
     struct stat info {};
     if (fstat(fileno(file_), &info) != 0) {
         cannot_write(__LINE__, name_);

@@ -51,10 +51,13 @@ class OutputFile {
     void reserve(uint64_t size);
     void write(const uint8_t* bytes, size_t n);
     uint32_t position();
-    // To an absolute offset, to fill in what was left open (the offset table).
-    void seek(uint32_t offset);
+    // Bytes over what was written at offset, to fill in what was left open
+    // (the offset table); the stream goes on where it was.
+    void write_at(uint32_t offset, const uint8_t* bytes, size_t n);
     // From here on the bulk of the font goes in blocks at offsets of their
     // own, beyond what was written so far, which reaches the file first.
+    // What lies in front of the blocks is taken to be filled in at the end,
+    // and goes to the disk with the final sync alone.
     void begin_blocks();
     // A block: the pieces (at most BLOCK_WRITE_PIECES) one after the other
     // from offset on.
@@ -95,9 +98,9 @@ class OutputFile {
     // Only for the temporary file: a device or scratch file is not synced.
     WriteBack write_back_;
     RoomAhead room_;
-    // The end of what was written, where the room made ahead is cut back to.
+    // The end of the blocks written; with the stream's end, where the room
+    // made ahead is cut back to.
     uint64_t blocks_end_ = 0;
-    uint64_t stream_end_ = 0;
 };
 
 } // namespace quilmar

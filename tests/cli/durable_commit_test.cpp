@@ -128,10 +128,20 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
         << "the temporary file was opened again by its name";
 }
 
+// The offset where the write-out on `line` begins: the number after the
+// descriptor, as in `sync_file_range(5</dir/name>, 12016, 0, ...)`.
+uint64_t write_out_start(const std::string& line) {
+    const size_t descriptor_end = line.find(">, ", line.find("sync_file_range("));
+    return descriptor_end == std::string::npos ? UINT64_MAX
+                                               : std::stoull(line.substr(descriptor_end + 3));
+}
+
 // A font of a few MiB is sent on its way to the disk while it is written,
 // after its first MiB, and the final sync, which waits for all of it, comes
 // only after that request and has returned, on whatever thread it runs,
-// before the rename.
+// before the rename. The write-outs begin where the glyph data does: the
+// frame in front of it is written again at the end (the offset table), and
+// goes to the disk with the final sync alone, not twice.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
@@ -149,6 +159,12 @@ TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     const size_t renamed =
         find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
     EXPECT_LT(early_sync, final_sync) << "nothing sent to the disk while the font was written";
+    ASSERT_LT(early_sync, lines.size());
+    const std::vector<uint8_t> out = read_file(dir.file("out.font"));
+    ASSERT_GE(out.size(), 16U);
+    const uint64_t glyph_data_start = uint64_t{out[12]} | uint64_t{out[13]} << 8 |
+                                      uint64_t{out[14]} << 16 | uint64_t{out[15]} << 24;
+    EXPECT_EQ(write_out_start(lines[early_sync]), glyph_data_start) << lines[early_sync];
     EXPECT_LT(returned_at(lines, final_sync, "fsync"), renamed)
         << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
