@@ -25,6 +25,11 @@ namespace quilmar {
 
 // The size of the output stream's buffer.
 inline constexpr size_t OUTPUT_BUFFER_SIZE = 20480;
+// Blocks bound for a disk are gathered into writes of this many bytes, each
+// ending at a multiple of it in the file: a file system that caches a file
+// in pages of many sizes takes such writes into large ones, where writes of
+// a few KB at any offset fill small pages one by one, several times slower.
+inline constexpr size_t GATHERED_WRITE_SIZE = 256 * 1024;
 
 class OutputFile {
   public:
@@ -60,7 +65,10 @@ class OutputFile {
     // and goes to the disk with the final sync alone.
     void begin_blocks();
     // A block: the pieces (at most BLOCK_WRITE_PIECES) one after the other
-    // from offset on.
+    // from offset on. A temporary file on a disk gathers the blocks and
+    // writes them in steps of GATHERED_WRITE_SIZE, so a failure to write may
+    // show a few blocks later; a block that would take the file past the
+    // process's file size limit is written at once, and fails right there.
     void write_block(uint32_t offset, const iovec* pieces, int count);
     // Writes out everything and starts the sync to the disk, which goes on
     // while the caller gives back what it no longer needs; nothing more is
@@ -85,6 +93,9 @@ class OutputFile {
     void rename_into_place();
     void write_to_device();
     void write_to_stream(const uint8_t* bytes, size_t n);
+    void gather(uint32_t offset, const iovec* pieces, int count);
+    void write_gathered();
+    void write_out(uint64_t offset, const iovec* pieces, int count);
 
     std::string name_; // as given, for the reasons of failures
     std::string target_;
@@ -101,6 +112,12 @@ class OutputFile {
     // The end of the blocks written; with the stream's end, where the room
     // made ahead is cut back to.
     uint64_t blocks_end_ = 0;
+    // Blocks waiting to be written, from gathered_from_ on; only for a
+    // temporary file on a disk, and only where the memory was there.
+    std::unique_ptr<uint8_t[]> gathered_;
+    uint64_t gathered_from_ = 0;
+    size_t gathered_size_ = 0;
+    uint64_t size_limit_ = UINT64_MAX; // the process's file size limit
 };
 
 } // namespace quilmar

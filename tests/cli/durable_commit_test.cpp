@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/output_file.hpp"
 
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -75,10 +79,16 @@ CommitTrace trace_conversion(const TempDir& dir, const toolkit::Bytes& font) {
     ToolRun run;
     run.program = STRACE;
     run.args = {
-        "-f",        "-y",
-        "-o",        log,
-        "-e",        "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2",
-        QUILMAR_EXE, "in.font",
+        "-f",
+        "-y",
+        "-o",
+        log,
+        "-e",
+        "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2,pwritev",
+        "-e",
+        "abbrev=all",
+        QUILMAR_EXE,
+        "in.font",
         "out.font"};
     run.cwd = dir.path().string();
     run.stdin_text = "y";
@@ -136,6 +146,14 @@ uint64_t write_out_start(const std::string& line) {
                                                : std::stoull(line.substr(descriptor_end + 3));
 }
 
+// Where the write at `line` (`pwritev(fd<name>, [...], pieces, offset) = n`)
+// ends in the file.
+uint64_t write_end(const std::string& line) {
+    const size_t offset_at = line.rfind(", ", line.rfind(") = "));
+    const size_t result_at = line.rfind(") = ");
+    return std::stoull(line.substr(offset_at + 2)) + std::stoull(line.substr(result_at + 4));
+}
+
 // A font of a few MiB is sent on its way to the disk while it is written,
 // after its first MiB, and the final sync, which waits for all of it, comes
 // only after that request and has returned, on whatever thread it runs,
@@ -165,6 +183,24 @@ TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     const uint64_t glyph_data_start = uint64_t{out[12]} | uint64_t{out[13]} << 8 |
                                       uint64_t{out[14]} << 16 | uint64_t{out[15]} << 24;
     EXPECT_EQ(write_out_start(lines[early_sync]), glyph_data_start) << lines[early_sync];
+    // The glyph data of a file on a disk goes out in large writes, each up
+    // to a multiple of their size in the file, the last one excepted.
+    struct statfs place {};
+    ASSERT_EQ(statfs(dir.path().c_str(), &place), 0);
+    if (place.f_type != TMPFS_MAGIC) {
+        std::vector<uint64_t> ends;
+        for (size_t i = trace.created; i < lines.size(); ++i) {
+            if (lines[i].find("pwritev(") != std::string::npos &&
+                lines[i].find(trace.temporary) != std::string::npos &&
+                lines[i].find(") = ") != std::string::npos) {
+                ends.push_back(write_end(lines[i]));
+            }
+        }
+        ASSERT_GT(ends.size(), 2U);
+        for (size_t i = 0; i + 2 < ends.size(); ++i) { // the offset table and the last one aside
+            EXPECT_EQ(ends[i] % GATHERED_WRITE_SIZE, 0U) << "write " << i << " ends at " << ends[i];
+        }
+    }
     EXPECT_LT(returned_at(lines, final_sync, "fsync"), renamed)
         << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());
