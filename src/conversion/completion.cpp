@@ -15,8 +15,7 @@ void write_offset_table(RunState& state) {
     for (size_t i = 0; i < state.offsets.size(); ++i) {
         store_le32(bytes + i * sizeof(uint32_t), state.offsets[i]);
     }
-    state.output.seek(OFFSET_TABLE_START);
-    state.output.write(bytes, state.offsets.size() * sizeof(uint32_t));
+    state.output.write_at(OFFSET_TABLE_START, bytes, state.offsets.size() * sizeof(uint32_t));
 }
 
 void complete_output(RunState& state) {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <linux/magic.h>
 #include <new>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <utility>
@@ -227,11 +229,75 @@ void OutputFile::begin_blocks() {
     if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
     }
+    write_back_.send_from(position());
+    if (!temp_path_.empty() && !held_in_memory_) {
+        gathered_.reset(new (std::nothrow) uint8_t[GATHERED_WRITE_SIZE]);
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+            size_limit_ = limit.rlim_cur;
+        }
+    }
+}
+
+void OutputFile::write_block(uint32_t offset, const iovec* pieces, int count) {
+    if (gathered_) {
+        gather(offset, pieces, count);
+    } else {
+        write_out(offset, pieces, count);
+    }
+}
+
+// The blocks come one after the other; one that does not is written after
+// what was gathered before it, as is one that the file size limit stops.
+void OutputFile::gather(uint32_t offset, const iovec* pieces, int count) {
+    uint64_t size = 0;
+    for (int i = 0; i < count; ++i) {
+        size += pieces[i].iov_len;
+    }
+    if (gathered_size_ > 0 && offset != gathered_from_ + gathered_size_) {
+        write_gathered();
+    }
+    if (offset + size > size_limit_) {
+        write_gathered();
+        write_out(offset, pieces, count);
+        return;
+    }
+    if (gathered_size_ == 0) {
+        gathered_from_ = offset;
+    }
+    for (int i = 0; i < count; ++i) {
+        const auto* from = static_cast<const uint8_t*>(pieces[i].iov_base);
+        size_t left = pieces[i].iov_len;
+        while (left > 0) {
+            const uint64_t end = gathered_from_ + gathered_size_;
+            const size_t room =
+                GATHERED_WRITE_SIZE - static_cast<size_t>(end % GATHERED_WRITE_SIZE);
+            const size_t n = std::min(room, left);
+            std::memcpy(gathered_.get() + gathered_size_, from, n);
+            gathered_size_ += n;
+            from += n;
+            left -= n;
+            if (n == room) {
+                write_gathered();
+            }
+        }
+    }
+}
+
+// Whatever was gathered, in one write.
+void OutputFile::write_gathered() {
+    if (gathered_size_ == 0) {
+        return;
+    }
+    const iovec piece{gathered_.get(), gathered_size_};
+    write_out(gathered_from_, &piece, 1);
+    gathered_from_ += gathered_size_;
+    gathered_size_ = 0;
 }
 
 // Only the temporary file is sent to the disk as it grows: a device or
 // scratch file is not synced.
-void OutputFile::write_block(uint32_t offset, const iovec* pieces, int count) {
+void OutputFile::write_out(uint64_t offset, const iovec* pieces, int count) {
     const int failure = write_block_at(fileno(file_), offset, pieces, count);
     if (failure != 0) {
         cannot_write(__LINE__, name_, failure);
@@ -254,16 +320,24 @@ uint32_t OutputFile::position() {
     return static_cast<uint32_t>(offset);
 }
 
-void OutputFile::seek(uint32_t offset) {
-    stream_end_ = std::max<uint64_t>(stream_end_, position());
-    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+// What the stream holds reaches the file first, so that the bytes written
+// here are not written over.
+void OutputFile::write_at(uint32_t offset, const uint8_t* bytes, size_t n) {
+    write_gathered();
+    if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
+    }
+    const iovec piece{const_cast<uint8_t*>(bytes), n};
+    const int failure = write_block_at(fileno(file_), offset, &piece, 1);
+    if (failure != 0) {
+        cannot_write(__LINE__, name_, failure);
     }
 }
 
 // The write-out asked for last is started before the sync that waits for
 // all of it.
 void OutputFile::start_finish() {
+    write_gathered();
     if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
     }
@@ -274,6 +348,7 @@ void OutputFile::start_finish() {
 }
 
 void OutputFile::finish() {
+    write_gathered();
     if (std::fflush(file_) != 0) {
         cannot_write(__LINE__, name_);
     }
@@ -316,7 +391,7 @@ void OutputFile::cut_back_room() {
     if (!room_.wait()) {
         return;
     }
-    const uint64_t end = std::max({blocks_end_, stream_end_, uint64_t{position()}});
+    const uint64_t end = std::max(blocks_end_, uint64_t{position()});
     struct stat info {};
     if (fstat(fileno(file_), &info) != 0) {
         cannot_write(__LINE__, name_);

@@ -25,6 +25,11 @@ namespace quilmar {
 
 // The size of the output stream's buffer.
 inline constexpr size_t OUTPUT_BUFFER_SIZE = 20480;
+// Blocks bound for a disk are gathered into writes of this many bytes, each
+// ending at a multiple of it in the file: a file system that caches a file
+// in pages of many sizes takes such writes into large ones, where writes of
+// a few KB at any offset fill small pages one by one, several times slower.
+inline constexpr size_t GATHERED_WRITE_SIZE = 256 * 1024;
 
 class OutputFile {
   public:
@@ -51,13 +56,19 @@ class OutputFile {
     void reserve(uint64_t size);
     void write(const uint8_t* bytes, size_t n);
     uint32_t position();
-    // To an absolute offset, to fill in what was left open (the offset table).
-    void seek(uint32_t offset);
+    // Bytes over what was written at offset, to fill in what was left open
+    // (the offset table); the stream goes on where it was.
+    void write_at(uint32_t offset, const uint8_t* bytes, size_t n);
     // From here on the bulk of the font goes in blocks at offsets of their
     // own, beyond what was written so far, which reaches the file first.
+    // What lies in front of the blocks is taken to be filled in at the end,
+    // and goes to the disk with the final sync alone.
     void begin_blocks();
     // A block: the pieces (at most BLOCK_WRITE_PIECES) one after the other
-    // from offset on.
+    // from offset on. A temporary file on a disk gathers the blocks and
+    // writes them in steps of GATHERED_WRITE_SIZE, so a failure to write may
+    // show a few blocks later; a block that would take the file past the
+    // process's file size limit is written at once, and fails right there.
     void write_block(uint32_t offset, const iovec* pieces, int count);
     // Writes out everything and starts the sync to the disk, which goes on
     // while the caller gives back what it no longer needs; nothing more is
@@ -82,6 +93,9 @@ class OutputFile {
     void rename_into_place();
     void write_to_device();
     void write_to_stream(const uint8_t* bytes, size_t n);
+    void gather(uint32_t offset, const iovec* pieces, int count);
+    void write_gathered();
+    void write_out(uint64_t offset, const iovec* pieces, int count);
 
     std::string name_; // as given, for the reasons of failures
     std::string target_;
@@ -95,9 +109,15 @@ class OutputFile {
     // Only for the temporary file: a device or scratch file is not synced.
     WriteBack write_back_;
     RoomAhead room_;
-    // The end of what was written, where the room made ahead is cut back to.
+    // The end of the blocks written; with the stream's end, where the room
+    // made ahead is cut back to.
     uint64_t blocks_end_ = 0;
-    uint64_t stream_end_ = 0;
+    // Blocks waiting to be written, from gathered_from_ on; only for a
+    // temporary file on a disk, and only where the memory was there.
+    std::unique_ptr<uint8_t[]> gathered_;
+    uint64_t gathered_from_ = 0;
+    size_t gathered_size_ = 0;
+    uint64_t size_limit_ = UINT64_MAX; // the process's file size limit
 };
 
 } // namespace quilmar

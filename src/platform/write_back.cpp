@@ -36,6 +36,11 @@ void WriteBack::written(int fd, size_t n) {
     wanted_.notify_one();
 }
 
+void WriteBack::send_from(uint64_t offset) {
+    const std::lock_guard lock(mutex_);
+    sent_from_ = offset;
+}
+
 // Without a descriptor or a thread the final sync does all the work.
 void WriteBack::start_syncer(int fd) {
     syncer_tried_ = true;
@@ -60,10 +65,10 @@ void WriteBack::give_up_syncer() {
 }
 
 // One write-out at a time; whatever is asked for meanwhile is covered by
-// the next one, which takes the whole file: pages already on their way are
-// left alone. One asked for is done even when the stop or the final sync
-// comes first, so a file that grew past a step is always sent from here
-// before stop() returns, however late this thread got to run.
+// the next one, which takes the whole file from where the write-outs
+// begin: pages already on their way are left alone. One asked for is done even when the stop or the
+// final sync comes first, so a file that grew past a step is always sent from here before stop()
+// returns, however late this thread got to run.
 void WriteBack::sync_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -72,8 +77,9 @@ void WriteBack::sync_loop() {
             break;
         }
         sync_wanted_ = false;
+        const auto from = static_cast<off_t>(sent_from_);
         lock.unlock();
-        const bool synced = sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE) == 0;
+        const bool synced = sync_file_range(fd_, from, 0, SYNC_FILE_RANGE_WRITE) == 0;
         lock.lock();
         failed_ = failed_ || !synced;
     }

@@ -4,7 +4,9 @@
 // writing whatever of the file it has not started on yet, without waiting
 // for it and without flushing the disk's cache (the final sync does both),
 // and the writer never waits for the disk. A file that never grows beyond
-// the first step starts no thread. The final sync runs on the same thread,
+// the first step starts no thread. A part that is written again at the end
+// (a frame filled in once the rest is known) can be left to the final sync,
+// so that it goes to the disk once. The final sync runs on the same thread,
 // so that the writer can give back what it no longer needs while the disk
 // catches up, and waits for it only where the sync must be done.
 #pragma once
@@ -30,6 +32,9 @@ class WriteBack {
     // n more bytes were handed to the file open as fd. The syncs work on a
     // descriptor of their own, so fd may be closed at any time.
     void written(int fd, size_t n);
+    // The write-outs leave the bytes before offset alone from now on: they
+    // are written again before the final sync, which sends them once.
+    void send_from(uint64_t offset);
     // Waits for the write-out under way and one asked for, and ends the
     // thread. False when one failed: what was written may not be on the disk.
     bool stop();
@@ -59,7 +64,8 @@ class WriteBack {
     bool stopping_ = false;
     bool final_wanted_ = false;
     bool failed_ = false;
-    int final_failure_ = 0; // the final sync's errno value
+    int final_failure_ = 0;  // the final sync's errno value
+    uint64_t sent_from_ = 0; // where the write-outs begin
 };
 
 } // namespace quilmar

@@ -5,7 +5,11 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include "platform/output_file.hpp"
 
 #include "support/run_tool.hpp"
 #include "support/temp_dir.hpp"
@@ -75,10 +79,16 @@ CommitTrace trace_conversion(const TempDir& dir, const toolkit::Bytes& font) {
     ToolRun run;
     run.program = STRACE;
     run.args = {
-        "-f",        "-y",
-        "-o",        log,
-        "-e",        "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2",
-        QUILMAR_EXE, "in.font",
+        "-f",
+        "-y",
+        "-o",
+        log,
+        "-e",
+        "trace=open,openat,fsync,fdatasync,sync_file_range,rename,renameat,renameat2,pwritev",
+        "-e",
+        "abbrev=all",
+        QUILMAR_EXE,
+        "in.font",
         "out.font"};
     run.cwd = dir.path().string();
     run.stdin_text = "y";
@@ -128,10 +138,28 @@ TEST(DurableCommit, TemporaryFileIsSyncedBeforeTheRenameAndNeverOpenedAgain) {
         << "the temporary file was opened again by its name";
 }
 
+// The offset where the write-out on `line` begins: the number after the
+// descriptor, as in `sync_file_range(5</dir/name>, 12016, 0, ...)`.
+uint64_t write_out_start(const std::string& line) {
+    const size_t descriptor_end = line.find(">, ", line.find("sync_file_range("));
+    return descriptor_end == std::string::npos ? UINT64_MAX
+                                               : std::stoull(line.substr(descriptor_end + 3));
+}
+
+// Where the write at `line` (`pwritev(fd<name>, [...], pieces, offset) = n`)
+// ends in the file.
+uint64_t write_end(const std::string& line) {
+    const size_t offset_at = line.rfind(", ", line.rfind(") = "));
+    const size_t result_at = line.rfind(") = ");
+    return std::stoull(line.substr(offset_at + 2)) + std::stoull(line.substr(result_at + 4));
+}
+
 // A font of a few MiB is sent on its way to the disk while it is written,
 // after its first MiB, and the final sync, which waits for all of it, comes
 // only after that request and has returned, on whatever thread it runs,
-// before the rename.
+// before the rename. The write-outs begin where the glyph data does: the
+// frame in front of it is written again at the end (the offset table), and
+// goes to the disk with the final sync alone, not twice.
 TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     if (access(STRACE, X_OK) != 0) {
         GTEST_SKIP() << "needs strace";
@@ -149,6 +177,30 @@ TEST(DurableCommit, LargeOutputIsSyncedWhileWrittenAndWholeBeforeTheRename) {
     const size_t renamed =
         find_line(lines, trace.created, {"rename", trace.temporary, "\"out.font\""});
     EXPECT_LT(early_sync, final_sync) << "nothing sent to the disk while the font was written";
+    ASSERT_LT(early_sync, lines.size());
+    const std::vector<uint8_t> out = read_file(dir.file("out.font"));
+    ASSERT_GE(out.size(), 16U);
+    const uint64_t glyph_data_start = uint64_t{out[12]} | uint64_t{out[13]} << 8 |
+                                      uint64_t{out[14]} << 16 | uint64_t{out[15]} << 24;
+    EXPECT_EQ(write_out_start(lines[early_sync]), glyph_data_start) << lines[early_sync];
+    // The glyph data of a file on a disk goes out in large writes, each up
+    // to a multiple of their size in the file, the last one excepted.
+    struct statfs place {};
+    ASSERT_EQ(statfs(dir.path().c_str(), &place), 0);
+    if (place.f_type != TMPFS_MAGIC) {
+        std::vector<uint64_t> ends;
+        for (size_t i = trace.created; i < lines.size(); ++i) {
+            if (lines[i].find("pwritev(") != std::string::npos &&
+                lines[i].find(trace.temporary) != std::string::npos &&
+                lines[i].find(") = ") != std::string::npos) {
+                ends.push_back(write_end(lines[i]));
+            }
+        }
+        ASSERT_GT(ends.size(), 2U);
+        for (size_t i = 0; i + 2 < ends.size(); ++i) { // the offset table and the last one aside
+            EXPECT_EQ(ends[i] % GATHERED_WRITE_SIZE, 0U) << "write " << i << " ends at " << ends[i];
+        }
+    }
     EXPECT_LT(returned_at(lines, final_sync, "fsync"), renamed)
         << "the temporary file must reach the disk before the rename";
     EXPECT_LT(renamed, lines.size());

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <vector>
 
 #include "support/console_text.hpp"
 #include "support/run_tool.hpp"
@@ -24,7 +26,9 @@ const Bytes OLD_OUTPUT = {'o', 'l', 'd', ' ', 'f', 'o', 'n', 't'};
 
 struct Workspace {
     TempDir dir;
-    explicit Workspace(const Bytes& font) {
+    explicit Workspace(const Bytes& font,
+                       const std::filesystem::path& parent = std::filesystem::temp_directory_path())
+        : dir(parent) {
         write_file(dir.file("in.font"), font);
         write_file(dir.file("out.font"), OLD_OUTPUT);
     }
@@ -138,26 +142,33 @@ TEST(Interruption, WriteFailureInTheGlyphDataRemovesTheTemporaryOutput) {
 // The same on a font large enough for threads, where the batches are
 // written on a thread of their own while the glyphs behind them are taken:
 // on any number of processors the run ends exactly where it ends alone,
-// console and all, at the end of the batch whose write failed.
+// console and all, at the end of the batch whose write failed. The blocks
+// of an output on a disk are gathered into large writes, and those of one
+// held in memory written as they come: the run stops at the same glyph.
 TEST(Interruption, WriteFailureWithThreadsEndsWhereItEndsAlone) {
     const Bytes font = zigzag_font(8000);
     ASSERT_GT(font.size(), 4u * 1024 * 1024) << "too little for a thread on most processors";
     const auto [frame_size, full_size] = turned_sizes(font);
+    const std::filesystem::path in_memory = "/dev/shm";
+    std::vector<int> runs = {1, 2, 0};
+    if (std::filesystem::is_directory(in_memory)) {
+        runs.insert(runs.begin(), -1); // one processor, the output held in memory
+    }
     for (const size_t limit : {frame_size + 1, (frame_size + full_size) / 3, full_size - 1}) {
         std::string alone;
-        for (const int processors : {1, 2, 0}) {
+        for (const int processors : runs) {
             SCOPED_TRACE("limit " + std::to_string(limit) + ", processors " +
                          std::to_string(processors));
-            Workspace ws(font);
+            Workspace ws(font, processors < 0 ? in_memory : std::filesystem::temp_directory_path());
             ToolRun run = ws.run();
             run.file_size_limit = static_cast<long>(limit);
-            run.processors = processors;
+            run.processors = processors < 0 ? 1 : processors;
             const ToolResult result = run_tool(run);
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_TRUE(ends_with_report(result.out, "Cannot write output file!"))
                 << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
             ws.expect_old_output_alone();
-            if (processors == 1) {
+            if (alone.empty()) {
                 alone = result.out;
             } else {
                 EXPECT_TRUE(result.out == alone) << "the console differs from the run alone";
