@@ -100,8 +100,10 @@ class KeptStreams {
         return {streams_ + entry.start, entry.len_and_one - 1};
     }
 
-    // No stream is kept from here on: no more pages are faulted in.
-    void end_keeping() { fault_ahead_.stop(); }
+    // No stream is kept from here on: no more pages are faulted in. The
+    // pass goes on without waiting for a page being faulted in, which no
+    // stream will use.
+    void end_keeping() { fault_ahead_.stop_soon(); }
 
     // Gives the room back: nothing is kept from here on.
     void release() { prepare(0, 0, 1); }

@@ -48,12 +48,16 @@ void FaultAhead::stop() {
     if (!thread_.joinable()) {
         return;
     }
+    stop_soon();
+    thread_.join();
+}
+
+void FaultAhead::stop_soon() {
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
     }
     changed_.notify_one();
-    thread_.join();
 }
 
 // A system that cannot fault pages in on request, or has no memory for

@@ -38,6 +38,11 @@ class FaultAhead {
 
     // Ends the thread once a step under way is done; the block may then go.
     void stop();
+    // Begins no further step, without waiting for the one under way: a
+    // huge page that the host is slow to back takes milliseconds, which the
+    // caller need not wait for while the block stays. The block may go only
+    // after stop().
+    void stop_soon();
 
     // How far from the start the pages are faulted in; it only grows. The
     // whole block, once the system will fault in no more of it.

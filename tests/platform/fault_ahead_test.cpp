@@ -84,24 +84,34 @@ TEST(FaultAhead, LeavesWhatTheBlockHoldsAsItWas) {
     }
 }
 
+// Stopped at once, or told to stop soon and stopped later: either way no
+// step begins after the word to stop.
 TEST(FaultAhead, StopsInTheMiddleOfABlockAndStartsAgainOnAnother) {
-    MappedBlock first;
-    ASSERT_TRUE(first.allocate(32 * PAGE, MappedBlock::Pages::SMALL));
-    FaultAhead ahead;
-    ASSERT_TRUE(ahead.start(first.data(), first.size(), PAGE, 4 * PAGE));
-    wait_until_faulted(ahead, 4 * PAGE);
-    ahead.stop();
-    ahead.stop(); // once stopped, a stop is nothing
-    ahead.reached(first.size());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ahead.faulted(), 4 * PAGE);
-    first.release();
+    for (const bool soon : {false, true}) {
+        SCOPED_TRACE(soon ? "stop_soon" : "stop");
+        MappedBlock first;
+        ASSERT_TRUE(first.allocate(32 * PAGE, MappedBlock::Pages::SMALL));
+        FaultAhead ahead;
+        ASSERT_TRUE(ahead.start(first.data(), first.size(), PAGE, 4 * PAGE));
+        wait_until_faulted(ahead, 4 * PAGE);
+        if (soon) {
+            ahead.stop_soon();
+        } else {
+            ahead.stop();
+        }
+        ahead.reached(first.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(ahead.faulted(), 4 * PAGE);
+        ahead.stop();
+        ahead.stop(); // once stopped, a stop is nothing
+        first.release();
 
-    MappedBlock second;
-    ASSERT_TRUE(second.allocate(16 * PAGE, MappedBlock::Pages::SMALL));
-    ASSERT_TRUE(ahead.start(second.data(), second.size(), PAGE, 2 * PAGE));
-    ahead.reached(10 * PAGE);
-    wait_until_faulted(ahead, 12 * PAGE);
+        MappedBlock second;
+        ASSERT_TRUE(second.allocate(16 * PAGE, MappedBlock::Pages::SMALL));
+        ASSERT_TRUE(ahead.start(second.data(), second.size(), PAGE, 2 * PAGE));
+        ahead.reached(10 * PAGE);
+        wait_until_faulted(ahead, 12 * PAGE);
+    }
 }
 
 } // namespace

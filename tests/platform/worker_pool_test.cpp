@@ -109,6 +109,41 @@ TEST(WorkerPool, SleepingThreadsAllWakeForALotThatTheCallerLeavesToThem) {
     }
 }
 
+// Every one of the pool's threads starts and takes items. Each thread's
+// first item waits until every thread has begun one, so the lot ends in
+// time only when all of them run, however busy the host.
+TEST(WorkerPool, EveryThreadStartsAndTakesItems) {
+    constexpr unsigned MOST_THREADS = 16;
+    constexpr auto LONGEST_WAIT = std::chrono::seconds(10);
+    for (const unsigned threads : {2u, 3u, 8u, MOST_THREADS}) {
+        SCOPED_TRACE(threads);
+        WorkerPool pool(threads);
+        ASSERT_EQ(pool.threads(), threads);
+        std::atomic<bool> begun_by[MOST_THREADS] = {};
+        std::atomic<unsigned> begun = 0;
+        const WorkerPool::Task task = [&](unsigned worker, int32_t) {
+            if (worker == 0 || begun_by[worker].exchange(true)) {
+                return;
+            }
+            begun.fetch_add(1);
+            const auto give_up = std::chrono::steady_clock::now() + LONGEST_WAIT;
+            while (begun.load() < threads - 1 && std::chrono::steady_clock::now() < give_up) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        // The caller leaves the items to the pool's threads until they
+        // have all begun, or long past any reasonable time.
+        pool.open(task);
+        pool.ready_up_to(LOT);
+        const auto give_up = std::chrono::steady_clock::now() + LONGEST_WAIT;
+        while (begun.load() < threads - 1 && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        pool.close();
+        EXPECT_EQ(begun.load(), threads - 1);
+    }
+}
+
 // The caller asleep in help_until() is one of the threads: items that
 // another thread makes ready while it sleeps wake it too. Each of the two
 // items here waits for the other to begin, so the lot ends in time only
