@@ -7,8 +7,12 @@
 // depends only on its plain bytes and its place in the font.
 #include "glyph/scrambler.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quilmar {
 
@@ -76,22 +80,25 @@ constexpr std::array<uint8_t, 2 * STEP> LAST_LANES = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 };
 
-// Eight 16-bit lanes of each of two runs' sums.
-using SumLanes = uint16_t __attribute__((vector_size(16)));
+// The sums of a step's bytes, each half's eight in a 64-bit lane of its
+// own: lanes that no run of a glyph's length can overflow.
+using SumLanes = uint64_t __attribute__((vector_size(16)));
 
-// The sums of the lanes of each, added to `sums`: pairs of lanes into
-// 32 bits, then halves across both at once.
-void add_lane_sums(HeldSums& sums, SumLanes first, SumLanes second) {
-    using Wide = uint32_t __attribute__((vector_size(16)));
-    const auto first_words = reinterpret_cast<Wide>(first);
-    const auto second_words = reinterpret_cast<Wide>(second);
-    const Wide first_pairs = (first_words & 0xFFFF) + (first_words >> 16);
-    const Wide second_pairs = (second_words & 0xFFFF) + (second_words >> 16);
-    const Wide halves = __builtin_shufflevector(first_pairs, second_pairs, 0, 2, 4, 6) +
-                        __builtin_shufflevector(first_pairs, second_pairs, 1, 3, 5, 7);
-    const Wide totals = halves + __builtin_shufflevector(halves, halves, 1, 0, 3, 2);
-    sums.first += totals[0];
-    sums.second += totals[2];
+SumLanes half_sums(Bytes bytes) {
+#if defined(__SSE2__)
+    // The processor sums each half's distances from 0 in one step.
+    return reinterpret_cast<SumLanes>(_mm_sad_epu8(reinterpret_cast<__m128i>(bytes), __m128i{}));
+#else
+    const auto words = reinterpret_cast<SumLanes>(bytes);
+    SumLanes sums = (words & 0x00FF00FF00FF00FF) + ((words >> 8) & 0x00FF00FF00FF00FF);
+    sums = (sums & 0x0000FFFF0000FFFF) + ((sums >> 16) & 0x0000FFFF0000FFFF);
+    return (sums & 0xFFFFFFFF) + (sums >> 32);
+#endif
+}
+
+// Both lanes' sum, as the checksums wrap it.
+uint32_t total(SumLanes sums) {
+    return static_cast<uint32_t>(sums[0] + sums[1]);
 }
 
 } // namespace
@@ -118,17 +125,9 @@ void ScrambleState::transform_bytes(const uint8_t* in, uint8_t* out, int32_t n,
 HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_t* second,
                         int32_t n) {
     using scramble_detail::cycle_rows;
-    // Each step's bytes go into eight 16-bit lanes, two bytes a lane,
-    // emptied before a 129th step could overflow them.
-    using Lanes = SumLanes;
-    constexpr int32_t STEPS_PER_EMPTYING = 128;
     const auto held = [&](const uint8_t* plain, uint16_t place) {
         return transform_step(load_bytes(plain), cycle_rows.index_a.data(),
                               cycle_rows.index_b.data(), place);
-    };
-    const auto byte_pairs = [](Bytes bytes) {
-        const auto lanes = reinterpret_cast<Lanes>(bytes);
-        return static_cast<Lanes>((lanes & 0xFF) + (lanes >> 8));
     };
     HeldSums sums;
     if (n < STEP) {
@@ -139,26 +138,27 @@ HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_
         }
         return sums;
     }
-    Lanes first_lanes{};
-    Lanes second_lanes{};
-    int32_t steps_in_lanes = 0;
+    SumLanes first_sums{};
+    SumLanes second_sums{};
     const auto take = [&](Bytes first_held, Bytes second_held) {
-        if (steps_in_lanes == STEPS_PER_EMPTYING) {
-            add_lane_sums(sums, first_lanes, second_lanes);
-            first_lanes = Lanes{};
-            second_lanes = Lanes{};
-            steps_in_lanes = 0;
-        }
-        first_lanes += byte_pairs(first_held);
-        second_lanes += byte_pairs(second_held);
-        ++steps_in_lanes;
+        first_sums += half_sums(first_held);
+        second_sums += half_sums(second_held);
     };
     // The place in hand, apart from the state, which the loads could touch.
     uint16_t place = state.place_;
     int32_t i = 0;
-    for (; n - i >= STEP; i += STEP) {
-        take(held(first + i, place), held(second + i, place));
-        place = place_after_step(place);
+    while (n - i >= STEP) {
+        // Every step that starts inside the cycle reads its rows straight
+        // on, past the cycle's end into their continuation: the place wraps
+        // once after them.
+        const int32_t inside = (CYCLE_LENGTH - place + STEP - 1) / STEP;
+        const int32_t steps = std::min(inside, (n - i) / STEP);
+        for (int32_t step = 0; step < steps; ++step) {
+            take(held(first + i, place), held(second + i, place));
+            i += STEP;
+            place = static_cast<uint16_t>(place + STEP);
+        }
+        place = place >= CYCLE_LENGTH ? static_cast<uint16_t>(place - CYCLE_LENGTH) : place;
     }
     // The bytes short of a whole step: the last sixteen once more, from
     // their own place of the cycle, less the lanes already summed.
@@ -170,7 +170,8 @@ HeldSums held_byte_sums(ScrambleState& state, const uint8_t* first, const uint8_
         place = place_after(last, STEP);
     }
     state.place_ = place;
-    add_lane_sums(sums, first_lanes, second_lanes);
+    sums.first = total(first_sums);
+    sums.second = total(second_sums);
     return sums;
 }
 

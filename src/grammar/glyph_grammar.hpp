@@ -35,9 +35,11 @@
 //   bool takes_runs() const        whether it takes runs of drawing commands now
 //   int32_t command_run(KnownCommand, const uint8_t* commands, int32_t count)
 //                                  `count` equal drawing commands one after
-//                                  another, each its byte and pairs: returns
-//                                  how many it took from the first on; the
-//                                  rest come one by one
+//                                  another, each its byte and pairs, a whole
+//                                  number of SHORTEST_RUN (the run may go
+//                                  on past them): returns how many it took
+//                                  from the first on; the rest come one by
+//                                  one
 //   static constexpr int32_t SHORTEST_RUN
 //                                  optional: it takes none of fewer equal
 //                                  commands, so that shorter runs are not
@@ -169,13 +171,24 @@ template <FontType FONT_TYPE, bool (*TAKES)(CommandForm), typename F>
     return as_command<FONT_TYPE, TAKES>(command, f, std::make_integer_sequence<int, 256>{});
 }
 
+// Whether the GROUP commands from `at` on, each of `Known`'s length, all
+// have its byte: each place a constant, so that a command takes one
+// comparison, and the first that differs ends the look.
+template <typename Known, int32_t GROUP> bool group_of(const uint8_t* at) {
+    return [at]<int32_t... COMMAND>(std::integer_sequence<int32_t, COMMAND...>) {
+        return ((at[Known::SYMBOLS * COMMAND] == Known::BYTE) && ...);
+    }
+    (std::make_integer_sequence<int32_t, GROUP>{});
+}
+
 // The commands equal to the one at `at`, each whole, that follow one
-// another within `room` symbols.
-template <typename Known> int32_t equal_commands_ahead(const uint8_t* at, int32_t room) {
+// another within `room` symbols, in whole groups of GROUP.
+template <typename Known, int32_t GROUP>
+int32_t equal_commands_ahead(const uint8_t* at, int32_t room) {
     int32_t commands = 0;
-    while (Known::SYMBOLS * (commands + 1) <= room &&
-           at[Known::SYMBOLS * commands] == Known::BYTE) {
-        ++commands;
+    while (Known::SYMBOLS * (commands + GROUP) <= room &&
+           group_of<Known, GROUP>(at + Known::SYMBOLS * commands)) {
+        commands += GROUP;
     }
     return commands;
 }
@@ -189,10 +202,11 @@ template <typename Visitor> constexpr int32_t shortest_run() {
 }
 
 // A run of equal drawing commands from the command ahead on, `Known`,
-// handed over whole when the visitor takes one now; false when it takes
-// none. A run too short for the visitor shows at the byte where its
-// shortest run would have its last command, mostly without a look at the
-// commands between.
+// handed over in whole groups of the visitor's shortest run when it takes
+// one now; false when it takes none. A run too short for the visitor shows
+// at the byte where its shortest run would have its last command, mostly
+// without a look at the commands between; the commands past the last
+// whole group come one by one.
 template <typename Known, typename Source, typename Visitor>
 [[gnu::always_inline]] inline bool take_drawing_run(Known command, Source& source,
                                                     Visitor& visitor) {
@@ -204,7 +218,11 @@ template <typename Known, typename Source, typename Visitor>
         at[Known::SYMBOLS * (SHORTEST - 1)] != Known::BYTE) {
         return false;
     }
-    const int32_t taken = visitor.command_run(command, at, equal_commands_ahead<Known>(at, room));
+    const int32_t commands = equal_commands_ahead<Known, SHORTEST>(at, room);
+    if (commands == 0) {
+        return false;
+    }
+    const int32_t taken = visitor.command_run(command, at, commands);
     source.skip(Known::SYMBOLS * taken);
     return taken > 0;
 }

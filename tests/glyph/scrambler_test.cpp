@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <numeric>
 #include <vector>
 
 #include "support/glyph_test_support.hpp"
@@ -130,10 +131,10 @@ TEST(Scrambler, RunsOfBytesMatchByteAtATime) {
 
 // The sums of two runs' held forms match those of their bytes held one at
 // a time, for runs short of a step, with a partial last step, across the
-// wraps of the key cycle and past the point where the lanes are emptied;
-// the state ends where the bytes one at a time leave it.
+// wraps of the key cycle, from every place of the cycle and up to the
+// longest glyph; the state ends where the bytes one at a time leave it.
 TEST(Scrambler, HeldSumsMatchByteAtATime) {
-    std::vector<uint8_t> first(4200);
+    std::vector<uint8_t> first(UINT16_MAX);
     std::vector<uint8_t> second(first.size());
     for (size_t i = 0; i < first.size(); ++i) {
         first[i] = static_cast<uint8_t>(i * 29 + 3);
@@ -143,27 +144,41 @@ TEST(Scrambler, HeldSumsMatchByteAtATime) {
     for (int32_t n = 0; n <= 50; ++n) {
         lengths.push_back(n);
     }
-    for (const int32_t n : {323, 330, 2047, 2048, 2049, 2063, 2064, 2065, 4100, 4200}) {
+    for (const int32_t n : {323, 330, 2047, 2048, 2049, 2063, 2064, 2065, 4100, 4200, UINT16_MAX}) {
         lengths.push_back(n);
     }
-    for (const int32_t glyph_index : {0, 5, 16, 18, 322, 1000}) {
-        for (const int32_t n : lengths) {
-            ScrambleState one;
-            scramble_start(one, glyph_index);
-            ScrambleState other = one;
-            uint32_t first_sum = 0;
-            uint32_t second_sum = 0;
-            for (int32_t i = 0; i < n; ++i) {
-                first_sum += scramble_byte(one, first[static_cast<size_t>(i)]);
-                second_sum += scramble_byte(other, second[static_cast<size_t>(i)]);
+    struct Runs {
+        std::vector<int32_t> glyph_indices;
+        std::vector<int32_t> lengths;
+    };
+    std::vector<int32_t> every_place(scramble_detail::CYCLE_LENGTH);
+    std::iota(every_place.begin(), every_place.end(), 0);
+    const std::vector<Runs> runs = {
+        {{0, 5, 16, 18, 322, 1000}, lengths},
+        {every_place, {16, 17, 31, 48, 339, 700}},
+    };
+    for (const auto& [glyph_indices, run_lengths] : runs) {
+        for (const int32_t glyph_index : glyph_indices) {
+            for (const int32_t n : run_lengths) {
+                ScrambleState one;
+                scramble_start(one, glyph_index);
+                ScrambleState other = one;
+                uint32_t first_sum = 0;
+                uint32_t second_sum = 0;
+                for (int32_t i = 0; i < n; ++i) {
+                    first_sum += scramble_byte(one, first[static_cast<size_t>(i)]);
+                    second_sum += scramble_byte(other, second[static_cast<size_t>(i)]);
+                }
+                ScrambleState run;
+                scramble_start(run, glyph_index);
+                const HeldSums sums = held_byte_sums(run, first.data(), second.data(), n);
+                EXPECT_EQ(sums.first, first_sum) << "glyph " << glyph_index << " length " << n;
+                EXPECT_EQ(sums.second, second_sum) << "glyph " << glyph_index << " length " << n;
+                EXPECT_EQ(run.index_a(), one.index_a())
+                    << "glyph " << glyph_index << " length " << n;
+                EXPECT_EQ(run.index_b(), one.index_b())
+                    << "glyph " << glyph_index << " length " << n;
             }
-            ScrambleState run;
-            scramble_start(run, glyph_index);
-            const HeldSums sums = held_byte_sums(run, first.data(), second.data(), n);
-            EXPECT_EQ(sums.first, first_sum) << "glyph " << glyph_index << " length " << n;
-            EXPECT_EQ(sums.second, second_sum) << "glyph " << glyph_index << " length " << n;
-            EXPECT_EQ(run.index_a(), one.index_a()) << "glyph " << glyph_index << " length " << n;
-            EXPECT_EQ(run.index_b(), one.index_b()) << "glyph " << glyph_index << " length " << n;
         }
     }
 }

@@ -327,6 +327,53 @@ TEST(SymbolTurn, AgreesOnLongRunsOfLinesAndCurves) {
     EXPECT_EQ(turned, 2 * 82 * 2 + 2 * 82 * 3);
 }
 
+// Runs of eight lines or curves, or of sixteen, one command of which
+// gives way to commands of the same length (a move or three marks for a
+// line, two lines and a mark for a curve), so that every later command
+// of the run stands where it would have: a run is taken in whole groups
+// of eight or not at all, and the rest one by one.
+TEST(SymbolTurn, AgreesOnRunsBrokenInsideAGroup) {
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<int> step(0, 99);
+    const auto pairs_of = [](uint8_t command) {
+        return command == OP_CURVE ? 3 : command == OP_MARK ? 0 : 1;
+    };
+    struct Breaking {
+        uint8_t command;
+        Bytes instead;
+    };
+    const std::vector<Breaking> breakings = {
+        {OP_LINE, {OP_MOVE}},
+        {OP_LINE, {OP_MARK, OP_MARK, OP_MARK}},
+        {OP_CURVE, {OP_LINE, OP_LINE, OP_MARK}},
+        {OP_CURVE, {OP_MARK, OP_LINE, OP_LINE}},
+    };
+    for (const FontType type : {FontType::FONT_BEZIER, FontType::FONT_BEZIER_SCRAMBLED}) {
+        const GlyphFormat format{type, 120, 100};
+        for (const Breaking& breaking : breakings) {
+            for (const int run : {8, 9, 16, 17}) {
+                for (int broken = 0; broken < run; ++broken) {
+                    Bytes glyph = {OP_MOVE, 60, 50};
+                    for (int c = 0; c < run; ++c) {
+                        const Bytes commands =
+                            c == broken ? breaking.instead : Bytes{breaking.command};
+                        for (const uint8_t command : commands) {
+                            glyph.push_back(command);
+                            for (int b = 0; b < 2 * pairs_of(command); ++b) {
+                                glyph.push_back(static_cast<uint8_t>(step(random)));
+                            }
+                        }
+                    }
+                    glyph.push_back(OP_END);
+                    expect_same(format, glyph, broken, GLYPH_BUFFER_SIZE, "broken run");
+                    EXPECT_NE(straight_from_symbols(format, glyph, 0, GLYPH_BUFFER_SIZE).stream_len,
+                              0);
+                }
+            }
+        }
+    }
+}
+
 // Random glyphs of every type, mostly well formed and now and then not:
 // points anywhere on and past the grid, any command, early ends.
 Bytes random_stream(FontType type, std::mt19937& random) {
