@@ -553,17 +553,18 @@ class SymbolReader::FastRun {
 
     // On x86-64 the loops come twice: for any such processor, and for one
     // with BMI2, whose shift by a count in a register is one micro-op that
-    // leaves the flags alone, where the plain shift takes three. Every
-    // table look shifts the bits once, on the chain that the loops wait
-    // on.
+    // leaves the flags alone, where the plain shift takes three, and MOVBE,
+    // whose load of a refill turns the bytes round on the way. Every table
+    // look shifts the bits once, on the chain that the loops wait on.
 #if defined(__x86_64__)
-    [[gnu::target("bmi2")]] static Taken take_groups_bmi2(SymbolReader& reader, uint8_t* symbols,
-                                                          int32_t max) {
+    [[gnu::target("bmi2,movbe")]] static Taken
+    take_groups_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
         return take_groups(reader, symbols, max);
     }
-    [[gnu::target("bmi2")]] static std::array<Taken, 2>
-    take_groups_of_two_bmi2(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                            SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+    [[gnu::target("bmi2,movbe")]] static std::array<Taken, 2>
+    take_groups_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                  SymbolReader& second, uint8_t* second_symbols,
+                                  int32_t second_max) {
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
                                   second_max);
     }
@@ -572,8 +573,8 @@ class SymbolReader::FastRun {
     [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
                                                             int32_t max) {
 #if defined(__x86_64__)
-        if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
-            return take_groups_bmi2(reader, symbols, max);
+        if (reader.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+            return take_groups_bmi2_movbe(reader, symbols, max);
         }
 #endif
         return take_groups(reader, symbols, max);
@@ -583,9 +584,9 @@ class SymbolReader::FastRun {
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2) {
-            return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
-                                           second_max);
+        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+            return take_groups_of_two_bmi2_movbe(first, first_symbols, first_max, second,
+                                                 second_symbols, second_max);
         }
 #endif
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
