@@ -304,7 +304,9 @@ class SymbolReader::FastRun {
     }
 
     // The code the root table left open, inside a group. False when the
-    // coded bytes end inside it.
+    // coded bytes end inside it. Inline, so that the run's state need not
+    // sit in memory for a call around the loops of groups (a call costs
+    // lines 3.3 million instructions more).
     [[gnu::always_inline]] bool take_open_code() {
         store();
         const int16_t symbol = reader_.open_code();
