@@ -213,8 +213,8 @@ void SymbolReader::refill_bytes() {
 
 // Table looks that a word refill always covers: it leaves at least 56
 // bits counted. Each look gives up to ENTRY_CODES symbols and stores a
-// whole entry; a group that ends early at an open code gives one more, in
-// the room of the look it did not take.
+// whole entry; a group that stops at an open code gives one more, in the
+// room of a look that found nothing.
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
 constexpr int32_t SYMBOLS_PER_WORD = ENTRY_CODES * LOOKS_PER_WORD;
@@ -224,9 +224,10 @@ constexpr int32_t GROUP_ROOM = ENTRY_CODES * (LOOKS_PER_WORD - 1) + sizeof(RootE
 // A reader's state in locals, for the loops that run while eight coded
 // bytes remain: stores to the symbols may alias anything, and would make
 // members reload after each one. Pointers stand for indices so that two
-// runs fit the registers. A group is one branchless refill and up to
-// LOOKS_PER_WORD table looks with no test of the bits left; it ends early
-// at a code the root table leaves open.
+// runs fit the registers. A group is one branchless refill and
+// LOOKS_PER_WORD table looks with no test of the bits left or of the
+// entries; from a code the root table leaves open on, its looks find
+// nothing.
 class SymbolReader::FastRun {
   public:
     FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
@@ -263,23 +264,31 @@ class SymbolReader::FastRun {
         bit_count_ |= 56;
     }
 
-    // One to ENTRY_CODES codes; false, with nothing consumed, at a code
-    // the root table leaves open. The shift waits on the load of the
-    // length alone; the entry is stored whole, its symbols first, and the
-    // output moves on by the count.
-    [[gnu::always_inline]] bool take_codes(const SymbolTable& table) {
+    // One look of a group: one to ENTRY_CODES codes, with no test. At a
+    // code the root table leaves open the entry and its length are 0, so
+    // the look consumes nothing and adds no symbol, and every later look
+    // of the group finds the same bits and does the same; the group's last
+    // entry tells whether it stopped there. The shift waits on the load of
+    // the length alone; the entry is stored whole, its symbols first, and
+    // the output moves on by the count.
+    [[gnu::always_inline]] RootEntry take_look(const SymbolTable& table) {
         const auto next_bits = static_cast<uint32_t>(bits_ >> (64 - ROOT_BITS));
         const unsigned length = table.length(next_bits);
-        if (length == 0) {
-            return false;
-        }
         const RootEntry entry = table.entry(next_bits);
         bits_ <<= length;
         bit_count_ -= length;
+        keep_in_register(bit_count_);
         store_entry(entry);
         out_ += entry_code_count(entry);
-        return true;
+        return entry;
     }
+
+    // Left as it is, the compiler sums a group's lengths and takes them
+    // from the count at the group's end, which keeps every length of two
+    // interleaved groups alive at once and spills the runs' state to the
+    // stack; an empty statement that may read and change the count makes it
+    // take each length off as it comes.
+    [[gnu::always_inline]] static void keep_in_register(unsigned& value) { asm("" : "+r"(value)); }
 
     // The symbols of an entry, and the bytes after them up to a whole
     // entry, which later ones write over or which stay past the count, in
@@ -295,8 +304,10 @@ class SymbolReader::FastRun {
     }
 
     // The code the root table left open, inside a group. False when the
-    // coded bytes end inside it.
-    bool take_open_code() {
+    // coded bytes end inside it. Inline, so that the run's state need not
+    // sit in memory for a call around the loops of groups (a call costs
+    // lines 3.3 million instructions more).
+    [[gnu::always_inline]] bool take_open_code() {
         store();
         const int16_t symbol = reader_.open_code();
         load();
@@ -326,12 +337,7 @@ class SymbolReader::FastRun {
         const SymbolTable& table = reader_.table_;
         bool ended = false;
         for (int32_t groups = groups_in_reach(); groups > 0 && !ended; groups = groups_in_reach()) {
-            bool open = false;
-            do {
-                refill();
-                open = !take_group(table);
-            } while (!open && --groups > 0);
-            ended = open && !take_open_code();
+            ended = take_groups_in_registers(table, groups) && !take_open_code();
         }
         if (!ended && coded_end_ - next_ < 8) {
             ended = take_tail();
@@ -339,14 +345,27 @@ class SymbolReader::FastRun {
         return ended;
     }
 
-    // The looks of one group after its refill; false when it ends early
-    // at a code the root table leaves open.
+    // Up to `groups` groups, up to the first that stopped at an open code;
+    // true when one did. As take_groups_side_by_side, on a copy of the run.
+    [[gnu::always_inline]] bool take_groups_in_registers(const SymbolTable& table, int32_t groups) {
+        FastRun run = *this;
+        bool open = false;
+        do {
+            run.refill();
+            open = !run.take_group(table);
+        } while (!open && --groups > 0);
+        go_on_from(run);
+        return open;
+    }
+
+    // The looks of one group after its refill; false when it stopped at a
+    // code the root table leaves open, with the bits up to it consumed.
     [[gnu::always_inline]] bool take_group(const SymbolTable& table) {
-        int32_t look = 0;
-        while (look < LOOKS_PER_WORD && take_codes(table)) {
-            ++look;
+        RootEntry last = 0;
+        for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+            last = take_look(table);
         }
-        return look == LOOKS_PER_WORD;
+        return last != 0;
     }
 
     // One run from the reader's state, stored back at its end. The run
@@ -496,40 +515,58 @@ class SymbolReader::FastRun {
             return a_groups < b_groups ? a_groups : b_groups;
         };
         for (int32_t groups = in_reach(); groups > 0 && !a_ended && !b_ended; groups = in_reach()) {
-            bool a_open = false;
-            bool b_open = false;
-            do {
-                a.refill();
-                b.refill();
-                for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
-                    a_open = !a.take_codes(table);
-                    if (a_open) {
-                        break;
-                    }
-                    b_open = !b.take_codes(table);
-                    if (b_open) {
-                        break;
-                    }
-                }
-            } while (!a_open && !b_open && --groups > 0);
+            const auto [a_open, b_open] = take_groups_side_by_side(table, a, b, groups);
             a_ended = a_open && !a.take_open_code();
             b_ended = b_open && !b.take_open_code();
         }
     }
 
+    // Up to `groups` groups of both runs, look by look, up to the first
+    // group in which either stopped at an open code; whether each did. The
+    // loop works on copies of the two runs that never leave the registers:
+    // on the runs themselves the compiler stored their state after every
+    // group, for the calls that may follow the loop.
+    [[gnu::always_inline]] static std::array<bool, 2>
+    take_groups_side_by_side(const SymbolTable& table, FastRun& a, FastRun& b, int32_t groups) {
+        FastRun a_run = a;
+        FastRun b_run = b;
+        RootEntry a_last = 0;
+        RootEntry b_last = 0;
+        do {
+            a_run.refill();
+            b_run.refill();
+            for (int32_t look = 0; look < LOOKS_PER_WORD; ++look) {
+                a_last = a_run.take_look(table);
+                b_last = b_run.take_look(table);
+            }
+        } while (a_last != 0 && b_last != 0 && --groups > 0);
+        a.go_on_from(a_run);
+        b.go_on_from(b_run);
+        return {a_last == 0, b_last == 0};
+    }
+
+    // The read state and output of a copy of this run.
+    [[gnu::always_inline]] void go_on_from(const FastRun& run) {
+        bits_ = run.bits_;
+        bit_count_ = run.bit_count_;
+        next_ = run.next_;
+        out_ = run.out_;
+    }
+
     // On x86-64 the loops come twice: for any such processor, and for one
     // with BMI2, whose shift by a count in a register is one micro-op that
-    // leaves the flags alone, where the plain shift takes three. Every
-    // table look shifts the bits once, on the chain that the loops wait
-    // on.
+    // leaves the flags alone, where the plain shift takes three, and MOVBE,
+    // whose load of a refill turns the bytes round on the way. Every table
+    // look shifts the bits once, on the chain that the loops wait on.
 #if defined(__x86_64__)
-    [[gnu::target("bmi2")]] static Taken take_groups_bmi2(SymbolReader& reader, uint8_t* symbols,
-                                                          int32_t max) {
+    [[gnu::target("bmi2,movbe")]] static Taken
+    take_groups_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
         return take_groups(reader, symbols, max);
     }
-    [[gnu::target("bmi2")]] static std::array<Taken, 2>
-    take_groups_of_two_bmi2(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                            SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+    [[gnu::target("bmi2,movbe")]] static std::array<Taken, 2>
+    take_groups_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                                  SymbolReader& second, uint8_t* second_symbols,
+                                  int32_t second_max) {
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
                                   second_max);
     }
@@ -538,8 +575,8 @@ class SymbolReader::FastRun {
     [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
                                                             int32_t max) {
 #if defined(__x86_64__)
-        if (reader.fastest_ && PROCESSOR_HAS_BMI2) {
-            return take_groups_bmi2(reader, symbols, max);
+        if (reader.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+            return take_groups_bmi2_movbe(reader, symbols, max);
         }
 #endif
         return take_groups(reader, symbols, max);
@@ -549,9 +586,9 @@ class SymbolReader::FastRun {
     take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
 #if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2) {
-            return take_groups_of_two_bmi2(first, first_symbols, first_max, second, second_symbols,
-                                           second_max);
+        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+            return take_groups_of_two_bmi2_movbe(first, first_symbols, first_max, second,
+                                                 second_symbols, second_max);
         }
 #endif
         return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,

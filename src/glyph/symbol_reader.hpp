@@ -128,7 +128,8 @@ struct SymbolCounts {
 
 // Which instructions the reader's runs may use: those of any processor of
 // its kind, or the fastest that the running one has (on x86-64, shifts by
-// a count in any register, with BMI2). Both give the same symbols.
+// a count in any register, with BMI2, and loads that turn the bytes round,
+// with MOVBE). Both give the same symbols.
 enum class ReaderInstructions { ANY_PROCESSOR, FASTEST };
 
 // Symbols one after another from the start of a glyph's coded bytes. No
