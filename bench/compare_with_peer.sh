@@ -334,11 +334,16 @@ else
   done
   printf '%-18s %9s %9s %6s\n' font pinned all ratio
   dir=$mem
+  # The timing itself stays on the free processor, so that only the
+  # conversion meets the busy loops; the run on all cores is let out again.
+  every="0-$((cores - 1))"
+  taskset -cp 0 $$ >/dev/null
   for name in lines dejavu-lines; do
-    alternate quilmar@all quilmar@0
-    printf '%-18s %9.4f %9.4f %6s\n' "$name" "${seconds[quilmar@0]}" "${seconds[quilmar@all]}" \
-      "$(ratio "${seconds[quilmar@all]}" "${seconds[quilmar@0]}")"
+    alternate "quilmar@$every" quilmar@0
+    printf '%-18s %9.4f %9.4f %6s\n' "$name" "${seconds[quilmar@0]}" "${seconds[quilmar@$every]}" \
+      "$(ratio "${seconds[quilmar@$every]}" "${seconds[quilmar@0]}")"
   done
+  taskset -cp "$every" $$ >/dev/null
   kill "${hogs[@]}"
   wait "${hogs[@]}" 2>/dev/null || true
   hogs=()
