@@ -106,31 +106,46 @@ class GlyphBatches::ItemOutput {
     ItemOutput(const ItemOutput&) = delete;
     ItemOutput& operator=(const ItemOutput&) = delete;
 
-    // Points the slot where its output is to be coded; false once the item
-    // is another thread's.
-    bool take(GlyphSlot& slot) {
-        if ((ITEM_OUTPUT_ROOM - used_ < OUTPUT_SLOT_SIZE || held_count_ == ITEM_GLYPHS) &&
-            !publish_held()) {
-            return false;
-        }
+    // Room for the outputs of `glyphs` more glyphs, published first when
+    // the room might not take them; false once the item is another
+    // thread's.
+    bool make_room(int glyphs) {
+        const auto most = static_cast<size_t>(glyphs) * OUTPUT_SLOT_SIZE;
+        return (ITEM_OUTPUT_ROOM - used_ >= most && held_count_ + glyphs <= ITEM_GLYPHS) ||
+               publish_held();
+    }
+    // Points the slot where its output is to be coded, within the room
+    // made for it.
+    void hold(GlyphSlot& slot) {
         slot.out = room_ + used_;
         slot.out_len = 0;
         held_[held_count_++] = &slot;
+    }
+    // make_room for one glyph, then hold.
+    bool take(GlyphSlot& slot) {
+        if (!make_room(1)) {
+            return false;
+        }
+        hold(slot);
         return true;
     }
-    // The work for the slot taken last is over: its output is coded, or
-    // the work was not done and the slot is given back; a glyph that failed
-    // has no output.
+    // The work for the slot held last is over: its output is coded, or,
+    // when `failed`, it has none.
+    void coded(GlyphSlot& slot, bool failed) {
+        if (failed) {
+            slot.out_len = 0;
+            failed_ = true;
+        }
+        used_ += slot.out_len;
+    }
+    // The same once settle has run the work: when it was not done the slot
+    // is given back.
     void done(GlyphSlot& slot) {
         if (!slot.turned) {
             --held_count_;
             return;
         }
-        if (slot.failure) {
-            slot.out_len = 0;
-            failed_ = true;
-        }
-        used_ += slot.out_len;
+        coded(slot, static_cast<bool>(slot.failure));
     }
     // Holds the first of the `count` slots that kept_run codes one after
     // the other from where the next output goes, within the room left: as
@@ -544,15 +559,23 @@ bool GlyphBatches::turn_glyphs(const RunState& state, const PassWork& pass, unsi
     decode_glyphs(*state.input_symbols, slots[0]->coded, slots[0]->coded_len,
                   glyphs > 1 ? slots[1]->coded : nullptr, glyphs > 1 ? slots[1]->coded_len : 0,
                   buffers);
+    // One look at the room for the glyphs together; what came of each glyph
+    // is known here, so nothing of it is loaded back after the work.
+    if (!output.make_room(glyphs)) {
+        return false;
+    }
     for (int k = 0; k < glyphs; ++k) {
-        if (!output.take(*slots[k])) {
-            return false;
+        GlyphSlot& slot = *slots[k];
+        output.hold(slot);
+        bool failed = false;
+        try {
+            pass.work(worker, buffers.rooms[k], slot);
+        } catch (...) {
+            slot.failure = std::current_exception();
+            failed = true;
         }
-        settle(*slots[k], [&] {
-            pass.work(worker, buffers.rooms[k], *slots[k]);
-            return true;
-        });
-        output.done(*slots[k]);
+        slot.turned = true;
+        output.coded(slot, failed);
     }
     return true;
 }

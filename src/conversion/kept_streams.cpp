@@ -98,8 +98,10 @@ const uint8_t* KeptStreams::keep(unsigned worker, int32_t glyph_index, const uin
     if (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted()) {
         return nullptr;
     }
-    std::memcpy(streams_ + piece.next, stream, len);
-    return keep_placed(worker, glyph_index, stream_len);
+    const size_t start = piece.next;
+    std::memcpy(streams_ + start, stream, len);
+    piece.next = start + len;
+    return enter(glyph_index, start, stream_len);
 }
 
 } // namespace quilmar

@@ -60,32 +60,14 @@ class KeptStreams {
     const uint8_t* keep(unsigned worker, int32_t glyph_index, const uint8_t* stream,
                         int32_t stream_len);
 
-    // Where thread `worker` may turn a stream of up to `most_len` bytes in
-    // place, at exactly the spot where keep would put it, so that keeping
-    // it costs no copy: nullptr when the thread's piece as it stands has no
-    // room for that much or is not yet faulted in (keep may still find room
-    // for the stream). Inline: a run of one thread turns every glyph into it.
-    uint8_t* place_for(unsigned worker, int32_t most_len) const {
-        if (entries_ == nullptr) {
-            return nullptr;
-        }
-        const Piece& piece = pieces_[worker];
-        if (piece.end - piece.next < static_cast<size_t>(most_len) ||
-            (faulting_ahead_ && entry_bytes_ + piece.end > fault_ahead_.faulted())) {
-            return nullptr;
-        }
-        return streams_ + piece.next;
-    }
-    // Keeps glyph k's stream of stream_len bytes, which the thread has
-    // turned at the place that place_for gave it, with no call to keep
-    // between; returns that place.
-    const uint8_t* keep_placed(unsigned worker, int32_t glyph_index, int32_t stream_len) {
-        Piece& piece = pieces_[worker];
-        const size_t start = piece.next;
-        entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(start), stream_len + 1};
-        piece.next = start + static_cast<size_t>(stream_len);
-        return streams_ + start;
-    }
+    // Where a thread alone turns its streams in place, one after the other,
+    // at exactly the spots where keep would put them, so that keeping them
+    // costs no copy. The cursor holds the free room of the thread's piece
+    // itself, so that the turn's call between place_for and keep_placed
+    // leaves little to load again; it gives no place in a run that faults
+    // pages in ahead. While it lives, the thread keeps its streams through
+    // it alone.
+    class Cursor;
 
     // Glyph k's kept stream, if it has one. Only once no thread keeps any.
     // Inline: the writing pass looks up every glyph.
@@ -123,6 +105,11 @@ class KeptStreams {
     };
     // Makes a free piece the worker's own; false when none is left.
     bool take_piece(Piece& piece);
+    // Glyph k's stream of stream_len bytes, at `start` in the streams.
+    const uint8_t* enter(int32_t glyph_index, size_t start, int32_t stream_len) {
+        entries_[static_cast<size_t>(glyph_index)] = {static_cast<uint32_t>(start), stream_len + 1};
+        return streams_ + start;
+    }
 
     MappedBlock bytes_;
     // Declared after the block, so that it stops before the block goes.
@@ -134,6 +121,53 @@ class KeptStreams {
     size_t budget_ = 0;
     std::atomic<size_t> pieces_taken_ = 0;
     size_t entry_bytes_ = 0; // in front of the streams
+};
+
+class KeptStreams::Cursor {
+  public:
+    Cursor(KeptStreams& kept, unsigned worker) : kept_(kept), worker_(worker) { load(); }
+    ~Cursor() { store(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // Where a stream of up to `most_len` bytes may be turned in place:
+    // nullptr when the piece as it stands has no room for that much (keep
+    // may still find room for the stream). Inline: a run of one thread
+    // turns every glyph into it.
+    uint8_t* place_for(int32_t most_len) const {
+        return end_ - next_ >= most_len ? next_ : nullptr;
+    }
+    // Keeps glyph k's stream of stream_len bytes, which the thread has
+    // turned at `place`, the place that place_for gave it last; returns it.
+    const uint8_t* keep_placed(uint8_t* place, int32_t glyph_index, int32_t stream_len) {
+        next_ = place + stream_len;
+        return kept_.enter(glyph_index, static_cast<size_t>(place - kept_.streams_), stream_len);
+    }
+    // As KeptStreams::keep.
+    const uint8_t* keep(int32_t glyph_index, const uint8_t* stream, int32_t stream_len) {
+        store();
+        const uint8_t* const kept = kept_.keep(worker_, glyph_index, stream, stream_len);
+        load();
+        return kept;
+    }
+
+  private:
+    void load() {
+        const Piece* const piece =
+            kept_.entries_ != nullptr && !kept_.faulting_ahead_ ? &kept_.pieces_[worker_] : nullptr;
+        next_ = piece != nullptr ? kept_.streams_ + piece->next : nullptr;
+        end_ = piece != nullptr ? kept_.streams_ + piece->end : nullptr;
+    }
+    void store() {
+        if (next_ != nullptr) {
+            kept_.pieces_[worker_].next = static_cast<size_t>(next_ - kept_.streams_);
+        }
+    }
+
+    KeptStreams& kept_;
+    const unsigned worker_;
+    uint8_t* next_ = nullptr;
+    uint8_t* end_ = nullptr;
 };
 
 } // namespace quilmar

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "conversion/console.hpp"
 #include "conversion/glyph_reading.hpp"
@@ -154,8 +155,11 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         }
     };
     KeptSpan span;
-    const auto work_alone = [&](unsigned worker, GlyphRoom& room, GlyphSlot& slot) {
-        uint8_t* place = state.kept_streams.place_for(worker, room.symbol_count);
+    // Made only for a thread alone: it holds worker 0's piece while it lives.
+    std::optional<KeptStreams::Cursor> kept_alone;
+    const auto work_alone = [&](unsigned, GlyphRoom& room, GlyphSlot& slot) {
+        KeptStreams::Cursor& cursor = *kept_alone;
+        uint8_t* place = cursor.place_for(room.symbol_count);
         if (place != nullptr && stores_shadow_symbols(place, room.symbols.data())) {
             place = nullptr;
         }
@@ -165,10 +169,8 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         alone.input_checksum += turned.input_sum;
         alone.output_checksum += turned.output_sum;
         const uint8_t* const kept =
-            place != nullptr
-                ? state.kept_streams.keep_placed(worker, slot.glyph_index, turned.stream_len)
-                : state.kept_streams.keep(worker, slot.glyph_index, room.stream.data(),
-                                          turned.stream_len);
+            place != nullptr ? cursor.keep_placed(place, slot.glyph_index, turned.stream_len)
+                             : cursor.keep(slot.glyph_index, room.stream.data(), turned.stream_len);
         if (kept == nullptr) {
             count_alone(room.stream.data(), turned.stream_len);
         } else {
@@ -200,7 +202,9 @@ void run_scanning_pass(RunState& state, GlyphBatches& batches, PassProgress& pro
         state.kept_streams.keep(worker, slot.glyph_index, slot.out, stream_len);
     };
     if (batches.threads() == 1) {
+        kept_alone.emplace(state.kept_streams, 0);
         batches.run_pass(state, progress, work_alone);
+        kept_alone.reset();
         span.count_rest(count_alone);
     } else {
         batches.run_pass(state, progress, work, {}, {}, {}, publish);

@@ -2,6 +2,8 @@
 // the result can be worked out by hand and by its properties elsewhere.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "conversion/kept_streams.hpp"
 #include "support/assembly.hpp"
 #include "support/console_text.hpp"
@@ -336,7 +338,8 @@ TEST(Conversion, LargeFontsTurnIntoTheirTwinsOnAnyNumberOfProcessors) {
             ToolRun run = conversion_in(dir, font);
             run.processors = processors;
             const ToolResult result = run_tool(run);
-            ASSERT_EQ(result.exit_status, 0) << result.out.substr(result.out.size() - 200);
+            ASSERT_EQ(result.exit_status, 0)
+                << result.out.substr(result.out.size() - std::min<size_t>(result.out.size(), 200));
             // The font stores no checksum, hence the warning.
             EXPECT_TRUE(result.out == successful_run("in.font", "out.font", FontType::FONT_BEZIER,
                                                      c.first_char, c.first_char + c.glyphs - 1,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,9 +78,10 @@ TEST(KeptStreams, KeepsTheFirstGlyphsUpToTheBudgetWhateverTheThreadsOfTheRun) {
     }
 }
 
-// A stream written where place_for says and kept there is kept as keep
-// would keep it: glyph for glyph the same streams come back, whichever of
-// the two took each, in small pages and in huge ones, up to the budget's
+// A stream written where a cursor's place_for says and kept there is kept
+// as keep would keep it: glyph for glyph the same streams come back,
+// whichever of the two took each, and whether they are kept through the
+// cursor or after it, in small pages and in huge ones, up to the budget's
 // end and beyond.
 TEST(KeptStreams, StreamsWrittenInPlaceAreKeptAsCopiesWouldBe) {
     for (const uint64_t coded_bytes : {A_SMALL_FONT, A_LARGE_FONT}) {
@@ -90,18 +92,27 @@ TEST(KeptStreams, StreamsWrittenInPlaceAreKeptAsCopiesWouldBe) {
         copied.prepare(GLYPHS, coded_bytes, 1);
         in_place.prepare(GLYPHS, coded_bytes, 1);
         int32_t placed = 0;
+        // The first half through a cursor, the rest after it is gone.
+        auto cursor = std::make_unique<KeptStreams::Cursor>(in_place, 0);
         for (int32_t k = 0; k < GLYPHS; ++k) {
             const std::vector<uint8_t> stream = stream_of(k);
             const auto len = static_cast<int32_t>(stream.size());
             copied.keep(0, k, stream.data(), len);
+            if (k == GLYPHS / 2) {
+                cursor.reset();
+            }
+            if (cursor == nullptr) {
+                in_place.keep(0, k, stream.data(), len);
+                continue;
+            }
             // Every other glyph asks for room for the longest stream.
-            uint8_t* const place = in_place.place_for(0, k % 2 == 0 ? len : GLYPH_BUFFER_SIZE);
+            uint8_t* const place = cursor->place_for(k % 2 == 0 ? len : GLYPH_BUFFER_SIZE);
             if (place != nullptr) {
                 std::copy(stream.begin(), stream.end(), place);
-                EXPECT_EQ(in_place.keep_placed(0, k, len), place);
+                EXPECT_EQ(cursor->keep_placed(place, k, len), place);
                 ++placed;
             } else {
-                in_place.keep(0, k, stream.data(), len);
+                cursor->keep(k, stream.data(), len);
             }
         }
         std::vector<bool> kept_copied(GLYPHS);
