@@ -218,6 +218,8 @@ void SymbolReader::refill_bytes() {
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
 constexpr int32_t SYMBOLS_PER_WORD = ENTRY_CODES * LOOKS_PER_WORD;
+// The coded bytes a refill loads.
+constexpr uintptr_t REFILL_BYTES = 8;
 // The room a group may write: its last look stores a whole entry.
 constexpr int32_t GROUP_ROOM = ENTRY_CODES * (LOOKS_PER_WORD - 1) + sizeof(RootEntry);
 
@@ -232,30 +234,37 @@ class SymbolReader::FastRun {
   public:
     FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
         : reader_(reader), table_(reader.table_), symbols_(symbols), out_(symbols),
-          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_) {
+          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_),
+          last_refill_(reinterpret_cast<uintptr_t>(coded_end_) - REFILL_BYTES),
+          last_group_out_(reinterpret_cast<uintptr_t>(out_end_) - GROUP_ROOM) {
         load();
     }
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
     // How many groups the run can take one after another with no test of
-    // its ends. A group needs eight coded bytes in front of its refill,
-    // which moves on at most seven, and GROUP_ROOM bytes of room; it gives
-    // at most SYMBOLS_PER_WORD symbols. Both steps are counted up to a
-    // power of two, so that the counts take shifts. An open code may move
-    // on any distance, so the count holds only up to the first one.
+    // its ends. A group needs REFILL_BYTES coded bytes in front of its
+    // refill, which moves on at most seven, and GROUP_ROOM bytes of room;
+    // it gives at most SYMBOLS_PER_WORD symbols. Both steps are counted up
+    // to a power of two, so that the counts take shifts, from the last
+    // places a group may start at, which the run keeps as numbers (as
+    // pointers they could lie before the bytes), so that one test of their
+    // signs tells whether any group is in reach. An open code may move on
+    // any distance, so the count holds only up to the first one.
     [[gnu::always_inline]] int32_t groups_in_reach() const {
-        constexpr ptrdiff_t REFILL_BYTES = 8;
-        constexpr ptrdiff_t MOST_REFILL_STEP = 8;
-        constexpr ptrdiff_t MOST_GROUP_SYMBOLS = std::bit_ceil(unsigned{SYMBOLS_PER_WORD});
-        const ptrdiff_t coded_room = coded_end_ - next_;
-        const ptrdiff_t out_room = out_end_ - out_;
-        if (coded_room < REFILL_BYTES || out_room < GROUP_ROOM) {
+        constexpr unsigned MOST_REFILL_STEP_SHIFT = 3;
+        constexpr unsigned MOST_GROUP_SYMBOLS_SHIFT =
+            std::countr_zero(std::bit_ceil(unsigned{SYMBOLS_PER_WORD}));
+        const auto coded_room =
+            static_cast<intptr_t>(last_refill_ - reinterpret_cast<uintptr_t>(next_));
+        const auto out_room =
+            static_cast<intptr_t>(last_group_out_ - reinterpret_cast<uintptr_t>(out_));
+        if ((coded_room | out_room) < 0) {
             return 0;
         }
-        const ptrdiff_t by_coded = (coded_room - REFILL_BYTES) / MOST_REFILL_STEP + 1;
-        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / MOST_GROUP_SYMBOLS + 1;
-        return static_cast<int32_t>(by_coded < by_room ? by_coded : by_room);
+        const uintptr_t by_coded = static_cast<uintptr_t>(coded_room) >> MOST_REFILL_STEP_SHIFT;
+        const uintptr_t by_room = static_cast<uintptr_t>(out_room) >> MOST_GROUP_SYMBOLS_SHIFT;
+        return static_cast<int32_t>(std::min(by_coded, by_room)) + 1;
     }
 
     [[gnu::always_inline]] void refill() {
@@ -572,6 +581,21 @@ class SymbolReader::FastRun {
     }
 #endif
 
+    // The loops for any processor, out of line as the fast ones are: inlined
+    // into the callers that choose between them, they made those callers
+    // keep every argument on the stack and save every register, for each
+    // short glyph, whichever loops ran.
+    [[gnu::noinline]] static Taken take_groups_any(SymbolReader& reader, uint8_t* symbols,
+                                                   int32_t max) {
+        return take_groups(reader, symbols, max);
+    }
+    [[gnu::noinline]] static std::array<Taken, 2>
+    take_groups_of_two_any(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                           SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
+                                  second_max);
+    }
+
     [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
                                                             int32_t max) {
 #if defined(__x86_64__)
@@ -579,7 +603,7 @@ class SymbolReader::FastRun {
             return take_groups_bmi2_movbe(reader, symbols, max);
         }
 #endif
-        return take_groups(reader, symbols, max);
+        return take_groups_any(reader, symbols, max);
     }
 
     [[gnu::always_inline]] static std::array<Taken, 2>
@@ -591,8 +615,8 @@ class SymbolReader::FastRun {
                                                  second_symbols, second_max);
         }
 #endif
-        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
-                                  second_max);
+        return take_groups_of_two_any(first, first_symbols, first_max, second, second_symbols,
+                                      second_max);
     }
 
   private:
@@ -608,6 +632,8 @@ class SymbolReader::FastRun {
     uint8_t* out_;
     uint8_t* const out_end_;
     const uint8_t* const coded_end_;
+    const uintptr_t last_refill_;    // where a group's refill may load from at the latest
+    const uintptr_t last_group_out_; // where a group may start to store at the latest
     const uint8_t* next_ = nullptr;
     uint64_t bits_ = 0;
     unsigned bit_count_ = 0;
