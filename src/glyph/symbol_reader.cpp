@@ -562,61 +562,55 @@ class SymbolReader::FastRun {
         out_ = run.out_;
     }
 
-    // On x86-64 the loops come twice: for any such processor, and for one
+    // A whole next_symbols: the groups, then a code at a time after a run
+    // of groups that stopped short of both ends.
+    [[gnu::always_inline]] static int32_t symbols_of_one(SymbolReader& reader, uint8_t* symbols,
+                                                         int32_t max) {
+        const Taken taken = take_groups(reader, symbols, max);
+        return taken.ended ? taken.count
+                           : reader.next_symbols_one_by_one(symbols, taken.count, max);
+    }
+
+    // A whole next_symbols_of_two, the same way for each of its runs.
+    [[gnu::always_inline]] static SymbolCounts
+    symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                   SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        const auto [a, b] =
+            take_groups_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
+        return {a.ended ? a.count
+                        : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
+                b.ended ? b.count
+                        : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
+    }
+
+    // On x86-64 the runs come twice: for any such processor, and for one
     // with BMI2, whose shift by a count in a register is one micro-op that
     // leaves the flags alone, where the plain shift takes three, and MOVBE,
     // whose load of a refill turns the bytes round on the way. Every table
-    // look shifts the bits once, on the chain that the loops wait on.
+    // look shifts the bits once, on the chain that the loops wait on. Each
+    // form is a whole run out of line, so that the choice between them is a
+    // test and a jump: a glyph of a few dozen coded bytes would otherwise
+    // pay a second call's saving of registers and passing of its counts.
 #if defined(__x86_64__)
-    [[gnu::target("bmi2,movbe")]] static Taken
-    take_groups_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
-        return take_groups(reader, symbols, max);
+    [[gnu::target("bmi2,movbe")]] static int32_t
+    symbols_of_one_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+        return symbols_of_one(reader, symbols, max);
     }
-    [[gnu::target("bmi2,movbe")]] static std::array<Taken, 2>
-    take_groups_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                                  SymbolReader& second, uint8_t* second_symbols,
-                                  int32_t second_max) {
-        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
-                                  second_max);
+    [[gnu::target("bmi2,movbe")]] static SymbolCounts
+    symbols_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                              SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return symbols_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
     }
 #endif
 
-    // The loops for any processor, out of line as the fast ones are: inlined
-    // into the callers that choose between them, they made those callers
-    // keep every argument on the stack and save every register, for each
-    // short glyph, whichever loops ran.
-    [[gnu::noinline]] static Taken take_groups_any(SymbolReader& reader, uint8_t* symbols,
-                                                   int32_t max) {
-        return take_groups(reader, symbols, max);
+    [[gnu::noinline]] static int32_t symbols_of_one_any(SymbolReader& reader, uint8_t* symbols,
+                                                        int32_t max) {
+        return symbols_of_one(reader, symbols, max);
     }
-    [[gnu::noinline]] static std::array<Taken, 2>
-    take_groups_of_two_any(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                           SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
-        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
-                                  second_max);
-    }
-
-    [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
-                                                            int32_t max) {
-#if defined(__x86_64__)
-        if (reader.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
-            return take_groups_bmi2_movbe(reader, symbols, max);
-        }
-#endif
-        return take_groups_any(reader, symbols, max);
-    }
-
-    [[gnu::always_inline]] static std::array<Taken, 2>
-    take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                               SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
-#if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
-            return take_groups_of_two_bmi2_movbe(first, first_symbols, first_max, second,
-                                                 second_symbols, second_max);
-        }
-#endif
-        return take_groups_of_two_any(first, first_symbols, first_max, second, second_symbols,
-                                      second_max);
+    [[gnu::noinline]] static SymbolCounts
+    symbols_of_two_any(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                       SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return symbols_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
     }
 
   private:
@@ -660,13 +654,19 @@ int16_t SymbolReader::open_code() {
 }
 
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
-    const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
-    return taken.ended ? taken.count : next_symbols_one_by_one(symbols, taken.count, max);
+#if defined(__x86_64__)
+    if (fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+        return FastRun::symbols_of_one_bmi2_movbe(*this, symbols, max);
+    }
+#endif
+    return FastRun::symbols_of_one_any(*this, symbols, max);
 }
 
 // Near the end of the bytes or of `max`: a symbol at a time, each code
-// measured against the bits that really remain.
-int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max) {
+// measured against the bits that really remain. Out of line: a run seldom
+// needs it, and inlined it made every run save more registers.
+[[gnu::noinline]] int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count,
+                                                                int32_t max) {
     while (count < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
@@ -680,11 +680,14 @@ int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, i
 SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                  SymbolReader& second, uint8_t* second_symbols,
                                  int32_t second_max) {
-    const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
-        first, first_symbols, first_max, second, second_symbols, second_max);
-    return {a.ended ? a.count : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
-            b.ended ? b.count
-                    : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
+#if defined(__x86_64__)
+    if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+        return SymbolReader::FastRun::symbols_of_two_bmi2_movbe(first, first_symbols, first_max,
+                                                                second, second_symbols, second_max);
+    }
+#endif
+    return SymbolReader::FastRun::symbols_of_two_any(first, first_symbols, first_max, second,
+                                                     second_symbols, second_max);
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits
