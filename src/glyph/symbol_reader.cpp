@@ -218,6 +218,8 @@ void SymbolReader::refill_bytes() {
 constexpr int32_t LOOKS_PER_WORD = 56 / ROOT_BITS;
 static_assert(LOOKS_PER_WORD >= 1);
 constexpr int32_t SYMBOLS_PER_WORD = ENTRY_CODES * LOOKS_PER_WORD;
+// The coded bytes a refill loads.
+constexpr uintptr_t REFILL_BYTES = 8;
 // The room a group may write: its last look stores a whole entry.
 constexpr int32_t GROUP_ROOM = ENTRY_CODES * (LOOKS_PER_WORD - 1) + sizeof(RootEntry);
 
@@ -232,30 +234,37 @@ class SymbolReader::FastRun {
   public:
     FastRun(SymbolReader& reader, uint8_t* symbols, int32_t max)
         : reader_(reader), table_(reader.table_), symbols_(symbols), out_(symbols),
-          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_) {
+          out_end_(symbols + max), coded_end_(reader.coded_ + reader.coded_len_),
+          last_refill_(reinterpret_cast<uintptr_t>(coded_end_) - REFILL_BYTES),
+          last_group_out_(reinterpret_cast<uintptr_t>(out_end_) - GROUP_ROOM) {
         load();
     }
 
     int32_t count() const { return static_cast<int32_t>(out_ - symbols_); }
 
     // How many groups the run can take one after another with no test of
-    // its ends. A group needs eight coded bytes in front of its refill,
-    // which moves on at most seven, and GROUP_ROOM bytes of room; it gives
-    // at most SYMBOLS_PER_WORD symbols. Both steps are counted up to a
-    // power of two, so that the counts take shifts. An open code may move
-    // on any distance, so the count holds only up to the first one.
+    // its ends. A group needs REFILL_BYTES coded bytes in front of its
+    // refill, which moves on at most seven, and GROUP_ROOM bytes of room;
+    // it gives at most SYMBOLS_PER_WORD symbols. Both steps are counted up
+    // to a power of two, so that the counts take shifts, from the last
+    // places a group may start at, which the run keeps as numbers (as
+    // pointers they could lie before the bytes), so that one test of their
+    // signs tells whether any group is in reach. An open code may move on
+    // any distance, so the count holds only up to the first one.
     [[gnu::always_inline]] int32_t groups_in_reach() const {
-        constexpr ptrdiff_t REFILL_BYTES = 8;
-        constexpr ptrdiff_t MOST_REFILL_STEP = 8;
-        constexpr ptrdiff_t MOST_GROUP_SYMBOLS = std::bit_ceil(unsigned{SYMBOLS_PER_WORD});
-        const ptrdiff_t coded_room = coded_end_ - next_;
-        const ptrdiff_t out_room = out_end_ - out_;
-        if (coded_room < REFILL_BYTES || out_room < GROUP_ROOM) {
+        constexpr unsigned MOST_REFILL_STEP_SHIFT = 3;
+        constexpr unsigned MOST_GROUP_SYMBOLS_SHIFT =
+            std::countr_zero(std::bit_ceil(unsigned{SYMBOLS_PER_WORD}));
+        const auto coded_room =
+            static_cast<intptr_t>(last_refill_ - reinterpret_cast<uintptr_t>(next_));
+        const auto out_room =
+            static_cast<intptr_t>(last_group_out_ - reinterpret_cast<uintptr_t>(out_));
+        if ((coded_room | out_room) < 0) {
             return 0;
         }
-        const ptrdiff_t by_coded = (coded_room - REFILL_BYTES) / MOST_REFILL_STEP + 1;
-        const ptrdiff_t by_room = (out_room - GROUP_ROOM) / MOST_GROUP_SYMBOLS + 1;
-        return static_cast<int32_t>(by_coded < by_room ? by_coded : by_room);
+        const uintptr_t by_coded = static_cast<uintptr_t>(coded_room) >> MOST_REFILL_STEP_SHIFT;
+        const uintptr_t by_room = static_cast<uintptr_t>(out_room) >> MOST_GROUP_SYMBOLS_SHIFT;
+        return static_cast<int32_t>(std::min(by_coded, by_room)) + 1;
     }
 
     [[gnu::always_inline]] void refill() {
@@ -553,46 +562,55 @@ class SymbolReader::FastRun {
         out_ = run.out_;
     }
 
-    // On x86-64 the loops come twice: for any such processor, and for one
+    // A whole next_symbols: the groups, then a code at a time after a run
+    // of groups that stopped short of both ends.
+    [[gnu::always_inline]] static int32_t symbols_of_one(SymbolReader& reader, uint8_t* symbols,
+                                                         int32_t max) {
+        const Taken taken = take_groups(reader, symbols, max);
+        return taken.ended ? taken.count
+                           : reader.next_symbols_one_by_one(symbols, taken.count, max);
+    }
+
+    // A whole next_symbols_of_two, the same way for each of its runs.
+    [[gnu::always_inline]] static SymbolCounts
+    symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                   SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        const auto [a, b] =
+            take_groups_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
+        return {a.ended ? a.count
+                        : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
+                b.ended ? b.count
+                        : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
+    }
+
+    // On x86-64 the runs come twice: for any such processor, and for one
     // with BMI2, whose shift by a count in a register is one micro-op that
     // leaves the flags alone, where the plain shift takes three, and MOVBE,
     // whose load of a refill turns the bytes round on the way. Every table
-    // look shifts the bits once, on the chain that the loops wait on.
+    // look shifts the bits once, on the chain that the loops wait on. Each
+    // form is a whole run out of line, so that the choice between them is a
+    // test and a jump: a glyph of a few dozen coded bytes would otherwise
+    // pay a second call's saving of registers and passing of its counts.
 #if defined(__x86_64__)
-    [[gnu::target("bmi2,movbe")]] static Taken
-    take_groups_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
-        return take_groups(reader, symbols, max);
+    [[gnu::target("bmi2,movbe")]] static int32_t
+    symbols_of_one_bmi2_movbe(SymbolReader& reader, uint8_t* symbols, int32_t max) {
+        return symbols_of_one(reader, symbols, max);
     }
-    [[gnu::target("bmi2,movbe")]] static std::array<Taken, 2>
-    take_groups_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                                  SymbolReader& second, uint8_t* second_symbols,
-                                  int32_t second_max) {
-        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
-                                  second_max);
+    [[gnu::target("bmi2,movbe")]] static SymbolCounts
+    symbols_of_two_bmi2_movbe(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                              SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return symbols_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
     }
 #endif
 
-    [[gnu::always_inline]] static Taken take_groups_fastest(SymbolReader& reader, uint8_t* symbols,
-                                                            int32_t max) {
-#if defined(__x86_64__)
-        if (reader.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
-            return take_groups_bmi2_movbe(reader, symbols, max);
-        }
-#endif
-        return take_groups(reader, symbols, max);
+    [[gnu::noinline]] static int32_t symbols_of_one_any(SymbolReader& reader, uint8_t* symbols,
+                                                        int32_t max) {
+        return symbols_of_one(reader, symbols, max);
     }
-
-    [[gnu::always_inline]] static std::array<Taken, 2>
-    take_groups_of_two_fastest(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
-                               SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
-#if defined(__x86_64__)
-        if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
-            return take_groups_of_two_bmi2_movbe(first, first_symbols, first_max, second,
-                                                 second_symbols, second_max);
-        }
-#endif
-        return take_groups_of_two(first, first_symbols, first_max, second, second_symbols,
-                                  second_max);
+    [[gnu::noinline]] static SymbolCounts
+    symbols_of_two_any(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
+                       SymbolReader& second, uint8_t* second_symbols, int32_t second_max) {
+        return symbols_of_two(first, first_symbols, first_max, second, second_symbols, second_max);
     }
 
   private:
@@ -608,6 +626,8 @@ class SymbolReader::FastRun {
     uint8_t* out_;
     uint8_t* const out_end_;
     const uint8_t* const coded_end_;
+    const uintptr_t last_refill_;    // where a group's refill may load from at the latest
+    const uintptr_t last_group_out_; // where a group may start to store at the latest
     const uint8_t* next_ = nullptr;
     uint64_t bits_ = 0;
     unsigned bit_count_ = 0;
@@ -634,13 +654,19 @@ int16_t SymbolReader::open_code() {
 }
 
 int32_t SymbolReader::next_symbols(uint8_t* symbols, int32_t max) {
-    const FastRun::Taken taken = FastRun::take_groups_fastest(*this, symbols, max);
-    return taken.ended ? taken.count : next_symbols_one_by_one(symbols, taken.count, max);
+#if defined(__x86_64__)
+    if (fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+        return FastRun::symbols_of_one_bmi2_movbe(*this, symbols, max);
+    }
+#endif
+    return FastRun::symbols_of_one_any(*this, symbols, max);
 }
 
 // Near the end of the bytes or of `max`: a symbol at a time, each code
-// measured against the bits that really remain.
-int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, int32_t max) {
+// measured against the bits that really remain. Out of line: a run seldom
+// needs it, and inlined it made every run save more registers.
+[[gnu::noinline]] int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count,
+                                                                int32_t max) {
     while (count < max) {
         const int16_t symbol = next();
         if (symbol < 0) {
@@ -654,11 +680,14 @@ int32_t SymbolReader::next_symbols_one_by_one(uint8_t* symbols, int32_t count, i
 SymbolCounts next_symbols_of_two(SymbolReader& first, uint8_t* first_symbols, int32_t first_max,
                                  SymbolReader& second, uint8_t* second_symbols,
                                  int32_t second_max) {
-    const auto [a, b] = SymbolReader::FastRun::take_groups_of_two_fastest(
-        first, first_symbols, first_max, second, second_symbols, second_max);
-    return {a.ended ? a.count : first.next_symbols_one_by_one(first_symbols, a.count, first_max),
-            b.ended ? b.count
-                    : second.next_symbols_one_by_one(second_symbols, b.count, second_max)};
+#if defined(__x86_64__)
+    if (first.fastest_ && second.fastest_ && PROCESSOR_HAS_BMI2 && PROCESSOR_HAS_MOVBE) {
+        return SymbolReader::FastRun::symbols_of_two_bmi2_movbe(first, first_symbols, first_max,
+                                                                second, second_symbols, second_max);
+    }
+#endif
+    return SymbolReader::FastRun::symbols_of_two_any(first, first_symbols, first_max, second,
+                                                     second_symbols, second_max);
 }
 
 // A code longer than the table, from the node its first ROOT_BITS bits
