@@ -214,11 +214,13 @@ void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
 // for items hands the wake-up on.
 void WorkerPool::help_until(const std::function<bool()>& done) {
     const unsigned wakes = workers_.empty() ? 0 : WAKES_BY_A_THREAD;
+    // Alone, the caller is never held back.
+    const bool may_be_held_back = thread_times_ != nullptr;
     for (;;) {
         if (done()) {
             return;
         }
-        if (allowed(0)) {
+        if (!may_be_held_back || allowed(0)) {
             const int32_t item = take_item(wakes);
             if (item >= 0) {
                 run_item(0, item);
