@@ -5,11 +5,11 @@
 namespace quilmar {
 namespace {
 
-// Awake for a quarter of the window at least, and running less than two
-// fifths of that: the thread waits for a processor most of the time.
+// Awake for a quarter of the window at least, and running less than an
+// eighth of that: the thread is all but stopped. One that shares its
+// processor with a few others runs more than that, and adds its share.
 bool held_back(int64_t wall_ns, const ThreadWindow& thread) {
-    return thread.allowed && thread.awake_ns * 4 >= wall_ns &&
-           thread.cpu_ns * 5 < thread.awake_ns * 2;
+    return thread.allowed && thread.awake_ns * 4 >= wall_ns && thread.cpu_ns * 8 < thread.awake_ns;
 }
 
 // Windows to wait at most before the threads put to sleep are tried again.

@@ -3,9 +3,10 @@
 // that is awake may run a small part of the time, and a run that waits on
 // it waits a whole time slice for its turn. Such a thread is better asleep:
 // the others take the work, and once it is woken again the kernel puts it
-// where a processor is free. So a thread that ran less than two fifths of
+// where a processor is free. So a thread that ran less than an eighth of
 // the time it was awake in a window of the run takes no more work (one
-// thread at least always does). Once no thread that takes work is held
+// thread at least always does); one that shares a processor with a few
+// others still takes its part. Once no thread that takes work is held
 // back, the threads put to sleep are allowed back, as many again as take
 // work, a window after; a return that found threads held back again is
 // tried next only after twice as many windows as the last one.

@@ -401,7 +401,10 @@ void WorkerPool::sample_times(int64_t now_ns, ThreadWindow* windows) {
     for (unsigned worker = 0; worker < threads(); ++worker) {
         ThreadTime& time = thread_times_[worker];
         const int64_t since = time.since_ns.load();
-        const int64_t asleep = time.asleep_ns.load() + (since != 0 ? now_ns - since : 0);
+        // A sleep that began after now_ns, while this thread was held up
+        // in the loop, counts in the next window, from its start.
+        const int64_t asleep =
+            time.asleep_ns.load() + (since != 0 ? std::max<int64_t>(now_ns - since, 0) : 0);
         const int64_t cpu = clock_ns(time.cpu_clock);
         const int64_t awake = (now_ns - window_start_ns_) - (asleep - time.window_asleep_ns);
         windows[worker] = {cpu - time.window_cpu_ns, std::max<int64_t>(awake, 0),
