@@ -37,9 +37,10 @@ constexpr unsigned WAKES_BY_A_THREAD = 2;
 constexpr size_t WORKER_STACK_SIZE = 2 * 1024 * 1024;
 
 // Each thread's share of the processors is looked at once this long has
-// gone by: a window holds a few batches even of the shortest glyphs, and a
-// thread held back waits no more than a few.
-constexpr int64_t SHARE_WINDOW_NS = 1000 * 1000;
+// gone by: longer than the time slice a thread waits for while a few others
+// share its processor, so that only a thread all but stopped is held back,
+// and short beside a run that many stopped threads would hold up.
+constexpr int64_t SHARE_WINDOW_NS = 4 * 1000 * 1000;
 
 int64_t clock_ns(clockid_t clock) {
     timespec now{};
