@@ -214,14 +214,21 @@ void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
 // them, and one that allows it again. A caller not allowed that was woken
 // for items hands the wake-up on.
 void WorkerPool::help_until(const std::function<bool()>& done) {
-    const unsigned wakes = workers_.empty() ? 0 : WAKES_BY_A_THREAD;
-    // Alone, the caller is never held back.
-    const bool may_be_held_back = thread_times_ != nullptr;
+    if (thread_times_) {
+        help<false>(done);
+    } else {
+        help<true>(done);
+    }
+}
+
+// Alone, the caller is never held back, and looks at no allowance.
+template <bool Alone> void WorkerPool::help(const std::function<bool()>& done) {
+    const unsigned wakes = Alone ? 0 : WAKES_BY_A_THREAD;
     for (;;) {
         if (done()) {
             return;
         }
-        if (!may_be_held_back || allowed(0)) {
+        if (Alone || allowed(0)) {
             const int32_t item = take_item(wakes);
             if (item >= 0) {
                 run_item(0, item);

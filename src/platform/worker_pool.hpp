@@ -93,6 +93,8 @@ class WorkerPool {
     bool take_over(unsigned worker);
     void wake_caller_if_done();
     void work_loop(unsigned worker);
+    // help_until(), for a pool with threads or without.
+    template <bool Alone> void help(const std::function<bool()>& done);
     // A pool thread that may not take items sleeps until it may; it hands
     // on the wake-up it may have been given for items waiting.
     void sleep_while_not_allowed(unsigned worker);
