@@ -731,7 +731,10 @@ void GlyphBatches::read_next_batch(const PassSteps& steps) {
 }
 
 // The batch is written before the next one is accepted, so a failed write
-// ends the run right after the batch's progress, as it does alone.
+// ends the run right after the batch's progress, as it does alone. Now and
+// then the pool is told to let fewer threads take items, or more, as the
+// run's share of the processors changes: which thread does an item changes
+// nothing of what comes out.
 void GlyphBatches::accept_oldest_batch(const PassSteps& steps, unsigned worker) {
     const int32_t number = in_order_.batches_accepted.load();
     Batch& batch = batches_[room_of_batch_[number % BATCHES_UNDER_WAY].load()];
@@ -743,6 +746,7 @@ void GlyphBatches::accept_oldest_batch(const PassSteps& steps, unsigned worker) 
     batch.in_use.store(false);
     in_order_.batches_accepted.store(number + 1);
     point_take_over_at_oldest();
+    pool_.look_at_share();
     if (in_order_.all_read.load() && number + 1 == in_order_.batches_read.load()) {
         in_order_.over.store(true);
     }

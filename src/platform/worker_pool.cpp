@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <linux/futex.h>
 #include <new>
 #include <sched.h>
@@ -35,6 +36,18 @@ constexpr unsigned WAKES_BY_A_THREAD = 2;
 // 140 KiB); its stack takes memory only where it is touched.
 constexpr size_t WORKER_STACK_SIZE = 2 * 1024 * 1024;
 
+// Each thread's share of the processors is looked at once this long has
+// gone by: longer than the time slice a thread waits for while a few others
+// share its processor, so that only a thread all but stopped is held back,
+// and short beside a run that many stopped threads would hold up.
+constexpr int64_t SHARE_WINDOW_NS = 4 * 1000 * 1000;
+
+int64_t clock_ns(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 * 1000 * 1000 + now.tv_nsec;
+}
+
 size_t page_size() {
     const long size = sysconf(_SC_PAGESIZE);
     return size > 0 ? static_cast<size_t>(size) : 4096;
@@ -61,10 +74,17 @@ void WorkerPool::start(unsigned threads) {
         return;
     }
     const SignalsHeldBack held_back;
+    thread_times_.reset(new (std::nothrow) ThreadTime[threads]);
+    windows_.reset(new (std::nothrow) ThreadWindow[threads]);
     try {
         // Reserved first, so that no worker moves once its thread runs.
         workers_.reserve(threads - 1);
     } catch (const std::bad_alloc&) {
+        thread_times_.reset();
+        return;
+    }
+    if (!thread_times_ || !windows_) {
+        thread_times_.reset();
         return;
     }
     for (unsigned number = 1; number < threads; ++number) {
@@ -72,8 +92,14 @@ void WorkerPool::start(unsigned threads) {
         workers_.push_back(worker);
         if (!start_worker(workers_.back())) {
             workers_.pop_back();
-            return;
+            break;
         }
+    }
+    for (const Worker& worker : workers_) {
+        pthread_getcpuclockid(worker.thread, &thread_times_[worker.number].cpu_clock);
+    }
+    if (workers_.empty()) {
+        thread_times_.reset();
     }
 }
 
@@ -125,6 +151,8 @@ WorkerPool::~WorkerPool() {
     stopping_.store(true);
     work_signal_.fetch_add(1);
     wake(work_signal_, INT_MAX);
+    allowed_signal_.fetch_add(1);
+    wake(allowed_signal_, INT_MAX);
     for (Worker& worker : workers_) {
         end_worker(worker);
     }
@@ -139,6 +167,11 @@ void WorkerPool::open(const Task& task, const TakeOver& take_over) {
     done_items_.store(0);
     ready_items_.store(0);
     next_item_.store(0);
+    if (thread_times_) {
+        pthread_getcpuclockid(pthread_self(), &thread_times_[0].cpu_clock);
+        window_start_ns_ = clock_ns(CLOCK_MONOTONIC);
+        sample_times(window_start_ns_, windows_.get());
+    }
 }
 
 // A sleeping thread either sees the new count before it sleeps or is
@@ -161,7 +194,7 @@ void WorkerPool::ready_up_to(int32_t count) {
 // thread does. It stays counted as sleeping until it is up, so that it is
 // still woken when what it waits for holds.
 void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
-    if (caller_sleeping_.load() && !caller_woken_for_items_.exchange(true)) {
+    if (caller_sleeping_.load() && allowed(0) && !caller_woken_for_items_.exchange(true)) {
         done_signal_.fetch_add(1);
         wake(done_signal_, 1);
         if (--threads == 0) {
@@ -175,34 +208,50 @@ void WorkerPool::wake_workers_if_sleeping(unsigned threads) {
 }
 
 // The caller sleeps only once it has said what it waits for and has seen
-// it not yet hold and no item waiting; the thread whose item makes it hold
-// then wakes it, and so does one that makes items ready or finds them
-// waiting while it sleeps.
+// it not yet hold and no item waiting, or itself not allowed to take items;
+// the thread whose item makes it hold then wakes it, and so does one that
+// makes items ready or finds them waiting while it sleeps and may take
+// them, and one that allows it again. A caller not allowed that was woken
+// for items hands the wake-up on.
 void WorkerPool::help_until(const std::function<bool()>& done) {
-    const unsigned wakes = workers_.empty() ? 0 : WAKES_BY_A_THREAD;
+    if (thread_times_) {
+        help<false>(done);
+    } else {
+        help<true>(done);
+    }
+}
+
+// Alone, the caller is never held back, and looks at no allowance.
+template <bool Alone> void WorkerPool::help(const std::function<bool()>& done) {
+    const unsigned wakes = Alone ? 0 : WAKES_BY_A_THREAD;
     for (;;) {
         if (done()) {
             return;
         }
-        const int32_t item = take_item(wakes);
-        if (item >= 0) {
-            run_item(0, item);
-            continue;
-        }
-        if (take_over(0)) {
-            continue;
+        if (Alone || allowed(0)) {
+            const int32_t item = take_item(wakes);
+            if (item >= 0) {
+                run_item(0, item);
+                continue;
+            }
+            if (take_over(0)) {
+                continue;
+            }
         }
         caller_done_.store(&done);
         caller_woken_for_items_.store(false);
         caller_sleeping_.store(true);
         const uint32_t seen = done_signal_.load();
-        if (!done() && !item_waiting()) {
-            sleep_while(done_signal_, seen);
+        if (!done() && (!allowed(0) || !item_waiting())) {
+            sleep_counted(0, done_signal_, seen);
         }
         caller_sleeping_.store(false);
         caller_done_.store(nullptr);
         // done may go with this call: no thread may still be looking at it.
         while (done_lookers_.load() > 0) {
+        }
+        if (!allowed(0) && item_waiting()) {
+            wake_workers_if_sleeping(1);
         }
     }
 }
@@ -276,6 +325,10 @@ void WorkerPool::wake_caller_if_done() {
 
 void WorkerPool::work_loop(unsigned worker) {
     while (!stopping_.load()) {
+        if (!allowed(worker)) {
+            sleep_while_not_allowed(worker);
+            continue;
+        }
         const int32_t item = take_item(WAKES_BY_A_THREAD);
         if (item >= 0) {
             run_item(worker, item);
@@ -287,9 +340,107 @@ void WorkerPool::work_loop(unsigned worker) {
         sleeping_workers_.fetch_add(1);
         const uint32_t seen = work_signal_.load();
         if (!stopping_.load() && !item_waiting()) {
-            sleep_while(work_signal_, seen);
+            sleep_counted(worker, work_signal_, seen);
         }
         sleeping_workers_.fetch_sub(1);
+    }
+}
+
+// A thread either sees itself allowed before it sleeps or is woken: it is
+// allowed before the signal changes.
+void WorkerPool::sleep_while_not_allowed(unsigned worker) {
+    if (item_waiting()) {
+        wake_workers_if_sleeping(1);
+    }
+    const uint32_t seen = allowed_signal_.load();
+    if (!stopping_.load() && !allowed(worker)) {
+        sleep_counted(worker, allowed_signal_, seen);
+    }
+}
+
+bool WorkerPool::allowed(unsigned worker) const {
+    return !thread_times_ || thread_times_[worker].allowed.load();
+}
+
+// One thread at least stays allowed: the last one is not held back.
+void WorkerPool::allow(unsigned worker, bool allowed) {
+    if (!thread_times_ || worker >= threads()) {
+        return;
+    }
+    if (!allowed) {
+        unsigned others = 0;
+        for (unsigned other = 0; other < threads(); ++other) {
+            others += other != worker && this->allowed(other) ? 1 : 0;
+        }
+        if (others == 0) {
+            return;
+        }
+    }
+    if (thread_times_[worker].allowed.exchange(allowed) || !allowed) {
+        return;
+    }
+    if (worker == 0) {
+        done_signal_.fetch_add(1);
+        wake(done_signal_, 1);
+    } else {
+        allowed_signal_.fetch_add(1);
+        wake(allowed_signal_, INT_MAX);
+    }
+}
+
+void WorkerPool::sleep_counted(unsigned worker, const std::atomic<uint32_t>& word, uint32_t seen) {
+    if (!thread_times_) {
+        sleep_while(word, seen);
+        return;
+    }
+    ThreadTime& time = thread_times_[worker];
+    const int64_t start = clock_ns(CLOCK_MONOTONIC);
+    time.since_ns.store(start);
+    sleep_while(word, seen);
+    time.asleep_ns.fetch_add(clock_ns(CLOCK_MONOTONIC) - start);
+    time.since_ns.store(0);
+}
+
+// A sleep that ends while it is read may count twice, never not at all:
+// its time goes into the total before its start is cleared. So a window
+// may count a thread awake for less time than it was, never for more, and
+// a thread is never held back for a sleep.
+void WorkerPool::sample_times(int64_t now_ns, ThreadWindow* windows) {
+    for (unsigned worker = 0; worker < threads(); ++worker) {
+        ThreadTime& time = thread_times_[worker];
+        const int64_t since = time.since_ns.load();
+        // A sleep that began after now_ns, while this thread was held up
+        // in the loop, counts in the next window, from its start.
+        const int64_t asleep =
+            time.asleep_ns.load() + (since != 0 ? std::max<int64_t>(now_ns - since, 0) : 0);
+        const int64_t cpu = clock_ns(time.cpu_clock);
+        const int64_t awake = (now_ns - window_start_ns_) - (asleep - time.window_asleep_ns);
+        windows[worker] = {cpu - time.window_cpu_ns, std::max<int64_t>(awake, 0),
+                           time.allowed.load()};
+        time.window_cpu_ns = cpu;
+        time.window_asleep_ns = asleep;
+    }
+}
+
+void WorkerPool::look_at_share() {
+    if (!thread_times_) {
+        return;
+    }
+    const int64_t now = clock_ns(CLOCK_MONOTONIC);
+    if (now - window_start_ns_ < SHARE_WINDOW_NS) {
+        return;
+    }
+    sample_times(now, windows_.get());
+    share_.after(now - window_start_ns_, windows_.get(), threads());
+    window_start_ns_ = now;
+    // Those allowed back first, so that one thread at least is allowed at
+    // every moment.
+    for (const bool allowing : {true, false}) {
+        for (unsigned worker = 0; worker < threads(); ++worker) {
+            if (windows_[worker].allowed == allowing) {
+                allow(worker, allowing);
+            }
+        }
     }
 }
 

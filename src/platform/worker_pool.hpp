@@ -8,15 +8,22 @@
 // that finds no item left to take may take over one that another thread
 // holds (a thread the host has stopped must not stop the round); a thread
 // with nothing to do and nothing to take over sleeps until it is given
-// work: none spins.
+// work: none spins. A thread that runs only a small part of the time it is
+// awake (the host or other programs hold its processor) is put to sleep
+// once its item is done, and the others take the work, until it is
+// allowed back (thread_share.hpp).
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <pthread.h>
+#include <time.h>
 #include <vector>
+
+#include "platform/thread_share.hpp"
 
 namespace quilmar {
 
@@ -64,6 +71,17 @@ class WorkerPool {
     // or takes one over.
     void close();
 
+    // Whether thread `worker` takes items and takes them over; one that
+    // may not sleeps once its item is done, until it may again. One thread
+    // at least may. Any thread may call it, one at a time.
+    void allow(unsigned worker, bool allowed);
+    bool allowed(unsigned worker) const;
+    // Once a window of the round is over, looks how much of its awake time
+    // each thread ran in it, and lets the threads that wait for a processor
+    // sleep, or those asleep come back (thread_share.hpp). Between windows
+    // it reads the clock once. One thread at a time calls it, in a round.
+    void look_at_share();
+
   private:
     // The next ready item, taken for this thread; -1 when none is.
     // While more wait, up to `wakes` sleeping threads are woken for them.
@@ -75,6 +93,29 @@ class WorkerPool {
     bool take_over(unsigned worker);
     void wake_caller_if_done();
     void work_loop(unsigned worker);
+    // help_until(), for a pool with threads or without.
+    template <bool Alone> void help(const std::function<bool()>& done);
+    // A pool thread that may not take items sleeps until it may; it hands
+    // on the wake-up it may have been given for items waiting.
+    void sleep_while_not_allowed(unsigned worker);
+    // sleep_while, with the time asleep counted to the thread.
+    void sleep_counted(unsigned worker, const std::atomic<uint32_t>& word, uint32_t seen);
+
+    // For each thread, on a cache line of its own: whether it may take
+    // items; its time asleep so far, and when its sleep began while it
+    // sleeps (0 while it is awake); the clock of its processor time; and,
+    // for the one that looks at the share, both times where the window
+    // began.
+    struct alignas(64) ThreadTime {
+        std::atomic<bool> allowed = true;
+        std::atomic<int64_t> asleep_ns = 0;
+        std::atomic<int64_t> since_ns = 0;
+        clockid_t cpu_clock = CLOCK_THREAD_CPUTIME_ID;
+        int64_t window_cpu_ns = 0;
+        int64_t window_asleep_ns = 0;
+    };
+    // Each thread's times now, as a window's start or end.
+    void sample_times(int64_t now_ns, ThreadWindow* windows);
 
     // A thread of the pool's own, on a stack that the pool maps for it:
     // a thread on a stack of the library's making hands its pages back to
@@ -115,6 +156,15 @@ class WorkerPool {
     std::atomic<const std::function<bool()>*> caller_done_ = nullptr;
     std::atomic<unsigned> done_lookers_ = 0;
     std::atomic<bool> stopping_ = false;
+
+    // Threads that may not take items sleep on allowed_signal_, which
+    // changes whenever one may again.
+    std::atomic<uint32_t> allowed_signal_ = 0;
+    // One for each thread, the caller's first; none without pool threads.
+    std::unique_ptr<ThreadTime[]> thread_times_;
+    std::unique_ptr<ThreadWindow[]> windows_;
+    ThreadShare share_;
+    int64_t window_start_ns_ = 0;
 };
 
 } // namespace quilmar

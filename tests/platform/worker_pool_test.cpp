@@ -1,7 +1,9 @@
 // The pool's promise to the glyph loop: every item made ready is run once,
 // by one thread, whatever the lots it comes in and however long the caller
 // takes between them (long enough for the threads to fall asleep), and a
-// round closed early waits for the items already taken and runs no other.
+// round closed early waits for the items already taken and runs no other;
+// a thread that may not take items takes none, the caller included, and
+// takes them again once it may.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/worker_pool.hpp"
 
@@ -181,6 +184,96 @@ TEST(WorkerPool, TheSleepingCallerWakesForItemsMadeReadyElsewhere) {
     EXPECT_EQ(met.load(), LOT_OF_TWO) << "one thread slept while the other waited for it";
     EXPECT_EQ(items_of[0].load(), 1);
     EXPECT_EQ(items_of[1].load(), 1);
+}
+
+// Threads held back take no item, the caller among them, in lots made
+// ready elsewhere while every thread sleeps: a wake-up meant for items that reaches
+// a thread held back is handed on, so the one thread allowed takes them
+// all; once allowed again, a thread takes items again.
+TEST(WorkerPool, ThreadsHeldBackTakeNoItemsAndTakeThemOnceAllowedAgain) {
+    constexpr unsigned THREADS = 4;
+    constexpr int32_t LOTS = 20;
+    constexpr int32_t ITEMS_OF_A_LOT = 8;
+    WorkerPool pool(THREADS);
+    ASSERT_EQ(pool.threads(), THREADS);
+    struct Case {
+        const char* what;
+        std::vector<unsigned> held_back;
+    };
+    const Case cases[] = {
+        {"the caller held back", {0}},
+        {"all but the caller", {1, 2, 3}},
+        {"all but one pool thread", {0, 1, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const unsigned worker : c.held_back) {
+            pool.allow(worker, false);
+        }
+        std::atomic<int32_t> done = 0;
+        std::atomic<int32_t> items_of[THREADS] = {};
+        const WorkerPool::Task task = [&](unsigned worker, int32_t) {
+            items_of[worker].fetch_add(1);
+            done.fetch_add(1);
+        };
+        pool.open(task);
+        // Each lot once every thread, the caller too, has fallen asleep.
+        std::thread maker([&] {
+            for (int32_t lot = 1; lot <= LOTS; ++lot) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                pool.ready_up_to(lot * ITEMS_OF_A_LOT);
+            }
+        });
+        pool.help_until([&] { return done.load() == LOTS * ITEMS_OF_A_LOT; });
+        maker.join();
+        pool.close();
+        for (const unsigned worker : c.held_back) {
+            EXPECT_EQ(items_of[worker].load(), 0) << "thread " << worker;
+            EXPECT_FALSE(pool.allowed(worker));
+            pool.allow(worker, true);
+        }
+        // Back again: each held-back thread takes an item of a lot whose
+        // items each wait, within a limit, until every thread has one.
+        std::atomic<int32_t> begun = 0;
+        std::atomic<int32_t> ended = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const WorkerPool::Task waiting = [&](unsigned worker, int32_t) {
+            items_of[worker].fetch_add(1);
+            begun.fetch_add(1);
+            while (begun.load() < static_cast<int32_t>(THREADS) &&
+                   std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ended.fetch_add(1);
+        };
+        pool.open(waiting);
+        pool.ready_up_to(THREADS);
+        pool.help_until([&] { return ended.load() == static_cast<int32_t>(THREADS); });
+        pool.close();
+        for (const unsigned worker : c.held_back) {
+            EXPECT_EQ(items_of[worker].load(), 1) << "thread " << worker << " stayed asleep";
+        }
+    }
+}
+
+// One thread at least always takes items: the last one allowed is not
+// held back, and the round ends.
+TEST(WorkerPool, TheLastThreadAllowedStaysAllowed) {
+    WorkerPool pool(3);
+    ASSERT_EQ(pool.threads(), 3u);
+    for (unsigned worker = 0; worker < 3; ++worker) {
+        pool.allow(worker, false);
+    }
+    EXPECT_FALSE(pool.allowed(0));
+    EXPECT_FALSE(pool.allowed(1));
+    EXPECT_TRUE(pool.allowed(2));
+    std::atomic<int32_t> done = 0;
+    const WorkerPool::Task task = [&](unsigned, int32_t) { done.fetch_add(1); };
+    pool.open(task);
+    pool.ready_up_to(ITEMS);
+    pool.help_until([&] { return done.load() == ITEMS; });
+    pool.close();
+    EXPECT_EQ(done.load(), ITEMS);
 }
 
 } // namespace
