@@ -712,11 +712,11 @@ template <bool TAKE_SUMS, typename Axes> class LinearTurn {
         : walk_(format, steps), absolute_(absolute), out_(out) {}
 
     bool contour(uint16_t points) {
-        const auto low = static_cast<uint8_t>(points);
-        const auto high = static_cast<uint8_t>(points >> 8);
-        out_[at_] = low;
-        out_[at_ + 1] = high;
-        count_sum_ += static_cast<uint32_t>(low + high);
+        // Both bytes in one store.
+        const std::array<uint8_t, 2> count = {static_cast<uint8_t>(points),
+                                              static_cast<uint8_t>(points >> 8)};
+        std::memcpy(out_ + at_, count.data(), count.size());
+        count_sum_ += static_cast<uint32_t>(count[0] + count[1]);
         at_ += 2;
         return true;
     }
