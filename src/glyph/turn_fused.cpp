@@ -654,23 +654,27 @@ template <bool TAKE_SUMS, typename Axes, typename Known, typename Source>
 }
 
 // Where the stream gives a point absolutely: its turned value waits for the
-// glyph's box. Every absolute point takes at least three symbols of its
-// own, and a glyph has at most UINT16_MAX symbols.
+// glyph's box, and the point itself waits in the stream's two bytes there,
+// so that the turn needs nothing else. Every absolute point takes at least
+// three symbols of its own, and a glyph has at most UINT16_MAX symbols.
 class AbsolutePoints {
   public:
-    void add(int32_t place) { places_[count_++] = static_cast<uint16_t>(place); }
+    // The point (x, y) at `place` in `stream`. A point of a glyph that
+    // turns lies inside the grid, so each coordinate is a byte.
+    void add(uint8_t* stream, int32_t place, int16_t x, int16_t y) {
+        stream[place] = static_cast<uint8_t>(x);
+        stream[place + 1] = static_cast<uint8_t>(y);
+        places_[count_++] = static_cast<uint16_t>(place);
+    }
     // No point yet: the first point of a glyph is always absolute.
     bool empty() const { return count_ == 0; }
 
-    // For a glyph inside the grid each absolute point is step_on_grid(0,
-    // symbol) on both axes, the symbol itself for the points given as they
-    // are.
-    void fill(const GlyphFormat& format, const QuarterTurn& turn, const uint8_t* symbols,
-              uint8_t* stream) const {
+    // Each point waiting in the stream turned in place.
+    void fill(const QuarterTurn& turn, uint8_t* stream) const {
         for (int32_t i = 0; i < count_; ++i) {
             const uint16_t place = places_[i];
-            const int16_t x = step_on_grid(0, symbols[place], format.grid_width);
-            const int16_t y = step_on_grid(0, symbols[place + 1], format.grid_height);
+            const uint8_t x = stream[place];
+            const uint8_t y = stream[place + 1];
             stream[place] = static_cast<uint8_t>(turn.turned_x(y));
             stream[place + 1] = static_cast<uint8_t>(turn.turned_y(x));
         }
@@ -684,16 +688,16 @@ class AbsolutePoints {
 // The end of a glyph whose points must lie inside the grid; the sum of the
 // record's other bytes comes from the caller.
 template <bool TAKE_SUMS, typename Axes>
-[[gnu::always_inline]] inline TurnedStream
-finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS, Axes>& walk,
-         const AbsolutePoints& absolute, const uint8_t* symbols, uint8_t* stream,
-         int32_t stream_len, uint32_t other_bytes_sum) {
+[[gnu::always_inline]] inline TurnedStream finished(const GlyphFormat& format,
+                                                    const PointWalk<TAKE_SUMS, Axes>& walk,
+                                                    const AbsolutePoints& absolute, uint8_t* stream,
+                                                    int32_t stream_len, uint32_t other_bytes_sum) {
     const auto bounds = walk.bounds();
     if (!walk.inside_grid(bounds)) {
         return {};
     }
     const QuarterTurn turn = walk.turn(format, bounds);
-    absolute.fill(format, turn, symbols, stream);
+    absolute.fill(turn, stream);
     return {stream_len, other_bytes_sum + walk.input_point_sum(),
             other_bytes_sum + walk.output_point_sum(turn)};
 }
@@ -704,20 +708,20 @@ finished(const GlyphFormat& format, const PointWalk<TAKE_SUMS, Axes>& walk,
 template <bool TAKE_SUMS, typename Axes> class LinearTurn {
   public:
     LinearTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
-               const uint8_t* s, uint8_t* out)
-        : walk_(format, steps), absolute_(absolute), s_(s), out_(out) {}
+               uint8_t* out)
+        : walk_(format, steps), absolute_(absolute), out_(out) {}
 
     bool contour(uint16_t points) {
-        const auto low = static_cast<uint8_t>(points);
-        const auto high = static_cast<uint8_t>(points >> 8);
-        out_[at_] = low;
-        out_[at_ + 1] = high;
-        count_sum_ += static_cast<uint32_t>(low + high);
+        // Both bytes in one store.
+        const std::array<uint8_t, 2> count = {static_cast<uint8_t>(points),
+                                              static_cast<uint8_t>(points >> 8)};
+        std::memcpy(out_ + at_, count.data(), count.size());
+        count_sum_ += static_cast<uint32_t>(count[0] + count[1]);
         at_ += 2;
         return true;
     }
     bool contour_pairs(const uint8_t* pairs, uint16_t points) {
-        absolute_.add(at_);
+        absolute_.add(out_, at_, pairs[0], pairs[1]);
         walk_.start(pairs[0], pairs[1]);
         at_ += LINEAR_POINT_BYTES;
         walk_.steps(pairs + LINEAR_POINT_BYTES, points - 1, out_ + at_);
@@ -726,7 +730,7 @@ template <bool TAKE_SUMS, typename Axes> class LinearTurn {
     }
 
     [[gnu::always_inline]] TurnedStream finish(const GlyphFormat& format) const {
-        return finished(format, walk_, absolute_, s_, out_, at_, count_sum_);
+        return finished(format, walk_, absolute_, out_, at_, count_sum_);
     }
 
   private:
@@ -734,7 +738,6 @@ template <bool TAKE_SUMS, typename Axes> class LinearTurn {
     // Apart from the visitor, whose every other member can then stay in
     // registers.
     AbsolutePoints& absolute_;
-    const uint8_t* s_;
     uint8_t* out_;
     int32_t at_ = 0;
     uint32_t count_sum_ = 0;
@@ -747,7 +750,7 @@ template <bool TAKE_SUMS, typename Axes>
                                                        int32_t limit, uint8_t* out) {
     CountedSymbols source(s, limit);
     AbsolutePoints absolute;
-    LinearTurn<TAKE_SUMS, Axes> turn(format, steps, absolute, s, out);
+    LinearTurn<TAKE_SUMS, Axes> turn(format, steps, absolute, out);
     if (parse_glyph<FontType::FONT_LINEAR>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -765,9 +768,9 @@ template <bool TAKE_SUMS, typename Axes>
 template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes> class BezierTurn {
   public:
     BezierTurn(const GlyphFormat& format, const TurnSteps& steps, AbsolutePoints& absolute,
-               const uint8_t* s, uint8_t* out)
+               uint8_t* out)
         : walk_(format, steps), absolute_(absolute), width_(format.grid_width),
-          height_(format.grid_height), s_(s), out_(out) {}
+          height_(format.grid_height), out_(out) {}
 
     [[gnu::always_inline]] bool command(uint8_t command, CommandForm) {
         out_[at_++] = command;
@@ -789,12 +792,10 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes> class BezierTurn {
             return true;
         }
         // A move's point, or the glyph's first point from the origin.
-        absolute_.add(at_);
-        if (form.moves) {
-            walk_.start(pairs[0], pairs[1]);
-        } else {
-            walk_.start(step_on_grid(0, pairs[0], width_), step_on_grid(0, pairs[1], height_));
-        }
+        const int16_t x = form.moves ? pairs[0] : step_on_grid(0, pairs[0], width_);
+        const int16_t y = form.moves ? pairs[1] : step_on_grid(0, pairs[1], height_);
+        absolute_.add(out_, at_, x, y);
+        walk_.start(x, y);
         for (int32_t pair = 1; pair < form.pairs; ++pair) {
             walk_.step(pairs + 2 * pair, out_ + at_ + 2 * pair);
         }
@@ -823,7 +824,7 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes> class BezierTurn {
         if (record_len > capacity) {
             return {};
         }
-        return finished(format, walk_, absolute_, s_, out_, at_, command_sum_);
+        return finished(format, walk_, absolute_, out_, at_, command_sum_);
     }
 
   private:
@@ -833,7 +834,6 @@ template <bool TAKE_SUMS, bool COUNT_COMMANDS, typename Axes> class BezierTurn {
     AbsolutePoints& absolute_;
     int16_t width_;
     int16_t height_;
-    const uint8_t* s_;
     uint8_t* out_;
     int32_t at_ = 0;
     int32_t commands_ = 0;
@@ -846,7 +846,7 @@ turn_bezier(const GlyphFormat& format, const TurnSteps& steps, const uint8_t* s,
             int32_t symbol_count, int32_t capacity, uint8_t* out) {
     CountedSymbols source(s, symbol_count);
     AbsolutePoints absolute;
-    BezierTurn<TAKE_SUMS, COUNT_COMMANDS, Axes> turn(format, steps, absolute, s, out);
+    BezierTurn<TAKE_SUMS, COUNT_COMMANDS, Axes> turn(format, steps, absolute, out);
     if (parse_glyph<FontType::FONT_BEZIER>(source, turn) != GlyphEnd::WHOLE) {
         return {};
     }
@@ -949,7 +949,7 @@ template <typename Axes> class ScrambledTurn {
         if (highest_pair_[0] >= format.grid_width || highest_pair_[1] >= format.grid_height) {
             return {};
         }
-        absolute_.fill(format, walk_.turn(format, walk_.bounds()), s_, out_);
+        absolute_.fill(walk_.turn(format, walk_.bounds()), out_);
         if (opening_polyline_ >= 0 &&
             (out_[opening_polyline_] | out_[opening_polyline_ + 1]) == 0) {
             return {};
@@ -980,7 +980,7 @@ template <typename Axes> class ScrambledTurn {
             return;
         }
         highest_pair_ = higher(highest_pair_, pair_lanes(pair));
-        absolute_.add(at_);
+        absolute_.add(out_, at_, pair[0], pair[1]);
         walk_.start(pair[0], pair[1]);
         from_origin_ = false;
         at_ += 2;

@@ -174,7 +174,8 @@ template <FontType FONT_TYPE, bool (*TAKES)(CommandForm), typename F>
 // Whether the GROUP commands from `at` on, each of `Known`'s length, all
 // have its byte: each place a constant, so that a command takes one
 // comparison, and the first that differs ends the look.
-template <typename Known, int32_t GROUP> bool group_of(const uint8_t* at) {
+template <typename Known, int32_t GROUP>
+[[gnu::always_inline]] inline bool group_of(const uint8_t* at) {
     return [at]<int32_t... COMMAND>(std::integer_sequence<int32_t, COMMAND...>) {
         return ((at[Known::SYMBOLS * COMMAND] == Known::BYTE) && ...);
     }
@@ -182,9 +183,11 @@ template <typename Known, int32_t GROUP> bool group_of(const uint8_t* at) {
 }
 
 // The commands equal to the one at `at`, each whole, that follow one
-// another within `room` symbols, in whole groups of GROUP.
+// another within `room` symbols, in whole groups of GROUP. Inlined, as
+// the walk around it is: a call would put the walk's vector state in
+// memory and take it back at every look, which mostly finds no run.
 template <typename Known, int32_t GROUP>
-int32_t equal_commands_ahead(const uint8_t* at, int32_t room) {
+[[gnu::always_inline]] inline int32_t equal_commands_ahead(const uint8_t* at, int32_t room) {
     int32_t commands = 0;
     while (Known::SYMBOLS * (commands + GROUP) <= room &&
            group_of<Known, GROUP>(at + Known::SYMBOLS * commands)) {
