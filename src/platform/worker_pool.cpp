@@ -248,8 +248,7 @@ template <bool Alone> void WorkerPool::help(const std::function<bool()>& done) {
         caller_sleeping_.store(false);
         caller_done_.store(nullptr);
         // done may go with this call: no thread may still be looking at it.
-        while (done_lookers_.load() > 0) {
-        }
+        wait_for_done_lookers();
         if (!allowed(0) && item_waiting()) {
             wake_workers_if_sleeping(1);
         }
@@ -312,11 +311,25 @@ bool WorkerPool::take_over(unsigned worker) {
     return took;
 }
 
+// The caller sleeps while any thread still looks at its done, so that a
+// looker the host stops keeps no processor busy; the last looker to leave
+// wakes it. A looker that leaves between the caller's count and its sleep
+// changes the count, and the sleep then does not begin.
+void WorkerPool::wait_for_done_lookers() {
+    for (uint32_t lookers = done_lookers_.load(); lookers > 0; lookers = done_lookers_.load()) {
+        caller_waits_for_lookers_.store(true);
+        sleep_while(done_lookers_, lookers);
+    }
+    caller_waits_for_lookers_.store(false);
+}
+
 void WorkerPool::wake_caller_if_done() {
     done_lookers_.fetch_add(1);
     const std::function<bool()>* done = caller_done_.load();
     const bool holds = done != nullptr && (*done)();
-    done_lookers_.fetch_sub(1);
+    if (done_lookers_.fetch_sub(1) == 1 && caller_waits_for_lookers_.load()) {
+        wake(done_lookers_, 1);
+    }
     if (holds) {
         done_signal_.fetch_add(1);
         wake(done_signal_, 1);

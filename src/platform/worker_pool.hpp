@@ -92,6 +92,7 @@ class WorkerPool {
     // Whether the thread did another's item.
     bool take_over(unsigned worker);
     void wake_caller_if_done();
+    void wait_for_done_lookers();
     void work_loop(unsigned worker);
     // help_until(), for a pool with threads or without.
     template <bool Alone> void help(const std::function<bool()>& done);
@@ -154,7 +155,8 @@ class WorkerPool {
     // What the sleeping caller waits for, and how many threads are looking
     // at it: the caller returns only once none is.
     std::atomic<const std::function<bool()>*> caller_done_ = nullptr;
-    std::atomic<unsigned> done_lookers_ = 0;
+    std::atomic<uint32_t> done_lookers_ = 0;
+    std::atomic<bool> caller_waits_for_lookers_ = false;
     std::atomic<bool> stopping_ = false;
 
     // Threads that may not take items sleep on allowed_signal_, which

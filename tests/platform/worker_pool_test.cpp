@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "platform/worker_pool.hpp"
@@ -254,6 +255,61 @@ TEST(WorkerPool, ThreadsHeldBackTakeNoItemsAndTakeThemOnceAllowedAgain) {
             EXPECT_EQ(items_of[worker].load(), 1) << "thread " << worker << " stayed asleep";
         }
     }
+}
+
+// The woken caller waits for every thread still looking at what it waits
+// for before it goes on; a looker the host stops there must not keep the
+// caller busy. Here the first pool thread to find the round done stops
+// inside that look, while the other one, its item held until then, wakes
+// the caller: the caller sleeps until the stopped looker is through.
+TEST(WorkerPool, TheWokenCallerSleepsWhileAStoppedThreadLooksAtItsEnd) {
+    constexpr auto STOPPED = std::chrono::milliseconds(300);
+    constexpr int64_t MOST_CALLER_CPU_NS = 100'000'000;
+    WorkerPool pool(3);
+    ASSERT_EQ(pool.threads(), 3u);
+    pool.allow(0, false); // the caller takes no item, so it sleeps
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> finished = false;
+    std::atomic<bool> stopped_looker = false;
+    std::atomic<bool> stop_taken = false;
+    std::atomic<int32_t> started = 0;
+    const WorkerPool::Task task = [&](unsigned, int32_t) {
+        if (started.fetch_add(1) == 0) {
+            finished.store(true);
+            return;
+        }
+        while (!stopped_looker.load() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    const auto done = [&] {
+        if (!finished.load()) {
+            return false;
+        }
+        if (std::this_thread::get_id() != caller && !stop_taken.exchange(true)) {
+            stopped_looker.store(true);
+            std::this_thread::sleep_for(STOPPED);
+        }
+        return started.load() == 2;
+    };
+    pool.open(task);
+    std::thread maker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pool.ready_up_to(2);
+    });
+    timespec before{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+    pool.help_until(done);
+    timespec after{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+    maker.join();
+    pool.close();
+    pool.allow(0, true);
+    ASSERT_TRUE(stopped_looker.load()) << "no thread stopped inside its look";
+    const int64_t cpu_ns =
+        (after.tv_sec - before.tv_sec) * 1'000'000'000 + (after.tv_nsec - before.tv_nsec);
+    EXPECT_LT(cpu_ns, MOST_CALLER_CPU_NS) << "the caller kept a processor busy while it waited";
 }
 
 // One thread at least always takes items: the last one allowed is not
