@@ -66,9 +66,10 @@ void WriteBack::give_up_syncer() {
 
 // One write-out at a time; whatever is asked for meanwhile is covered by
 // the next one, which takes the whole file from where the write-outs
-// begin: pages already on their way are left alone. One asked for is done even when the stop or the
-// final sync comes first, so a file that grew past a step is always sent from here before stop()
-// returns, however late this thread got to run.
+// begin: pages already on their way are left alone. One asked for is done
+// even when the stop or the final sync comes first, so a file that grew
+// past a step is always sent from here before stop() returns, however late
+// this thread got to run.
 void WriteBack::sync_loop() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -47,6 +47,18 @@ uint32_t checksum_of(const Assembly& assembly) {
     return checksum;
 }
 
+// Points strewn over a grid of 256 by a fixed generator, the same from
+// `seed` on every run: their byte values are many and each is rare.
+std::vector<Point> scattered_points(int count, uint32_t seed) {
+    std::vector<Point> points;
+    uint32_t state = seed;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245 + 12345;
+        points.push_back({static_cast<int>(state >> 24), static_cast<int>((state >> 16) & 0xFF)});
+    }
+    return points;
+}
+
 // Every character code from -32768 to 32767, each glyph one straight line;
 // the console shows all codes, six columns wide where a code needs them.
 // The scrambled Bezier type starts each glyph's scrambler from its
@@ -156,13 +168,7 @@ TEST(Extremes, LongestGlyphUsingEveryByteValue) {
 // The run ends at that glyph, first or after glyphs coded before it, before
 // anything of it is written.
 TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
-    std::vector<Point> scattered;
-    uint32_t state = 12345;
-    for (int i = 0; i < 8190; ++i) {
-        state = state * 1103515245 + 12345;
-        scattered.push_back(
-            {static_cast<int>(state >> 24), static_cast<int>((state >> 16) & 0xFF)});
-    }
+    const std::vector<Point> scattered = scattered_points(8190, 12345);
     const std::vector<Point> repeated(8190, Point{0, 0});
     const Bytes scattered_stream =
         toolkit::stream_of(FontType::FONT_LINEAR, 256, 256, {Contour{scattered}});
@@ -192,13 +198,7 @@ TEST(Extremes, WrittenGlyphOverTheLimitIsRefused) {
 // a run, the long one is sized before it is coded, and all come out as
 // their turned twins.
 TEST(Extremes, GlyphOfUnsureSizeAmongShortOnes) {
-    std::vector<Point> scattered;
-    uint32_t state = 777;
-    for (int i = 0; i < 300; ++i) {
-        state = state * 1103515245 + 12345;
-        scattered.push_back(
-            {static_cast<int>(state >> 24), static_cast<int>((state >> 16) & 0xFF)});
-    }
+    const std::vector<Point> scattered = scattered_points(300, 777);
     const std::vector<Point> repeated(8190, Point{0, 0});
     const std::vector<Point> small = {{1, 1}, {5, 1}, {5, 7}};
     const auto stream = [](const std::vector<Point>& points) {
